@@ -1,0 +1,11 @@
+# The app, and the developer tools beside it in build/bin/ (app/tools/vxr-*.cpp, one program each).
+if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  add_executable(vxr ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  target_link_libraries(vxr PRIVATE app_lib)
+endif()
+file(GLOB tool_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/tools/*.cpp)
+foreach(src ${tool_srcs})
+  get_filename_component(tool ${src} NAME_WE)
+  add_executable(${tool} ${src})
+  target_link_libraries(${tool} PRIVATE app_lib)
+endforeach()

@@ -1,0 +1,27 @@
+# vxr_layer(NAME [BELOW] [DIR folder]): one static library per folder, sources found by glob so that
+# adding a file needs no edit here. Files named main.cpp or under tools/ are programs, not library code.
+function(vxr_layer name)
+  cmake_parse_arguments(L "" "DIR" "" ${ARGN})
+  set(below ${L_UNPARSED_ARGUMENTS})
+  if(NOT L_DIR)
+    set(L_DIR ${name})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$|/tools/")
+  set(stub ${CMAKE_BINARY_DIR}/stub/${name}_stub.cpp)
+  file(WRITE ${stub} "// keeps the library non-empty\n")
+  add_library(${name} STATIC ${srcs} ${stub})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PUBLIC VXR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(below)
+    target_link_libraries(${name} PUBLIC ${below})
+  else()
+    target_include_directories(${name} SYSTEM PUBLIC ${VXR_OPENCV_INCLUDE})
+    target_link_libraries(${name} PUBLIC PkgConfig::VXR_PKG nlohmann_json::nlohmann_json
+                          Threads::Threads ${VXR_OPENCV_LIBS} dl)
+  endif()
+  # Calibration maths must keep its tie and threshold rules bit-exact on every machine.
+  if(name STREQUAL "mapping")
+    set_source_files_properties(${srcs} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-fast-math")
+  endif()
+endfunction()

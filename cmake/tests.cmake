@@ -1,0 +1,34 @@
+# Tests: tests/<layer>/**/<name>_test.cpp. The suffix picks the ctest label:
+#   *_gl_test.cpp -> gl, *_net_test.cpp -> net, *_e2e_test.cpp -> e2e, any other *_test.cpp -> unit.
+# One executable per layer and label; every gtest case becomes its own ctest test.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(vxr_test_support STATIC ${support_srcs} ${CMAKE_BINARY_DIR}/stub/app_lib_stub.cpp)
+target_link_libraries(vxr_test_support PUBLIC app_lib GTest::gtest GTest::gmock)
+target_compile_definitions(vxr_test_support PUBLIC VXR_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+
+set(VXR_TEST_ENV
+  "EGL_PLATFORM=surfaceless" "MESA_SHADER_CACHE_DISABLE=true" "LP_NUM_THREADS=2"
+  "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy"
+  "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")
+
+foreach(layer platform core native engine analysis ui net mapping controller app)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*_test.cpp)
+  foreach(label unit gl net e2e)
+    set(files ${all})
+    if(label STREQUAL "unit")
+      list(FILTER files EXCLUDE REGEX "_(gl|net|e2e)_test\\.cpp$")
+    else()
+      list(FILTER files INCLUDE REGEX "_${label}_test\\.cpp$")
+    endif()
+    if(files)
+      set(exe test_${layer}_${label})
+      add_executable(${exe} ${files})
+      target_link_libraries(${exe} PRIVATE vxr_test_support GTest::gtest_main)
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        TEST_PREFIX "${layer}." PROPERTIES LABELS ${label} ENVIRONMENT "${VXR_TEST_ENV}" TIMEOUT 300)
+    endif()
+  endforeach()
+endforeach()
