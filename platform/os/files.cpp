@@ -39,7 +39,9 @@ fs::path folder_of(const fs::path& target) {
 }
 
 bool open_temp(const fs::path& target, TempFile& t, std::string* reason) {
-    std::string tmpl = (folder_of(target) / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string name = ".";
+    name.append(target.filename().string()).append(".tmp-XXXXXX");
+    std::string tmpl = (folder_of(target) / name).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return fail(reason, errno_text("cannot create a temporary file"));
     t.fd = fd;
