@@ -38,8 +38,8 @@ struct Rig {
 };
 
 TEST(FrameLoop, OneStepRunsEachStageInOrder) {
+    Log log;  // outlives the tree, whose nodes write to it when freed
     Rig r;
-    Log log;
     Service storage{"service storage", &log}, bus{"service bus", &log};
     r.loop.add_service(storage);
     r.loop.add_service(bus);
@@ -69,8 +69,8 @@ TEST(FrameLoop, OneStepRunsEachStageInOrder) {
 }
 
 TEST(FrameLoop, WithoutARenderCallbackFramesStillCountAsDrawn) {
+    Log log;  // outlives the tree, whose nodes write to it when freed
     Rig r;
-    Log log;
     r.loop.after_frames_drawn(2, [&] { log.push_back("two frames drawn"); });
     r.loop.frame_drawn.connect([&] {
         log.push_back("drawn " + std::to_string(r.loop.frames()));
