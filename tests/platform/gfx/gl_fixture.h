@@ -25,6 +25,7 @@ class GlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(shared_gl(), nullptr);
+        ASSERT_TRUE(shared_gl()->make_current());
         gfx = std::make_unique<GfxDevice>(VXR_SOURCE_DIR "/shaders");
     }
     void TearDown() override { gfx.reset(); }
