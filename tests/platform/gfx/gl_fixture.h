@@ -2,6 +2,7 @@
 // A GL ES context on EGL surfaceless (llvmpipe) and a drawing device, shared by the GL tests of one process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,10 @@ namespace vxr::test {
 
 inline GlContext* shared_gl() {
     static std::unique_ptr<GlContext> ctx = [] {
+        // The same settings ctest is meant to give, for runs of the binary by hand.
+        setenv("EGL_PLATFORM", "surfaceless", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
         std::string error;
         auto c = GlContext::create_headless(&error);
         if (!c) ADD_FAILURE() << "no headless GL: " << error;
