@@ -193,6 +193,30 @@ TEST(SectionedConfigFile, MalformedTextFailsAndLeavesTheObjectEmpty) {
     }
 }
 
+TEST(SectionedConfigFile, DamagedTextEitherFailsOrRewritesStably) {
+    // Whatever a hand edit leaves, a load either fails with a line number or gives content that the
+    // writer writes and reads back exactly: never a crash, never a value that changes on the next save.
+    SectionedConfigFile f;
+    for (const auto& c : round_trip_cases()) f.set("values", c.name, c.value);
+    const std::string good = f.to_text();
+    const char alphabet[] = "\"\\[]=(),{}:#;.-+e0123456789 \nabcnaiftrusxv";
+    std::srand(4242);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = good;
+        for (int k = 0, n = 1 + std::rand() % 3; k < n; ++k)
+            text[std::rand() % text.size()] = alphabet[std::rand() % (sizeof alphabet - 1)];
+        SectionedConfigFile g;
+        auto r = g.parse(text);
+        if (!r.ok()) {
+            EXPECT_GT(r.line, 0);
+            continue;
+        }
+        SectionedConfigFile h;
+        ASSERT_TRUE(h.parse(g.to_text()).ok()) << g.to_text();
+        ASSERT_EQ(h.to_text(), g.to_text());
+    }
+}
+
 TEST(SectionedConfigFile, LoadTellsMissingFromMalformedAndKeepsTheBadFile) {
     test::TempDir dir;
     SectionedConfigFile f;

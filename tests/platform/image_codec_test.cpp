@@ -217,6 +217,34 @@ TEST(ImageCodec, SizeCapsRefuseBeforeDecoding) {
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+TEST(ImageCodec, CorruptedFilesNeverCrashTheDecoders) {
+    // Random byte damage in headers and data: every decode either fails or gives a picture whose
+    // buffer matches its size. Run under the sanitizers, this finds out-of-bounds reads.
+    const Image src = gradient(23, 11);
+    const std::vector<std::vector<std::uint8_t>> files = {
+        encode_png(src), encode_jpeg(src), encode_webp_lossless(src), bytes_of(bmp_file(23, 11, 24, false, src)),
+        bytes_of(bmp_file(23, 11, 32, true, src, {}, true)),
+        bytes_of(bmp_file(9, 2, 4, false, Image::blank(9, 2), {{0, 0, 0}, {255, 0, 0}})),
+    };
+    std::srand(99);
+    for (const auto& file : files) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<std::uint8_t> bad = file;
+            const int hits = 1 + std::rand() % 4;
+            for (int k = 0; k < hits; ++k) {
+                // Mostly the first 64 bytes, where the headers are.
+                size_t at = (std::rand() % 3 ? std::rand() % std::min<size_t>(64, bad.size()) : std::rand() % bad.size());
+                bad[at] = static_cast<std::uint8_t>(std::rand());
+            }
+            if (round % 10 == 0) bad.resize(std::rand() % bad.size());
+            Image im = decode_image(bad);
+            if (!im.empty()) {
+                ASSERT_EQ(im.rgba.size(), static_cast<size_t>(im.width) * im.height * 4);
+            }
+        }
+    }
+}
+
 TEST(ImageResize, AreaAveragesAndBilinearInterpolates) {
     Image checker = Image::blank(4, 2, 0, 0, 0);
     for (int x = 0; x < 4; x += 2) std::memset(checker.pixel(x, 0), 255, 3), std::memset(checker.pixel(x + 1, 1), 255, 3);
