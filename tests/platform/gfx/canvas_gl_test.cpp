@@ -6,7 +6,7 @@
 #include "platform/gfx/font.h"
 #include "platform/gfx/mesh.h"
 #include "platform/os/log.h"
-#include "tests/platform/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace vxr {
 namespace {

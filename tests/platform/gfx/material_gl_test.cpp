@@ -5,7 +5,7 @@
 
 #include "platform/gfx/material.h"
 #include "platform/os/log.h"
-#include "tests/platform/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vxr {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/log.h"
-#include "tests/platform/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace vxr {
 namespace {
