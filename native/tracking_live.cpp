@@ -80,7 +80,7 @@ std::string LiveTracking::start(const std::string& mode, const std::string& lens
     _baseline = 0.0;
     _hits[0] = _hits[1] = _hits[2] = 0;
     _last_face_ms = -1;
-    _last_job_ms = -1;
+    _next_job_ms = -1;
     _analyses = 0;
     _ex = _ey = _es = Euro{};
     std::fill(_frame.begin(), _frame.end(), 0.0f);
@@ -146,14 +146,17 @@ void LiveTracking::_on_frame(const CameraFramePtr& frame) {
         _frame[0] = _seq;
         return;
     }
+    // Analyses keep to a schedule of the inference rate, so that camera frames arriving a little early
+    // or late do not halve the rate.
     const std::int64_t now = _clock.now_msec();
-    if (_last_job_ms >= 0 && now - _last_job_ms < static_cast<std::int64_t>(1000.0 / _rate_hz)) return;
+    const auto period = static_cast<std::int64_t>(1000.0 / _rate_hz);
+    if (_next_job_ms >= 0 && now < _next_job_ms) return;
     {
         std::lock_guard<std::mutex> lock(_m);
         if (_job || _busy) return;  // the analysis is behind: this frame is dropped
         _job = Job{frame, _mode, _analysis_height, _generation};
     }
-    _last_job_ms = now;
+    _next_job_ms = _next_job_ms < 0 ? now + period : std::max(_next_job_ms + period, now + period / 2);
     _cv.notify_all();
 }
 

@@ -140,7 +140,7 @@ private:
     std::int64_t _last_face_ms = -1;
     Euro _ex, _ey, _es;
     std::vector<float> _landmarks;
-    std::int64_t _last_job_ms = -1;
+    std::int64_t _next_job_ms = -1;  // when the next analysis may start
     std::int64_t _analyses = 0;
 
     // The analysis thread and its one-job mailbox.
