@@ -50,7 +50,7 @@ TEST(TestCameraFeed, DeliversTheDueFrameOnTheInjectedClockInALoop) {
         std::int64_t at_ms;
         std::int64_t expect_seq;  // -1: no new frame
     };
-    const Step steps[] = {{0, 0}, {50, -1}, {100, 1}, {199, -1}, {1250, 12}, {1300, 13}, {2000, 20}};
+    const Step steps[] = {{0, 0}, {50, -1}, {100, 1}, {199, -1}, {200, 2}, {1250, 12}, {1300, 13}, {2000, 20}};
     for (const auto& s : steps) {
         r.clock.set_usec(t0 + s.at_ms * 1000);
         const size_t before = r.got.size();
