@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/os/log.h"
 
@@ -73,7 +74,11 @@ bool CaptureBus::_open_device() {
     want.userdata = this;
     SDL_AudioSpec have{};
     // Only the rate may differ from what was asked; SDL converts format and channels for us.
-    const SDL_AudioDeviceID dev = SDL_GetNumAudioDevices(1) == 0
+    // The dummy driver offers a capture device that only ever yields silence: that is no microphone.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool fake = driver != nullptr && std::string(driver) == "dummy";
+    if (fake) SDL_SetError("the dummy driver has no microphone");
+    const SDL_AudioDeviceID dev = fake || SDL_GetNumAudioDevices(1) == 0
                                       ? 0
                                       : SDL_OpenAudioDevice(nullptr, 1, &want, &have,
                                                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -81,7 +86,7 @@ bool CaptureBus::_open_device() {
         if (!_told_no_device) {
             const char* why = SDL_GetError();
             log_line("audio", "no capture device on bus '%s' (driver %s)%s%s", _options.name.c_str(),
-                     SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none", why && *why ? ": " : "",
+                     driver ? driver : "none", why && *why ? ": " : "",
                      why ? why : "");
         }
         _told_no_device = true;

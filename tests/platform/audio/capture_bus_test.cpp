@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/audio/pcm_generator.h"
 #include "platform/audio/pcm_source.h"
 #include "platform/audio/wav_file.h"
@@ -12,7 +14,8 @@ namespace vxr {
 namespace {
 
 TEST(CaptureBus, WithoutACaptureDeviceSaysSoOnceAndStaysEmpty) {
-    // ctest runs with SDL_AUDIODRIVER=dummy, which has no capture device.
+    // The dummy driver stands for a machine without a microphone (as on CI).
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     LogCapture log;
     MainQueue queue;
     CaptureBus bus(queue, CaptureBusOptions{});
