@@ -103,8 +103,8 @@ TEST(BeatClock, TapTempoAveragesTheTapsOfTheLastTwoSecondsAndRephases) {
         {{0.5, 0.5, 0.5}, 120.0},
         {{0.5, 0.4}, 2 * 60.0 / 0.9},
         {{0.1}, 300.0},                // 600 clamped
-        {{0.5, 1.5}, 60.0},            // the first tap is exactly 2.0 s old: kept
-        {{0.5, 1.501}, 60.0 / 1.501},  // 2.001 s old: dropped
+        {{1.5, 0.5}, 60.0},            // the first tap is exactly 2.0 s old: kept
+        {{1.5, 0.501}, 60.0 / 0.501},  // 2.001 s old: dropped
         {{2.5}, 120.0},                // a pause over 2 s: a single tap, nothing changes
     };
     for (const Case& c : cases) {
