@@ -8,7 +8,10 @@
 // Note: GlobalBus::beat is a sound onset; BeatClock::beat is a beat of the musical clock.
 //
 // Magnitudes come from SpectrumAnalyser's linear amplitude scale (a sine of amplitude A reads A in its
-// bin, see spectrum_analyser.h); band_floor (0.003, a sine at -50 dBFS) is set on that scale.
+// bin; white noise of RMS s about 0.068 s per bin; see spectrum_analyser.h). On that scale a band's mean
+// magnitude is small for broadband sounds: a closed hi-hat peaking at -20 dBFS reads about 0.003 in the
+// 2-10 kHz band, so band_floor is 0.0005 (band onsets need 2 x that): hats from about -20 dBFS and kicks
+// from about -40 dBFS give onsets, while a quiet room (-60 dBFS noise, about 0.0002) stays silent.
 //
 //   CaptureBus mic(queue, {});  GlobalBus bus(&mic);   // nullptr: a build without audio input
 //   bus.request_mic();
@@ -52,7 +55,7 @@ public:
     double attack = 40.0;
     double decay = 7.0;
     double beat_cooldown = 0.12;
-    double band_floor = 0.003;
+    double band_floor = 0.0005;  // on the analyser's scale; see the note at the top
     double band_attack = 30.0;
     double band_decay = 8.0;
     double band_beat_threshold = 1.8;

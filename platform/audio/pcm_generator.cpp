@@ -11,7 +11,7 @@ namespace {
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
 std::vector<float> noise_burst(int rate, float amp, double sec, double decay_sec, bool high_pass,
-                               std::uint32_t seed) {
+                               std::uint32_t seed) {  // high_pass: a second difference
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const int n = static_cast<int>(rate * sec);
@@ -44,7 +44,23 @@ std::vector<float> kick_hit(int rate, float amp) {
 }
 
 std::vector<float> hat_hit(int rate, float amp, std::uint32_t seed) {
-    return noise_burst(rate, amp, 0.06, 0.015, true, seed);
+    // Noise through a band-pass around 8 kHz (Q 1), as a closed hi-hat sounds; normalised to peak amp.
+    std::vector<float> n = noise_burst(rate, 1.0f, 0.08, 0.025, false, seed);
+    const double w0 = TWO_PI * std::min(8000.0, 0.4 * rate) / rate, alpha = std::sin(w0) / 2.0;
+    const double a0 = 1 + alpha, b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0,
+                 a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, peak = 1e-9;
+    for (float& v : n) {
+        const double y = b0 * v + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = static_cast<float>(y);
+        peak = std::max(peak, std::fabs(y));
+    }
+    for (float& v : n) v = static_cast<float>(v * amp / peak);
+    return n;
 }
 
 std::vector<float> snare_hit(int rate, float amp, std::uint32_t seed) {

@@ -31,7 +31,7 @@ GeneratedTrack generate_track(const TrackSpec& spec);
 
 // Single hits, starting at their first sample. amp is the peak amplitude.
 std::vector<float> kick_hit(int rate, float amp);           // 120 -> 50 Hz sweep, 0.3 s
-std::vector<float> hat_hit(int rate, float amp, std::uint32_t seed);  // high-passed noise, 60 ms
+std::vector<float> hat_hit(int rate, float amp, std::uint32_t seed);  // noise around 8 kHz, 80 ms
 std::vector<float> snare_hit(int rate, float amp, std::uint32_t seed);
 std::vector<float> click_hit(int rate, float amp);          // 1.5 kHz blip, 20 ms
 std::vector<float> sine_wave(double hz, double amp, double seconds, int rate);
