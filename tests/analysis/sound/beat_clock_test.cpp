@@ -117,7 +117,9 @@ TEST(BeatClock, TapTempoAveragesTheTapsOfTheLastTwoSecondsAndRephases) {
             clock.tap();
         }
         EXPECT_NEAR(clock.bpm, c.want_bpm, 1e-9) << c.gaps.size() << " taps, first gap " << c.gaps[0];
-        if (c.gaps[0] < 2.0) EXPECT_EQ(clock.phase, 0.0);
+        if (c.gaps[0] < 2.0) {
+            EXPECT_EQ(clock.phase, 0.0);
+        }
     }
 }
 

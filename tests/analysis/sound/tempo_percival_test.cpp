@@ -74,7 +74,9 @@ TEST(TempoPercival, RefusesWhatHasNoTempoToFind) {
         EXPECT_EQ(r.frames, c.frames) << c.name;
         EXPECT_EQ(r.bpm, 0.0) << c.name;
         EXPECT_EQ(r.conf, 0.0) << c.name;
-        if (c.frames == 0 && c.reason == "NOT ENOUGH AUDIO") EXPECT_EQ(r.ms, 0) << c.name;
+        if (c.frames == 0 && c.reason == "NOT ENOUGH AUDIO") {
+            EXPECT_EQ(r.ms, 0) << c.name;
+        }
     }
 }
 
