@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <string_view>
 
 namespace vxr {
 namespace {
@@ -31,6 +33,9 @@ std::uint32_t get_u32(const std::uint8_t* p) {
 
 // Replaces every byte that does not start or continue a valid UTF-8 sequence with U+FFFD.
 std::string utf8_clean(const std::uint8_t* p, std::size_t n) {
+    std::size_t ascii = 0;
+    while (ascii < n && p[ascii] < 0x80) ++ascii;
+    if (ascii == n) return std::string(reinterpret_cast<const char*>(p), n);  // the usual case
     std::string out;
     out.reserve(n);
     std::size_t i = 0;
@@ -73,9 +78,14 @@ bool decode_message(const std::uint8_t* d, std::size_t n, OscMessage* m, std::st
     if (!read_string(d, n, &pos, &m->address)) return *reason = "address has no terminator", false;
     if (m->address.empty() || m->address[0] != '/') return *reason = "address does not begin with '/'", false;
     if (pos >= n) return true;
-    std::string tags;
-    if (!read_string(d, n, &pos, &tags)) return *reason = "type tags have no terminator", false;
+    // The tags are read in place: they are letters, never text to keep.
+    const void* tz = std::memchr(d + pos, 0, n - pos);
+    if (!tz) return *reason = "type tags have no terminator", false;
+    std::size_t tz_at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(tz) - d);
+    std::string_view tags(reinterpret_cast<const char*>(d + pos), tz_at - pos);
+    pos = std::min(n, (tz_at + 1 + 3) & ~std::size_t(3));
     if (tags.empty() || tags[0] != ',') return *reason = "type tags do not begin with ','", false;
+    m->args.reserve(tags.size() - 1);
     for (std::size_t t = 1; t < tags.size(); ++t) {
         char tag = tags[t];
         if (tag == 'i' || tag == 'f') {
