@@ -34,7 +34,7 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "link and the mask image."},
     {"NAV/PERF", "PERF — PERFORM",
      "Performance mode: the interface hides, leaving the picture and, in DUAL display, a strip of saved "
-     "arrangements, the crossfader and layer faders. Tap with three fingers, or press back, to restore it."},
+     "arrangements, the crossfader and layer faders. Tap with three fingers or press back to restore it."},
     {"NAV/REC", "REC — RECORD",
      "Records the output picture, with sound when REC AUDIO is on; tap again to stop. The cell shows the "
      "minutes of space left, or the take's clock in red."},
@@ -44,8 +44,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "How deck A changes clips by itself: MANUAL leaves it to you, SEQUENTIAL cuts on the beat, RANDOM at "
      "a set rate, LFO sweeps up and down the live clips."},
     {"SWITCH MODE/MANUAL", "MANUAL",
-     "Clips change only when you change them, with the clip grid, PREV and NEXT or the sequencer strip. "
-     "Sound never cuts in this mode."},
+     "Clips change only when you change them: clip grid, PREV and NEXT, sequencer strip. Sound never cuts "
+     "in this mode."},
     {"SWITCH MODE/SEQUENTIAL", "SEQUENTIAL",
      "Cuts to the next live clip on every beat. With lane A's sequence on AUTO, the sequencer steps through "
      "its slots instead."},
@@ -59,11 +59,11 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
     {"MODE SETTINGS", "MODE SETTINGS",
      "The rates of RANDOM and LFO, and clip cuts driven by sound. The two rates reset at every start."},
     {"MODE SETTINGS/LFO SEC/CLIP", "LFO SEC/CLIP",
-     "Seconds each clip holds in LFO mode. Below 0.25 s some clips of the sweep are skipped. Back to 0.5 s at "
-     "every start."},
+     "Seconds each clip holds in LFO mode. Below 0.25 s some clips of the sweep are skipped. It is 0.5 s "
+     "at every start."},
     {"MODE SETTINGS/RANDOM RATE", "RANDOM RATE",
-     "Seconds between cuts in RANDOM mode; at 0 it cuts as fast as the next clip gets ready. Back to 1.0 s at "
-     "every start."},
+     "Seconds between cuts in RANDOM mode; at 0 it cuts as fast as the next clip gets ready. It is 1.0 s "
+     "at every start."},
     {"MODE SETTINGS/AUDIO-SWITCH ON", "AUDIO-SWITCH",
      "Cuts to the next clip on sound onsets, at most every 0.2 s, in every mode but MANUAL. Turning it on "
      "asks for the microphone. ADVANCE ON chooses the sound."},
@@ -107,8 +107,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "The microphone and how it is heard. Its sound drives audio switching, the crossfader, beat flip, "
      "audio speed and the mod matrix."},
     {"AUDIO INPUT/MIC:", "MIC",
-     "Shows whether the microphone is on; tap to ask for it. When it was refused, allow it in the phone's "
-     "settings for this app."},
+     "Shows whether the microphone is on; tap to ask for it. If it was refused, allow it in the phone's "
+     "settings."},
     {"AUDIO INPUT/INPUT LEVEL", "INPUT LEVEL",
      "The input level after gain, with its peak, a mark at the noise floor and a flash on each onset."},
     {"AUDIO INPUT/INPUT GAIN", "INPUT GAIN",
@@ -225,8 +225,7 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
     {"TRACKING/FILTER CUTOFF", "FILTER CUTOFF",
      "Smoothing of the tracked positions: a lower cutoff steadies slow movement more, but lags behind."},
     {"TRACKING/FILTER BETA", "FILTER BETA",
-     "How readily the smoothing lets fast movement through: higher follows quick moves with less lag, but "
-     "with more jitter."},
+     "How readily the smoothing lets fast moves through: higher lags less but jitters more."},
     {"TRACKING/REBASELINE DEPTH", "REBASELINE DEPTH",
      "Takes the head's present distance as the new zero of depth."},
     {"TRACKING/OSC OUT:", "OSC OUT",
@@ -234,8 +233,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
     {"TRACKING/OSC TARGETS", "OSC TARGETS",
      "Where OSC OUT sends and how often, as set in the settings file. NO TARGETS means nothing goes out."},
     {"TRACKING/TRIGGER LANES", "TRIGGER LANES",
-     "The trigger lanes of the settings file: each fires when a tracker value crosses its thresholds. A "
-     "star marks a lane on at the last refresh."},
+     "Lanes set in the settings file: each fires when a tracker value crosses its thresholds. A star marks "
+     "a lane on at the last refresh."},
     {"TRACKING/TRACKER VIEW:", "TRACKER VIEW",
      "Shows or hides the tracker's camera picture with what it finds drawn over it, to check the framing."},
     {"TRACKING/HANDS", "HANDS",
@@ -250,8 +249,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "Shows or hides the clip grid: play, curate and reorder clips, and build sequences on the strip below "
      "it."},
     {"SOURCES & LIBRARY/CLIPS FOLDER:", "CLIPS FOLDER",
-     "The folder the clips are read from, with the folders directly inside it. Tap to pick another folder "
-     "with the system's folder picker."},
+     "The folder the clips are read from, with the folders directly inside it. Tap to pick another with "
+     "the system's folder picker."},
     {"SOURCES & LIBRARY/IMPORT CLIPS", "IMPORT CLIPS",
      "Copies video files into the clips folder, chosen in the system's document picker."},
     {"SOURCES & LIBRARY/IMPORT PACK", "IMPORT PACK",
@@ -267,8 +266,7 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
     {"SOURCES & LIBRARY/RECORDINGS…", "RECORDINGS",
      "Shows or hides your recordings: tap one to open it in a player, or share it."},
     {"SOURCES & LIBRARY/CLIP SERVER…", "CLIP SERVER",
-     "Shows or hides the clip server screen: browse a clip server on the local network and load its clips "
-     "into the clips folder."},
+     "Shows or hides the clip server screen: browse a clip server on the local network and load its clips."},
     {"SOURCES & LIBRARY/GOOGLE DRIVE…", "GOOGLE DRIVE",
      "Shows or hides the cloud drive screen: sign in, browse your folders and tap a video to download it into "
      "the clips folder."},
@@ -283,8 +281,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "What the second display shows: DUAL·TEX the output picture, DUAL·PLAYER the current clip on the "
      "display's own player, MIRROR the phone's screen."},
     {"OUTPUT/MIRROR FILL:", "MIRROR FILL",
-     "How the phone's preview fills the screen in MIRROR: FIT shows it whole with bars, COVER fills the screen "
-     "and crops the edges."},
+     "How the phone's preview fills the screen in MIRROR: FIT whole with bars, COVER filled with the edges "
+     "cropped."},
     {"OUTPUT/FLIP UI 180", "FLIP UI 180",
      "Turns the interface upside down, for a phone mounted the other way round."},
     {"OUTPUT/IDLE SCREEN", "IDLE SCREEN",
@@ -316,10 +314,10 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "Links phones on the local network: a main lays their pictures over its output and sends the beat; a "
      "cam streams its picture or camera when asked."},
     {"VIDEO LINK/VIDEO LINK", "VIDEO LINK ON",
-     "Switches the video link on or off. The peers it finds are listed below; cam peers get pull and stop "
-     "buttons and, on a main, a layer fader."},
+     "Switches the video link on or off. The peers it finds are listed below; cam and TD peers get pull "
+     "and stop buttons and, on a main, a layer fader."},
     {"VIDEO LINK/LINK ROLE:", "LINK ROLE",
-     "MAIN receives the pictures of other phones and leads the beat; CAM streams when a main asks and follows "
+     "MAIN receives other phones' pictures and leads the beat; CAM streams when a main asks and follows "
      "its beat. Tap to switch."},
     {"VIDEO LINK/AUTO-PULL CAM", "AUTO-PULL CAM",
      "On a main, pulls a cam phone's picture by itself when one appears or the picture is lost. Turning it on "
@@ -390,57 +388,57 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
 
     // Effect parameters
     {"FX RGB SHIFT/AMOUNT", "AMOUNT",
-     "How far the colour channels are pushed apart. FX A in the mod matrix."},
+     "How far the colour channels are pushed apart. It is FX A of the mod matrix."},
     {"FX KALEIDOSCOPE/SEGMENTS", "SEGMENTS",
-     "The number of mirrored segments, 2 to 16. FX A in the mod matrix."},
+     "The number of mirrored segments, 2 to 16. It is FX A of the mod matrix."},
     {"FX FEEDBACK/ZOOM", "ZOOM",
-     "How much each echo zooms. FX A in the mod matrix."},
+     "How much each echo zooms. It is FX A of the mod matrix."},
     {"FX FEEDBACK/ROTATION", "ROTATION",
-     "How much each echo turns. FX B in the mod matrix."},
+     "How much each echo turns. It is FX B of the mod matrix."},
     {"FX FEEDBACK/DECAY", "DECAY",
      "How long the echoes last: higher keeps them longer."},
     {"FX PIXELATE/COARSE BLOCKS", "COARSE BLOCKS",
-     "How coarse the blocks are, 4 to 64. FX A in the mod matrix."},
+     "How coarse the blocks are, 4 to 64. It is FX A of the mod matrix."},
     {"FX CHROMA/AMOUNT", "AMOUNT",
-     "How far the colour fringes spread. FX A in the mod matrix."},
+     "How far the colour fringes spread. It is FX A of the mod matrix."},
     {"FX CHROMA/JITTER", "JITTER",
-     "How much the fringes shake. FX B in the mod matrix."},
+     "How much the fringes shake. It is FX B of the mod matrix."},
     {"FX ASCII/DENSITY", "DENSITY",
-     "Columns of characters across the picture, 40 to 240. FX A in the mod matrix."},
+     "Columns of characters across the picture, 40 to 240. It is FX A of the mod matrix."},
     {"FX ASCII/SPACING", "SPACING",
-     "Space between the characters, 0 to 2. FX B in the mod matrix."},
+     "Space between the characters, 0 to 2. It is FX B of the mod matrix."},
     {"FX GLITCH/BLOCK COUNT", "BLOCK COUNT",
-     "How many glitch blocks, 0 to 250. FX B in the mod matrix."},
+     "How many glitch blocks, 0 to 250. It is FX B of the mod matrix."},
     {"FX GLITCH/BLOCK SIZE", "BLOCK SIZE",
-     "The size of the glitch blocks in percent. FX A in the mod matrix."},
+     "The size of the glitch blocks in percent. It is FX A of the mod matrix."},
     {"FX GLITCH/BLOCK ASPECT", "BLOCK ASPECT",
      "The shape of the blocks: below 0 tall, above 0 wide."},
     {"FX BLOOM/THRESHOLD", "THRESHOLD",
-     "How bright a part must be to glow. FX A in the mod matrix."},
+     "How bright a part must be to glow. It is FX A of the mod matrix."},
     {"FX BLOOM/RADIUS", "RADIUS",
-     "How far the glow spreads, in percent. FX B in the mod matrix."},
+     "How far the glow spreads, in percent. It is FX B of the mod matrix."},
     {"FX DISPLACE/SCALE", "SCALE",
-     "The feature size of NOISE, or the ring spacing of RADIAL. FX A in the mod matrix."},
+     "The feature size of NOISE, or the ring spacing of RADIAL. It is FX A of the mod matrix."},
     {"FX DISPLACE/SPEED", "SPEED",
-     "How fast NOISE flows, or how fast RADIAL radiates. FX B in the mod matrix."},
+     "How fast NOISE flows, or how fast RADIAL radiates. It is FX B of the mod matrix."},
     {"FX TRAILS/DECAY", "DECAY",
-     "How long the trails persist, 0.5 to 0.97. FX A in the mod matrix."},
+     "How long the trails persist, 0.5 to 0.97. It is FX A of the mod matrix."},
     {"FX SLIT-SCAN/SPAN", "SPAN",
      "How many frames back the strips reach, 8 to 90."},
     {"FX SOLARIZE/THRESHOLD", "THRESHOLD",
-     "The tone above which tones flip. FX A in the mod matrix."},
+     "The tone above which tones flip. It is FX A of the mod matrix."},
     {"FX HUD/HUD SCALE", "HUD SCALE",
-     "The size of the HUD marks. FX A in the mod matrix."},
+     "The size of the HUD marks. It is FX A of the mod matrix."},
     {"FX HUD/WEIGHT", "WEIGHT",
-     "The line weight of the HUD. FX B in the mod matrix."},
+     "The line weight of the HUD. It is FX B of the mod matrix."},
     {"FX HUD RINGS/RING SCALE", "RING SCALE",
-     "The size of the rings. FX A in the mod matrix."},
+     "The size of the rings. It is FX A of the mod matrix."},
     {"FX HUD RINGS/STEPS", "STEPS",
      "The steps of each ring, 8 to 64."},
     {"FX HUD RINGS/RINGS", "RINGS",
      "The number of rings, 1 to 7."},
     {"FX HUD RINGS/THICKNESS", "THICKNESS",
-     "The thickness of the ring lines. FX B in the mod matrix."},
+     "The thickness of the ring lines. It is FX B of the mod matrix."},
 
     // HELP
     {"HELP", "HELP",
@@ -454,8 +452,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
 
     // The clip grid, registered as a whole widget
     {"CLIP GRID", "CLIP GRID",
-     "The clip pool: tap a clip to play it, hold it to drag it into the sequencer strip or onto another "
-     "clip. CURATE parks and deletes, DECK filters by lane, tabs choose a folder."},
+     "The clip pool: tap a clip to play it; hold and drag it into the sequencer strip, or onto another "
+     "clip to move it. CURATE parks and deletes, DECK filters by lane, tabs pick a folder."},
 
     // SEQUENCER: the sequencer strip and its buttons
     {"SEQUENCER", "SEQUENCER",
@@ -470,8 +468,7 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "Chooses one of the six saved arrangements for SAVE, LOAD and DEL; both lanes share them. The field "
      "beside shows its label."},
     {"SEQUENCER/SAVE", "SAVE",
-     "Saves a copy of the shown lane's slots, with the label typed beside it, as the chosen arrangement, "
-     "replacing what was there."},
+     "Saves a copy of the shown lane's slots, with the label typed beside it, over the chosen arrangement."},
     {"SEQUENCER/LOAD", "LOAD",
      "Loads the chosen arrangement into the shown lane at once; clips that no longer exist are dropped."},
     {"SEQUENCER/DEL", "DEL",
