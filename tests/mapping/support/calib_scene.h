@@ -36,12 +36,21 @@ public:
     double uniform() { return (next() >> 11) * (1.0 / 9007199254740992.0); }
     double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
     double normal() {
+        if (_have_spare) {
+            _have_spare = false;
+            return _spare;
+        }
         double u1 = std::max(uniform(), 1e-300), u2 = uniform();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+        double r = std::sqrt(-2.0 * std::log(u1)), a = 2.0 * std::numbers::pi * u2;
+        _spare = r * std::sin(a);
+        _have_spare = true;
+        return r * std::cos(a);
     }
 
 private:
     std::uint64_t _s;
+    double _spare = 0.0;
+    bool _have_spare = false;
 };
 
 using Mat3 = std::array<double, 9>;
@@ -147,7 +156,14 @@ inline Image jpeg_round_trip(const Image& in, int quality) {
 
 // Camera response: linear light 0..1 to 8-bit, with read noise in DN.
 inline std::uint8_t expose(double linear, double noise_dn, SceneRng& rng) {
-    double v = 255.0 * std::pow(std::clamp(linear, 0.0, 1.0), 1.0 / 2.2);
+    static const std::vector<float> curve = [] {  // 255 * v^(1/2.2), tabulated finely enough (< 0.1 DN)
+        std::vector<float> t(65537);
+        for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<float>(255.0 * std::pow(i / 65536.0, 1.0 / 2.2));
+        return t;
+    }();
+    double at = std::clamp(linear, 0.0, 1.0) * 65536.0;
+    size_t i = std::min(static_cast<size_t>(at), size_t{65535});
+    double v = curve[i] + (curve[i + 1] - curve[i]) * (at - i);
     if (noise_dn > 0.0) v += noise_dn * rng.normal();
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
@@ -187,7 +203,8 @@ inline bool in_rect(const Rect2d& r, Vec2d p) {
 inline Image capture(const WallScene& s, const CalibPattern& pattern, int frame_no, const FrameExtras& extra = {}) {
     int pw = 0, ph = 0;
     std::vector<float> light = pattern.render_coverage(pw, ph);
-    for (float& v : light) v = static_cast<float>(s.black + (1.0 - s.black) * std::pow(v, s.gamma));
+    for (float& v : light)  // coverage is mostly exactly 0 or 1: skip the pow there
+        v = static_cast<float>(s.black + (1.0 - s.black) * (v <= 0.0f ? 0.0 : v >= 1.0f ? 1.0 : std::pow(v, s.gamma)));
     blur_plane(light, pw, ph, s.defocus_sigma);
     const Mat3 cam_to_out = invert(s.out_to_cam);
     auto sample = [&](Vec2d cam) {  // projector light at a camera point, bilinear between pixel centres
@@ -202,6 +219,24 @@ inline Image capture(const WallScene& s, const CalibPattern& pattern, int frame_
         return (at(x0, y0) * (1 - ax) + at(x0 + 1, y0) * ax) * (1 - ay) +
                (at(x0, y0 + 1) * (1 - ax) + at(x0 + 1, y0 + 1) * ax) * ay;
     };
+    // Where the projector shows only its black level, every sub-sample would read the same value: blocks
+    // of 8 output px whose neighbourhood is all black are answered at once (a speed-up, exact).
+    const int bw = (pw + 7) / 8, bh = (ph + 7) / 8;
+    std::vector<std::uint8_t> lit(static_cast<size_t>(bw) * bh, 0);
+    const float dark = static_cast<float>(s.black) + 1e-6f;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            if (light[static_cast<size_t>(y) * pw + x] > dark)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int bx = x / 8 + dx, by = y / 8 + dy;
+                        if (bx >= 0 && by >= 0 && bx < bw && by < bh) lit[static_cast<size_t>(by) * bw + bx] = 1;
+                    }
+    auto plain_black = [&](Vec2d cam) {
+        Vec2d o = map_point(cam_to_out, cam);
+        if (!(o.x >= 16.0 && o.y >= 16.0 && o.x < pw - 16.0 && o.y < ph - 16.0)) return false;
+        return lit[static_cast<size_t>(o.y / 8) * bw + static_cast<size_t>(o.x / 8)] == 0;
+    };
     SceneRng rng(s.seed * 1000003ull + static_cast<std::uint64_t>(frame_no));
     Image img = Image::blank(s.cam_w, s.cam_h);
     for (int y = 0; y < s.cam_h; ++y)
@@ -213,9 +248,13 @@ inline Image capture(const WallScene& s, const CalibPattern& pattern, int frame_
                 lin = 0.02 + 0.3 * (s.ambient + extra.ambient_add);
             } else {
                 double p = 0.0;
-                for (int sy = 0; sy < 3; ++sy)
-                    for (int sx = 0; sx < 3; ++sx) p += sample({x + (sx + 0.5) / 3.0, y + (sy + 0.5) / 3.0});
-                p /= 9.0;
+                if (plain_black(centre)) {
+                    p = s.black;
+                } else {
+                    for (int sy = 0; sy < 3; ++sy)
+                        for (int sx = 0; sx < 3; ++sx) p += sample({x + (sx + 0.5) / 3.0, y + (sy + 0.5) / 3.0});
+                    p /= 9.0;
+                }
                 if (s.reflection > 0.0 && in_rect(s.reflection_area, centre))
                     p += s.reflection * sample(centre - s.reflection_offset);
                 lin = s.albedo * (s.ambient + extra.ambient_add + s.projector * p);
