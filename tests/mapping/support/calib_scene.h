@@ -295,6 +295,10 @@ struct RoomScene {
     std::vector<Band> side_bands;
     std::vector<Post> posts;
     Rect2d projected;            // on the faced wall, world x/y: a bright rectangle (size 0: none)
+    double wall_shade = 0.55;    // plain surfaces, linear
+    double side_shade = 0.45;
+    double floor_shade = 0.25;
+    double ceiling_shade = 0.7;
     double noise_sigma = 1.5;
     std::uint64_t seed = 1;
 };
@@ -361,14 +365,14 @@ inline double room_shade(const RoomScene& s, Vec3d dir) {
                 if (p.x >= b.x0 && p.x < b.x1) return b.shade;
             for (const auto& b : s.wall_bands)
                 if (p.y >= b.y0 && p.y < b.y1) return b.shade;
-            return 0.55;
+            return s.wall_shade;
         }
         case 1:
             for (const auto& b : s.side_bands)
                 if (p.y >= b.y0 && p.y < b.y1) return b.shade;
-            return 0.45;
-        case 2: return 0.25;
-        case 3: return 0.7;
+            return s.side_shade;
+        case 2: return s.floor_shade;
+        case 3: return s.ceiling_shade;
         default: return 0.0;
     }
 }
