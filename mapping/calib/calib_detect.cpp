@@ -115,7 +115,7 @@ std::vector<DiscCandidate> CalibDetect::candidates(int index, int want) const {
         score[best] = 0;
         if (cand.ok) {
             bool repeated = std::any_of(accepted.begin(), accepted.end(), [&](const DiscCandidate& a) {
-                return (a.pos - cand.pos).length() < 4.0;
+                return length((a.pos - cand.pos)) < 4.0;
             });
             if (!repeated) {
                 accepted.push_back(cand);

@@ -26,7 +26,7 @@ Agreement _agreeing(const CandidateLists& cands, const std::vector<Vec2d>& grid,
     for (int i = 0; i < n; ++i) {
         if (contains(skip, i)) continue;
         Vec2d want = inv.apply(grid[i]);
-        if (!want.is_finite()) continue;
+        if (!is_finite(want)) continue;
         int taken = -1;
         double best = 0.0;
         const auto& list = cands[i];
@@ -81,7 +81,7 @@ std::vector<int> hidden_discs(const std::optional<CalibHomography>& out_to_cam, 
         Vec2d o = out_to_cam->apply(p);
         Vec2d ex = out_to_cam->apply(p + Vec2d{1.0, 0.0}) - o;
         Vec2d ey = out_to_cam->apply(p + Vec2d{0.0, 1.0}) - o;
-        double expected = std::numbers::pi * CalibPattern::SOLO_R * CalibPattern::SOLO_R * std::fabs(ex.cross(ey));
+        double expected = std::numbers::pi * CalibPattern::SOLO_R * CalibPattern::SOLO_R * std::fabs(cross(ex, ey));
         // A point the map cannot reach has no expected size; NaN would also break the sort below.
         if (!std::isfinite(expected)) expected = 1.0;
         ratios.push_back(cands[i][k].area / std::max(expected, 1.0));
@@ -178,7 +178,7 @@ double moved_by(const std::vector<DiscCandidate>& first, const std::vector<DiscC
         if (!a.ok) continue;
         for (const DiscCandidate& b : again) {
             if (!b.ok) continue;
-            double d = (a.pos - b.pos).length();
+            double d = length((a.pos - b.pos));
             if (best < 0.0 || d < best) best = d;
         }
     }

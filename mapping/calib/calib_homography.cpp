@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/config_file.h"
+
 namespace vxr {
 namespace {
 
@@ -22,7 +24,7 @@ std::optional<Mat3> normaliser(const std::vector<Vec2d>& pts) {
     for (const Vec2d& p : pts) c = c + p;
     c = c / static_cast<double>(pts.size());
     double mean = 0.0;
-    for (const Vec2d& p : pts) mean += (p - c).length();
+    for (const Vec2d& p : pts) mean += length((p - c));
     mean /= static_cast<double>(pts.size());
     if (mean < CalibHomography::PIVOT_EPS) return std::nullopt;
     double s = std::sqrt(2.0) / mean;
@@ -139,7 +141,7 @@ std::optional<CalibHomography> CalibHomography::solve(const std::vector<Vec2d>& 
 
 Vec2d CalibHomography::apply(Vec2d p) const {
     double w = m[6] * p.x + m[7] * p.y + m[8];
-    if (!(w * _w_sign >= W_EPS)) return Vec2d::infinite();
+    if (!(w * _w_sign >= W_EPS)) return infinite_point();
     return {(m[0] * p.x + m[1] * p.y + m[2]) / w, (m[3] * p.x + m[4] * p.y + m[5]) / w};
 }
 
@@ -154,6 +156,10 @@ std::optional<CalibHomography> CalibHomography::inverse() const {
     // Scaling by 1/e8 turns w at the mapped points into 1 / (w * e8).
     out._w_sign = e8 > 0.0 ? _w_sign : -_w_sign;
     return out;
+}
+
+void CalibHomography::save_to(SectionedConfigFile& cfg, const std::string& section) const {
+    cfg.set(section, "m", std::vector<double>(m.begin(), m.end()));
 }
 
 CalibHomography CalibHomography::from_matrix(const std::array<double, 9>& entries, double w_sign) {

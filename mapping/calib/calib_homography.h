@@ -4,12 +4,17 @@
 // Does not: weigh or reject outliers (the grid fit does that). Pure computation; any thread.
 //
 //   auto h = CalibHomography::solve(cam_points, out_points);   // std::nullopt when refused
-//   if (h) { Vec2d out = h->apply(cam); if (!out.is_finite()) { /* unmappable */ } }
+//   if (h) { Vec2d out = h->apply(cam); if (!is_finite(out)) { /* unmappable */ } }
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "mapping/calib/calib_vec.h"
+
+namespace vxr {
+class SectionedConfigFile;
+}
 
 namespace vxr {
 
@@ -25,12 +30,15 @@ public:
     // or a map that would send one of its own source points through the line at infinity.
     static std::optional<CalibHomography> solve(const std::vector<Vec2d>& src, const std::vector<Vec2d>& dst);
 
-    // The mapped point, or Vec2d::infinite() where w is within W_EPS of 0 or has the other sign than on the
+    // The mapped point, or infinite_point() where w is within W_EPS of 0 or has the other sign than on the
     // points the map was fitted to: such a point lies beyond the line at infinity and would come out mirrored.
     Vec2d apply(Vec2d p) const;
 
     // The inverse map (carrying the matching side of its line at infinity), or nullopt when singular.
     std::optional<CalibHomography> inverse() const;
+
+    // Writes m under the key "m" of the section, an array of 9 reals (row-major, m[8] = 1).
+    void save_to(SectionedConfigFile& cfg, const std::string& section) const;
 
     // +1 or -1: the sign of w on the side of the line at infinity that holds the fitted points.
     double w_sign() const { return _w_sign; }

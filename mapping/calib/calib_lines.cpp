@@ -14,13 +14,13 @@ constexpr double RAD = std::numbers::pi / 180.0;
 
 Vec3d ray_of(Vec2d p, double f, Vec2d c) { return {(p.x - c.x) / f, (p.y - c.y) / f, 1.0}; }
 
-double plane_angle_deg(Vec3d a, Vec3d b) { return std::asin(std::clamp(a.cross(b).length(), 0.0, 1.0)) * DEG; }
+double plane_angle_deg(Vec3d a, Vec3d b) { return std::asin(std::clamp(length(cross(a, b)), 0.0, 1.0)) * DEG; }
 
 // Perpendicular distance from p to the infinite line through a and b.
 double line_distance(Vec2d p, Vec2d a, Vec2d b) {
     Vec2d d = b - a;
-    double l = d.length();
-    return l > 0.0 ? std::fabs(d.cross(p - a)) / l : (p - a).length();
+    double l = length(d);
+    return l > 0.0 ? std::fabs(cross(d, p - a)) / l : length((p - a));
 }
 
 LevelLines failed(const char* reason) {
@@ -166,7 +166,7 @@ std::optional<EdgeSegment> CalibLines::_measure(const GreyImage& grey, Vec3d m, 
     Vec2d e0{best->u0, best->o + best->k * best->u0}, e1{best->u1, best->o + best->k * best->u1};
     s.a = along_x ? e0 : Vec2d{e0.y, e0.x};
     s.b = along_x ? e1 : Vec2d{e1.y, e1.x};
-    s.m = ray_of(s.a, f, c).cross(ray_of(s.b, f, c)).normalized();
+    s.m = normalized(cross(ray_of(s.a, f, c), ray_of(s.b, f, c)));
     s.len = (best->u1 - best->u0) * std::sqrt(1.0 + best->k * best->k);
     s.rms = best->rms;
     return s;
@@ -199,15 +199,15 @@ std::vector<EdgeSegment> CalibLines::_segments(const GreyImage& grey, double f, 
             Vec3d r0 = ray_of(full, f, c);
             double s = 0.05 / std::sqrt(static_cast<double>(sq));
             Vec3d r1{r0.x - gy * s, r0.y + gx * s, 1.0};
-            Vec3d n = r0.cross(r1).normalized();
-            if (std::fabs(n.dot(g)) < MAX_UPRIGHT) continue;
+            Vec3d n = normalized(cross(r0, r1));
+            if (std::fabs(dot(n, g)) < MAX_UPRIGHT) continue;
             long a = std::lround(std::atan2(static_cast<double>(gy), static_cast<double>(gx)) * DEG);
             points.push_back({full - half, static_cast<int>(((a % 180) + 180) % 180)});
         }
     }
     if (static_cast<int>(points.size()) < HOUGH_MIN) return {};
 
-    const double reach = half.length() + 4.0;
+    const double reach = length(half) + 4.0;
     const int bins = static_cast<int>(2.0 * reach / HOUGH_RHO_PX) + 1;
     std::vector<int> acc(static_cast<size_t>(180) * bins, 0);
     double cosd[180], sind[180];
@@ -250,8 +250,8 @@ std::vector<EdgeSegment> CalibLines::_segments(const GreyImage& grey, double f, 
         picked.push_back(cell);
         Vec2d n{cosd[cell.a], sind[cell.a]};
         double rho = (cell.r + 0.5) * HOUGH_RHO_PX - reach;
-        double offset = n.dot(half - c) + rho;
-        Vec3d plane = Vec3d{n.x * f, n.y * f, -offset}.normalized();
+        double offset = dot(n, half - c) + rho;
+        Vec3d plane = normalized(Vec3d{n.x * f, n.y * f, -offset});
         auto seg = _measure(grey, plane, f, c);
         if (!seg) continue;
         bool twin = std::any_of(kept.begin(), kept.end(), [&](const EdgeSegment& k) {
@@ -271,15 +271,15 @@ LevelLines CalibLines::find(const Image& img, Vec3d gravity, double focal, Vec2d
 LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, Vec2d centre,
                             const std::vector<Vec2d>& skip) {
     if (grey.empty() || !(focal > 0.0)) return failed(NO_PICTURE);
-    if (!(gravity.length() >= 0.5)) return failed(NO_GRAVITY);
-    const Vec3d g = gravity.normalized();
+    if (!(length(gravity) >= 0.5)) return failed(NO_GRAVITY);
+    const Vec3d g = normalized(gravity);
     const double f = focal;
     const int w = grey.w, h = grey.h;
 
     Vec3d axis = std::fabs(g.x) < 0.9 ? Vec3d{1, 0, 0} : Vec3d{0, 0, 1};
-    const Vec3d e1 = (axis - g * g.dot(axis)).normalized();
-    const Vec3d e2 = g.cross(e1);
-    auto azimuth_of = [&](Vec3d d) { return std::atan2(d.dot(e2), d.dot(e1)) * DEG; };
+    const Vec3d e1 = normalized((axis - g * dot(g, axis)));
+    const Vec3d e2 = cross(g, e1);
+    auto azimuth_of = [&](Vec3d d) { return std::atan2(dot(d, e2), dot(d, e1)) * DEG; };
 
     struct Level {
         EdgeSegment s;
@@ -288,9 +288,9 @@ LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, 
     };
     std::vector<Level> level;
     for (const EdgeSegment& s : _segments(grey, f, centre, g, skip)) {
-        Vec3d sd = s.m.cross(g);
-        if (std::fabs(s.m.dot(g)) < MAX_UPRIGHT || sd.length() < MIN_TILT) continue;
-        level.push_back({s, mod_pos(azimuth_of(sd), 180.0), s.len * sd.length() / std::max(s.rms, 0.05)});
+        Vec3d sd = cross(s.m, g);
+        if (std::fabs(dot(s.m, g)) < MAX_UPRIGHT || length(sd) < MIN_TILT) continue;
+        level.push_back({s, mod_pos(azimuth_of(sd), 180.0), s.len * length(sd) / std::max(s.rms, 0.05)});
     }
     if (level.empty()) return failed(NO_LEVEL_EDGES);
 
@@ -319,9 +319,9 @@ LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, 
             double dev = mod_pos(l.runs - theta + 45.0, 90.0) - 45.0;
             if (std::fabs(dev) > GRID_TOL_DEG) continue;
             l.family = static_cast<int>(mod_pos(std::round((l.runs - theta - dev) / 90.0), 2.0));
-            Vec3d ld = l.s.m.cross(g);
+            Vec3d ld = cross(l.s.m, g);
             double off = mod_pos(azimuth_of(ld) - 90.0 * l.family - theta + 90.0, 180.0) - 90.0;
-            double wgt = l.s.len * ld.length() / std::max(l.s.rms, 0.05);
+            double wgt = l.s.len * length(ld) / std::max(l.s.rms, 0.05);
             offsets.push_back({off, wgt});
             total += wgt;
         }
@@ -372,12 +372,12 @@ LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, 
     for (size_t i = 0; i < own.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             if (plane_angle_deg(own[i]->s.m, own[j]->s.m) < MIN_SPREAD_DEG) continue;
-            Vec3d prop = own[i]->s.m.cross(own[j]->s.m).normalized();
-            if (std::fabs(prop.dot(g)) > std::sin(MAX_OFF_LEVEL_DEG * RAD)) continue;
+            Vec3d prop = normalized(cross(own[i]->s.m, own[j]->s.m));
+            if (std::fabs(dot(prop, g)) > std::sin(MAX_OFF_LEVEL_DEG * RAD)) continue;
             std::vector<const Level*> support;
             double total = 0.0;
             for (const Level* k : own)
-                if (std::fabs(k->s.m.dot(prop)) <= std::sin(AGREE_DEG * RAD)) {
+                if (std::fabs(dot(k->s.m, prop)) <= std::sin(AGREE_DEG * RAD)) {
                     support.push_back(k);
                     total += wk(k);
                 }
@@ -395,8 +395,8 @@ LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, 
         for (size_t j = 0; j < i; ++j) {
             double angle = plane_angle_deg(agreed[i]->s.m, agreed[j]->s.m);
             if (angle < MIN_SPREAD_DEG) continue;
-            Vec3d across = agreed[i]->s.m.cross(agreed[j]->s.m);
-            if (across.dot(meet) < 0.0) across = -across;
+            Vec3d across = cross(agreed[i]->s.m, agreed[j]->s.m);
+            if (dot(across, meet) < 0.0) across = -across;
             double wi = wk(agreed[i]), wj = wk(agreed[j]);
             meet = meet + across * (wi * wj);
             double score = angle * std::min(wi, wj);
@@ -410,12 +410,12 @@ LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, 
     out.azimuth = theta + 90.0 * faced;
 
     if (first) {
-        meet = meet.normalized();
-        Vec3d p = meet.cross(g).normalized();
-        Vec3d q = meet.cross(p);
+        meet = normalized(meet);
+        Vec3d p = normalized(cross(meet, g));
+        Vec3d q = cross(meet, p);
         double spp = 0, spq = 0, sqq = 0, sp = 0, sq = 0;
         auto add = [&](Vec3d cvec, double sigma) {
-            double wgt = 1.0 / (sigma * sigma), cp = cvec.dot(p), cq = cvec.dot(q), cm = cvec.dot(meet);
+            double wgt = 1.0 / (sigma * sigma), cp = dot(cvec, p), cq = dot(cvec, q), cm = dot(cvec, meet);
             spp += wgt * cp * cp;
             spq += wgt * cp * cq;
             sqq += wgt * cq * cq;
@@ -427,20 +427,20 @@ LevelLines CalibLines::find(const GreyImage& grey, Vec3d gravity, double focal, 
             add(k->s.m, LINE_SIGMA_DEG + 20.0 * std::max(k->s.rms, 0.05) / k->s.len);
         double det = spp * sqq - spq * spq;
         if (std::fabs(det) > 1e-12)
-            meet = (meet - p * ((sp * sqq - sq * spq) / det) - q * ((sq * spp - sp * spq) / det)).normalized();
+            meet = normalized((meet - p * ((sp * sqq - sq * spq) / det) - q * ((sq * spp - sp * spq) / det)));
         for (const Level* l : {first, second}) {
             Vec2d a = l->s.a, b = l->s.b, mid = (a + b) / 2.0;
             double rx = (mid.x - centre.x) / f, ry = (mid.y - centre.y) / f;
             Vec2d dir = normalized(Vec2d{meet.x - rx * meet.z, meet.y - ry * meet.z});
-            if (dir.dot(b - a) < 0.0) dir = dir * -1.0;
-            double half_len = (b - a).length() / 2.0;
+            if (dot(dir, b - a) < 0.0) dir = dir * -1.0;
+            double half_len = length((b - a)) / 2.0;
             out.level.push_back(mid - dir * half_len);
             out.level.push_back(mid + dir * half_len);
         }
     } else {
         Vec3d L = e1 * std::cos(out.azimuth * RAD) + e2 * std::sin(out.azimuth * RAD);
         for (double fy : {0.3, 0.7}) {
-            Vec3d n = L.cross(Vec3d{0.0, (h * fy - centre.y) / f, 1.0});
+            Vec3d n = cross(L, Vec3d{0.0, (h * fy - centre.y) / f, 1.0});
             for (double fx : {0.12, 0.88}) {
                 double x = w * fx;
                 if (std::fabs(n.y) < 1e-9) {

@@ -29,9 +29,9 @@ std::vector<Stroke> digit_strokes(char c) {
 
 double seg_dist(Vec2d p, Vec2d a, Vec2d b) {
     Vec2d ab = b - a;
-    double l2 = ab.dot(ab);
-    double t = l2 > 0.0 ? std::clamp((p - a).dot(ab) / l2, 0.0, 1.0) : 0.0;
-    return (p - (a + ab * t)).length();
+    double l2 = dot(ab, ab);
+    double t = l2 > 0.0 ? std::clamp(dot((p - a), ab) / l2, 0.0, 1.0) : 0.0;
+    return length((p - (a + ab * t)));
 }
 
 // Coverage raster: each primitive is sampled 4x4 per pixel inside its bounding box and composited by max,
@@ -192,7 +192,7 @@ std::vector<float> CalibPattern::render_coverage(int& w, int& h) const {
             case PatternOp::Kind::DISC: {
                 Vec2d c = op.a;
                 double rr = op.radius;
-                r.shape(c.x - rr, c.y - rr, c.x + rr, c.y + rr, [&](Vec2d p) { return (p - c).length() <= rr; });
+                r.shape(c.x - rr, c.y - rr, c.x + rr, c.y + rr, [&](Vec2d p) { return length((p - c)) <= rr; });
                 break;
             }
             case PatternOp::Kind::RING:

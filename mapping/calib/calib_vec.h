@@ -1,56 +1,45 @@
 #pragma once
-// Small value types of the calibration maths: 2D points, 3D vectors, grey pictures.
-// Does: the handful of vector operations the solvers need. Does not: allocate, throw or touch GL.
+// Vector maths of the calibration solvers on the system's plain 2D/3D values (core/config_value.h), and
+// the grey picture the detectors work on. Does: the handful of operations the solvers need, as free
+// functions. Does not: allocate, throw or touch GL.
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "core/config_value.h"
+
 namespace vxr {
 
-struct Vec2d {
-    double x = 0.0;
-    double y = 0.0;
-
-    Vec2d operator+(Vec2d o) const { return {x + o.x, y + o.y}; }
-    Vec2d operator-(Vec2d o) const { return {x - o.x, y - o.y}; }
-    Vec2d operator*(double s) const { return {x * s, y * s}; }
-    Vec2d operator/(double s) const { return {x / s, y / s}; }
-    bool operator==(const Vec2d&) const = default;
-    double dot(Vec2d o) const { return x * o.x + y * o.y; }
-    double cross(Vec2d o) const { return x * o.y - y * o.x; }
-    double length() const { return std::sqrt(x * x + y * y); }
-    bool is_finite() const { return std::isfinite(x) && std::isfinite(y); }
-    // The point that every refusing map or wall returns: +infinity in both components.
-    static Vec2d infinite() {
-        return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    }
-};
-
-struct Vec3d {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-
-    Vec3d operator+(Vec3d o) const { return {x + o.x, y + o.y, z + o.z}; }
-    Vec3d operator-(Vec3d o) const { return {x - o.x, y - o.y, z - o.z}; }
-    Vec3d operator*(double s) const { return {x * s, y * s, z * s}; }
-    Vec3d operator/(double s) const { return {x / s, y / s, z / s}; }
-    Vec3d operator-() const { return {-x, -y, -z}; }
-    bool operator==(const Vec3d&) const = default;
-    double dot(Vec3d o) const { return x * o.x + y * o.y + z * o.z; }
-    Vec3d cross(Vec3d o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double length() const { return std::sqrt(x * x + y * y + z * z); }
-    // The zero vector stays zero rather than turning into NaNs.
-    Vec3d normalized() const {
-        double l = length();
-        return l > 0.0 ? *this / l : Vec3d{};
-    }
-};
-
+inline Vec2d operator+(Vec2d a, Vec2d b) { return {a.x + b.x, a.y + b.y}; }
+inline Vec2d operator-(Vec2d a, Vec2d b) { return {a.x - b.x, a.y - b.y}; }
+inline Vec2d operator*(Vec2d a, double s) { return {a.x * s, a.y * s}; }
+inline Vec2d operator/(Vec2d a, double s) { return {a.x / s, a.y / s}; }
+inline double dot(Vec2d a, Vec2d b) { return a.x * b.x + a.y * b.y; }
+inline double cross(Vec2d a, Vec2d b) { return a.x * b.y - a.y * b.x; }
+inline double length(Vec2d a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+inline bool is_finite(Vec2d a) { return std::isfinite(a.x) && std::isfinite(a.y); }
+// The zero vector stays zero rather than turning into NaNs.
 inline Vec2d normalized(Vec2d v) {
-    double l = v.length();
+    double l = length(v);
     return l > 0.0 ? v / l : Vec2d{};
+}
+// What every refusing map or wall returns: +infinity in both components.
+inline Vec2d infinite_point() {
+    return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+}
+
+inline Vec3d operator+(Vec3d a, Vec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3d operator-(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3d operator-(Vec3d a) { return {-a.x, -a.y, -a.z}; }
+inline Vec3d operator*(Vec3d a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Vec3d operator/(Vec3d a, double s) { return {a.x / s, a.y / s, a.z / s}; }
+inline double dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3d cross(Vec3d a, Vec3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline double length(Vec3d a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+inline Vec3d normalized(Vec3d v) {
+    double l = length(v);
+    return l > 0.0 ? v / l : Vec3d{};
 }
 
 // An 8-bit grey picture, one byte a pixel, rows top first: what the detectors work on.
@@ -68,16 +57,5 @@ inline double mod_pos(double a, double m) {
     double r = std::fmod(a, m);
     return r < 0.0 ? r + m : r;
 }
-
-}  // namespace vxr
-
-namespace vxr {
-
-// An axis-aligned rectangle: top-left position and size, in whatever px the caller works in.
-struct Rect2d {
-    Vec2d position;
-    Vec2d size;
-    bool operator==(const Rect2d&) const = default;
-};
 
 }  // namespace vxr

@@ -11,7 +11,7 @@ namespace {
 constexpr double DEG = 180.0 / std::numbers::pi;
 
 bool all_finite(const std::vector<Vec2d>& pts) {
-    return std::all_of(pts.begin(), pts.end(), [](Vec2d p) { return p.is_finite(); });
+    return std::all_of(pts.begin(), pts.end(), [](Vec2d p) { return is_finite(p); });
 }
 
 }  // namespace
@@ -32,15 +32,15 @@ std::optional<CalibWall> CalibWall::solve(const std::vector<Vec2d>& level, const
     auto direction = [&](const std::vector<Vec2d>& pts) {
         std::vector<Vec3d> planes;
         for (size_t i = 0; i + 1 < pts.size(); i += 2) {
-            Vec3d n = wall.ray(pts[i]).cross(wall.ray(pts[i + 1]));
-            if (n.length() > 1e-12) planes.push_back(n.normalized());
+            Vec3d n = cross(wall.ray(pts[i]), wall.ray(pts[i + 1]));
+            if (length(n) > 1e-12) planes.push_back(normalized(n));
         }
         Vec3d sum;
         if (planes.size() < 2) return sum;
         for (size_t i = 0; i < planes.size(); ++i)
             for (size_t j = 0; j < i; ++j) {
-                Vec3d c = planes[i].cross(planes[j]);
-                if (c.dot(sum) < 0.0) c = -c;
+                Vec3d c = cross(planes[i], planes[j]);
+                if (dot(c, sum) < 0.0) c = -c;
                 sum = sum + c;
             }
         return sum;
@@ -49,15 +49,15 @@ std::optional<CalibWall> CalibWall::solve(const std::vector<Vec2d>& level, const
     Vec3d dh = direction(level);
     bool tapped_plumb = plumb.size() >= 4;
     Vec3d dv = tapped_plumb ? direction(plumb) : gravity;
-    if (dh.length() < 1e-9 || dv.length() < 1e-9) return std::nullopt;
-    dh = dh.normalized();
-    dv = dv.normalized();
+    if (length(dh) < 1e-9 || length(dv) < 1e-9) return std::nullopt;
+    dh = normalized(dh);
+    dv = normalized(dv);
 
-    wall.skew_deg = std::fabs(90.0 - std::acos(std::clamp(std::fabs(dh.dot(dv)), 0.0, 1.0)) * DEG);
+    wall.skew_deg = std::fabs(90.0 - std::acos(std::clamp(std::fabs(dot(dh, dv)), 0.0, 1.0)) * DEG);
     if (wall.skew_deg > MAX_SKEW_DEG) return std::nullopt;
-    if (!tapped_plumb) dv = (dv - dh * dv.dot(dh)).normalized();
+    if (!tapped_plumb) dv = normalized((dv - dh * dot(dv, dh)));
 
-    Vec3d n = dh.cross(dv).normalized();
+    Vec3d n = normalized(cross(dh, dv));
     if (n.z < 0.0) n = -n;
     if (n.z < MIN_FACING) return std::nullopt;
     wall.normal = n;
@@ -80,20 +80,20 @@ void CalibWall::orient(const std::vector<Vec2d>& frame_cam) {
 
 Vec2d CalibWall::to_wall(Vec2d p) const {
     Vec3d r = ray(p);
-    double d = normal.dot(r);
+    double d = dot(normal, r);
     // d <= 0: the ray runs away from the wall, and would meet the plane behind the camera.
-    if (!(d > 1e-9)) return Vec2d::infinite();
+    if (!(d > 1e-9)) return infinite_point();
     Vec3d x = r / d;
-    double xu = x.dot(right), xv = x.dot(down), k = right.dot(down);
+    double xu = dot(x, right), xv = dot(x, down), k = dot(right, down);
     double det = 1.0 - k * k;
-    if (det < 0.000001) return Vec2d::infinite();
+    if (det < 0.000001) return infinite_point();
     return {(xu - k * xv) / det, (xv - k * xu) / det};
 }
 
 Vec2d CalibWall::to_cam(Vec2d w) const {
     Vec3d x = right * w.x + down * w.y + normal;
     // Points at or behind the camera's plane have no picture; projecting them would mirror them.
-    if (!(x.z > 1e-9)) return Vec2d::infinite();
+    if (!(x.z > 1e-9)) return infinite_point();
     return {centre.x + focal * x.x / x.z, centre.y + focal * x.y / x.z};
 }
 
@@ -119,8 +119,8 @@ double CalibWall::keystone(const std::optional<CalibHomography>& out_to_cam, Vec
     std::vector<Vec2d> q;
     for (Vec2d c : calib::frame_corners(out_size)) q.push_back(to_wall(out_to_cam->apply(c)));
     if (!all_finite(q)) return std::numeric_limits<double>::infinity();
-    double l = (q[0] - q[3]).length(), r = (q[1] - q[2]).length();
-    double t = (q[0] - q[1]).length(), b = (q[3] - q[2]).length();
+    double l = length((q[0] - q[3])), r = length((q[1] - q[2]));
+    double t = length((q[0] - q[1])), b = length((q[3] - q[2]));
     if (std::min({l, r, t, b}) < 1e-9) return 1.0;
     return std::max({l / r, r / l, t / b, b / t});
 }
@@ -132,11 +132,10 @@ std::vector<Vec2d> frame_corners(Vec2d out_size) {
 }
 
 Rect2d fit_rect(const Rect2d& area, const Rect2d& content) {
-    if (!(area.size.x > 0.0) || !(area.size.y > 0.0) || !(content.size.x > 0.0) || !(content.size.y > 0.0))
-        return area;
-    double s = std::min(area.size.x / content.size.x, area.size.y / content.size.y);
-    Vec2d size = content.size * s;
-    return {area.position + (area.size - size) / 2.0, size};
+    if (!(area.w > 0.0) || !(area.h > 0.0) || !(content.w > 0.0) || !(content.h > 0.0)) return area;
+    double s = std::min(area.w / content.w, area.h / content.h);
+    double w = content.w * s, h = content.h * s;
+    return {area.x + (area.w - w) / 2.0, area.y + (area.h - h) / 2.0, w, h};
 }
 
 std::vector<Vec2d> auto_surface(const std::optional<CalibHomography>& out_to_cam, Vec2d out_size) {
@@ -147,7 +146,7 @@ std::vector<Vec2d> auto_surface(const std::optional<CalibHomography>& out_to_cam
     Vec2d eu = normalized((q[1] - q[0]) + (q[2] - q[3]));
     if (eu.x == 0.0 && eu.y == 0.0) return {};
     Vec2d ev{-eu.y, eu.x};
-    if (ev.dot((q[3] - q[0]) + (q[2] - q[1])) < 0.0) ev = ev * -1.0;
+    if (dot(ev, (q[3] - q[0]) + (q[2] - q[1])) < 0.0) ev = ev * -1.0;
     return inscribed_rect(q, eu, ev, out_size.x / out_size.y);
 }
 
@@ -156,7 +155,7 @@ std::vector<Vec2d> inscribed_rect(const std::vector<Vec2d>& q, Vec2d eu, Vec2d e
     auto inside = [&](Vec2d p) {
         bool pos = false, neg = false;
         for (int i = 0; i < 4; ++i) {
-            double c = (q[(i + 1) % 4] - q[i]).cross(p - q[i]);
+            double c = cross((q[(i + 1) % 4] - q[i]), p - q[i]);
             if (c > 0.0) pos = true;
             if (c < 0.0) neg = true;
         }
@@ -166,7 +165,7 @@ std::vector<Vec2d> inscribed_rect(const std::vector<Vec2d>& q, Vec2d eu, Vec2d e
         Vec2d a = eu * (s * aspect), b = ev * s;
         return std::vector<Vec2d>{c - a - b, c + a - b, c + a + b, c - a + b};
     };
-    double diag = std::max((q[2] - q[0]).length(), (q[3] - q[1]).length());
+    double diag = std::max(length((q[2] - q[0])), length((q[3] - q[1])));
     auto size_at = [&](Vec2d c) {
         if (!inside(c)) return 0.0;
         double lo = 0.0, hi = diag;
@@ -182,8 +181,8 @@ std::vector<Vec2d> inscribed_rect(const std::vector<Vec2d>& q, Vec2d eu, Vec2d e
     };
     Vec2d best = (q[0] + q[1] + q[2] + q[3]) / 4.0;
     double best_size = size_at(best);
-    double span_u = std::max((q[1] - q[0]).length(), (q[2] - q[3]).length());
-    double span_v = std::max((q[3] - q[0]).length(), (q[2] - q[1]).length());
+    double span_u = std::max(length((q[1] - q[0])), length((q[2] - q[3])));
+    double span_v = std::max(length((q[3] - q[0])), length((q[2] - q[1])));
     double reach = 0.25;
     for (int stage = 0; stage < 3; ++stage, reach *= 0.3) {
         Vec2d base = best;
@@ -207,7 +206,7 @@ std::vector<Vec2d> surface_to_corners(const std::optional<CalibHomography>& cam_
     std::vector<Vec2d> out;
     for (Vec2d p : surface_cam) {
         Vec2d o = cam_to_out->apply(p);
-        if (!o.is_finite()) return {};
+        if (!is_finite(o)) return {};
         out.push_back(o);
     }
     return out;

@@ -91,8 +91,8 @@ TEST(CalibDetect, CentroidsOfDrawnDiscs) {
     auto both = d.candidates(i, 5);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_TRUE(both[0].ok && both[1].ok);
-    EXPECT_LT((both[0].pos - Vec2d{80.3, 60.7}).length(), 0.1);
-    EXPECT_LT((both[1].pos - Vec2d{240.6, 170.2}).length(), 0.1);
+    EXPECT_LT(length((both[0].pos - Vec2d{80.3, 60.7})), 0.1);
+    EXPECT_LT(length((both[1].pos - Vec2d{240.6, 170.2})), 0.1);
     EXPECT_EQ(both[0].contrast, 200);
     auto first = d.candidates(i, 1);
     ASSERT_EQ(first.size(), 1u);
@@ -105,7 +105,7 @@ TEST(CalibDetect, CentroidsOfDrawnDiscs) {
     g.add_frame(flat(640, 480, 30));
     auto grown = g.candidates(g.add_frame(big), 1);
     ASSERT_TRUE(grown[0].ok) << grown[0].reason;
-    EXPECT_LT((grown[0].pos - Vec2d{300.5, 240.5}).length(), 0.05);
+    EXPECT_LT(length((grown[0].pos - Vec2d{300.5, 240.5})), 0.05);
     EXPECT_GT(grown[0].box.w, 130);
 }
 
@@ -136,7 +136,7 @@ WallRun run_wall(test::WallScene scene, std::vector<test::FrameExtras> extras = 
         Vec2d t = test::true_cam(scene, CalibPattern::solo_point(scene.out_size, i));
         run.truth.push_back(t);
         run.found.push_back(c[0].ok ? c[0].pos : Vec2d{NAN, NAN});
-        run.worst = c[0].ok ? std::max(run.worst, (c[0].pos - t).length()) : INFINITY;
+        run.worst = c[0].ok ? std::max(run.worst, length((c[0].pos - t))) : INFINITY;
     }
     return run;
 }

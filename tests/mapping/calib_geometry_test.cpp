@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/config_file.h"
 #include "mapping/calib/calib_homography.h"
 #include "mapping/calib/calib_wall.h"
 
@@ -58,7 +59,7 @@ TEST(CalibHomography, ExactForFourPairsAndLeastSquaresForMore) {
     auto ls = CalibHomography::solve(src, dst);
     ASSERT_TRUE(ls);
     EXPECT_EQ(ls->m[8], 1.0);
-    for (Vec2d s : src) EXPECT_LT((ls->apply(s) - h->apply(s)).length(), 0.5);
+    for (Vec2d s : src) EXPECT_LT(length((ls->apply(s) - h->apply(s))), 0.5);
 }
 
 TEST(CalibHomography, ApplyRefusesPointsBeyondTheLineAtInfinity) {
@@ -69,20 +70,34 @@ TEST(CalibHomography, ApplyRefusesPointsBeyondTheLineAtInfinity) {
     for (Vec2d p : src) dst.push_back(raw_map(m, p));
     auto h = CalibHomography::solve(src, dst);
     ASSERT_TRUE(h);
-    EXPECT_TRUE(h->apply({90, 30}).is_finite());
-    EXPECT_FALSE(h->apply({100, 30}).is_finite());  // w = 0
+    EXPECT_TRUE(is_finite(h->apply({90, 30})));
+    EXPECT_FALSE(is_finite(h->apply({100, 30})));  // w = 0
     // x = 150 solves to a finite but mirrored point; it lies beyond the line at infinity.
-    EXPECT_TRUE(raw_map(h->m, {150, 30}).is_finite());
-    EXPECT_FALSE(h->apply({150, 30}).is_finite());
-    EXPECT_EQ(h->apply({150, 30}), Vec2d::infinite());
+    EXPECT_TRUE(is_finite(raw_map(h->m, {150, 30})));
+    EXPECT_FALSE(is_finite(h->apply({150, 30})));
+    EXPECT_EQ(h->apply({150, 30}), infinite_point());
 
     // The same holds when the fitted side has negative w: the inverse maps the targets back and keeps the
     // matching side, so the mirrored region stays refused both ways.
     auto inv = h->inverse();
     ASSERT_TRUE(inv);
-    for (size_t i = 0; i < src.size(); ++i) EXPECT_LT((inv->apply(dst[i]) - src[i]).length(), 1e-9);
+    for (size_t i = 0; i < src.size(); ++i) EXPECT_LT(length((inv->apply(dst[i]) - src[i])), 1e-9);
     Vec2d far = raw_map(m, {150, 30});
-    EXPECT_FALSE(inv->apply(far).is_finite());
+    EXPECT_FALSE(is_finite(inv->apply(far)));
+}
+
+TEST(CalibHomography, SavesNineRealsThatReadBack) {
+    auto h = CalibHomography::solve({{0, 0}, {1920, 0}, {1920, 1080}, {0, 1080}},
+                                    {{300.125, 200}, {1500, 260.3}, {1400, 900}, {380, 960.7}});
+    ASSERT_TRUE(h);
+    SectionedConfigFile cfg;
+    h->save_to(cfg, "calibration");
+    SectionedConfigFile back;
+    ASSERT_TRUE(back.parse(cfg.to_text()).ok());
+    std::vector<double> m = back.get_real_array("calibration", "m", {});
+    ASSERT_EQ(m.size(), 9u);
+    EXPECT_EQ(m[8], 1.0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], h->m[i]) << i;
 }
 
 TEST(CalibHomography, InverseOfSingularIsNone) {
@@ -111,13 +126,13 @@ WallTruth turned_wall(double yaw_deg, double pitch_deg) {
     // Tilt the wall about its level direction.
     Vec3d d0{0, 1, 0};
     t.down = d0 * std::cos(b) + n0 * std::sin(b);
-    t.normal = t.right.cross(t.down).normalized();
+    t.normal = normalized(cross(t.right, t.down));
     if (t.normal.z < 0) t.normal = -t.normal;
     return t;
 }
 
 double angle_deg(Vec3d a, Vec3d b) {
-    return std::acos(std::clamp(std::fabs(a.dot(b)) / (a.length() * b.length()), 0.0, 1.0)) * 180 / std::numbers::pi;
+    return std::acos(std::clamp(std::fabs(dot(a, b)) / (length(a) * length(b)), 0.0, 1.0)) * 180 / std::numbers::pi;
 }
 
 TEST(CalibWall, RecoversAKnownWallFromLevelLinesAndGravity) {
@@ -137,7 +152,7 @@ TEST(CalibWall, RecoversAKnownWallFromLevelLinesAndGravity) {
         EXPECT_NEAR(back.x, w.x, 1e-9);
         EXPECT_NEAR(back.y, w.y, 1e-9);
         Vec2d cam = wall->to_cam(w);
-        EXPECT_LT((cam - t.cam(w)).length(), 1e-6);
+        EXPECT_LT(length((cam - t.cam(w))), 1e-6);
     }
 }
 
@@ -148,11 +163,11 @@ TEST(CalibWall, RefusesPointsBehindTheCamera) {
     ASSERT_TRUE(wall);
     // A wall point far along the receding side lies behind the camera's plane: no picture of it.
     Vec2d behind{wall->right.z > 0 ? -5.0 : 5.0, 0.0};
-    EXPECT_FALSE(wall->to_cam(behind).is_finite());
+    EXPECT_FALSE(is_finite(wall->to_cam(behind)));
     // A camera pixel whose ray runs away from the wall never meets it in front of the camera.
     double side = wall->normal.x > 0 ? -1.0 : 1.0;
     Vec2d away{t.size.x / 2 + side * 3.0 * t.f, t.size.y / 2};
-    EXPECT_FALSE(wall->to_wall(away).is_finite());
+    EXPECT_FALSE(is_finite(wall->to_wall(away)));
 }
 
 TEST(CalibWall, RefusesSkewAndEdgeOnAndKeepsTappedPlumb) {
@@ -182,7 +197,7 @@ TEST(CalibWall, RefusesSkewAndEdgeOnAndKeepsTappedPlumb) {
     auto wall = CalibWall::solve(level, plumb, {}, size, f);
     ASSERT_TRUE(wall);
     EXPECT_NEAR(wall->skew_deg, 10.0, 1e-6);
-    Vec3d measured = Vec3d{lean.x, lean.y, 0}.normalized();
+    Vec3d measured = normalized(Vec3d{lean.x, lean.y, 0});
     EXPECT_LT(angle_deg(wall->down, measured), 1e-6);
 }
 
@@ -211,26 +226,27 @@ TEST(CalibWall, SurfaceOfATrueRectangleIsItselfShrunk) {
     Pts want{{0, 0}, {1920, 0}, {1920, 1080}, {0, 1080}};
     for (int i = 0; i < 4; ++i) {
         Vec2d shrunk = Vec2d{960, 540} + (want[i] - Vec2d{960, 540}) * 0.995;
-        EXPECT_LT((corners[i] - shrunk).length(), 0.05) << i;  // bisection to ~1e-7 of the diagonal
+        EXPECT_LT(length((corners[i] - shrunk)), 0.05) << i;  // bisection to ~1e-7 of the diagonal
     }
     EXPECT_TRUE(wall->surface(std::nullopt, out).empty());
     EXPECT_TRUE(wall->surface(out_to_cam, {0, 1080}).empty());
 }
 
 TEST(CalibRects, FitAndInscribe) {
-    Rect2d band = calib::fit_rect({{0, 0}, {1000, 1000}}, {{0, 0}, {1920, 1080}});
-    EXPECT_NEAR(band.size.x, 1000, 1e-9);
-    EXPECT_NEAR(band.size.y, 562.5, 1e-9);
-    EXPECT_NEAR(band.position.y, 218.75, 1e-9);
-    Rect2d area{{10, 20}, {300, 200}};
-    EXPECT_EQ(calib::fit_rect(area, {{0, 0}, {0, 0}}), area);
+    Rect2d band = calib::fit_rect({0, 0, 1000, 1000}, {0, 0, 1920, 1080});
+    EXPECT_NEAR(band.w, 1000, 1e-9);
+    EXPECT_NEAR(band.h, 562.5, 1e-9);
+    EXPECT_NEAR(band.x, 0, 1e-9);
+    EXPECT_NEAR(band.y, 218.75, 1e-9);
+    Rect2d area{10, 20, 300, 200};
+    EXPECT_EQ(calib::fit_rect(area, {0, 0, 0, 0}), area);
 
     // A square quad holds a 2:1 rectangle of half-height 1/4 of its side (times the 0.995 shrink).
     Pts sq{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     Pts r = calib::inscribed_rect(sq, {1, 0}, {0, 1}, 2.0);
     ASSERT_EQ(r.size(), 4u);
-    EXPECT_NEAR((r[1] - r[0]).length(), 100 * 0.995, 1e-3);
-    EXPECT_NEAR((r[3] - r[0]).length(), 50 * 0.995, 1e-3);
+    EXPECT_NEAR(length((r[1] - r[0])), 100 * 0.995, 1e-3);
+    EXPECT_NEAR(length((r[3] - r[0])), 50 * 0.995, 1e-3);
     // A folded (bow-tie) quad has no inside centre anywhere near: empty.
     Pts bow{{0, 0}, {100, 100}, {100, 0}, {0, 100}};
     EXPECT_TRUE(calib::inscribed_rect(bow, {1, 0}, {0, 1}, 1.0).empty());
@@ -251,7 +267,7 @@ TEST(CalibRects, UnmappableCornersGiveEmptyResults) {
         }
     auto out_to_cam = CalibHomography::solve(grid, cam);
     ASSERT_TRUE(out_to_cam);
-    EXPECT_FALSE(out_to_cam->apply({0, 0}).is_finite());
+    EXPECT_FALSE(is_finite(out_to_cam->apply({0, 0})));
     EXPECT_TRUE(calib::auto_surface(out_to_cam, out).empty());
     EXPECT_TRUE(calib::auto_surface(std::nullopt, out).empty());
 
@@ -269,8 +285,8 @@ TEST(CalibRects, AutoSurfaceIsSquareAsTheCameraSeesIt) {
     Pts s = calib::auto_surface(out_to_cam, out);
     ASSERT_EQ(s.size(), 4u);
     Vec2d top = s[1] - s[0], side = s[3] - s[0];
-    EXPECT_NEAR(top.dot(side), 0.0, 1e-6 * top.length() * side.length());
-    EXPECT_NEAR(top.length() / side.length(), 1920.0 / 1080.0, 1e-9);
+    EXPECT_NEAR(dot(top, side), 0.0, 1e-6 * length(top) * length(side));
+    EXPECT_NEAR(length(top) / length(side), 1920.0 / 1080.0, 1e-9);
 }
 
 }  // namespace

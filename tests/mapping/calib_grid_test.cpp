@@ -42,7 +42,7 @@ calib::CandidateLists clean_lists(double jitter = 0.3) {
         Vec2d g = CalibPattern::solo_point(OUT, i);
         Vec2d o = t.apply(g);
         Vec2d ex = t.apply(g + Vec2d{1, 0}) - o, ey = t.apply(g + Vec2d{0, 1}) - o;
-        int area = static_cast<int>(std::numbers::pi * 34 * 34 * std::fabs(ex.cross(ey)));
+        int area = static_cast<int>(std::numbers::pi * 34 * 34 * std::fabs(cross(ex, ey)));
         double a = i * 2.1;
         lists.push_back({ok_at(o + Vec2d{std::cos(a), std::sin(a)} * jitter, area)});
     }
@@ -53,7 +53,7 @@ double corner_error_out_px(const GridFit& fit) {
     CalibHomography t = truth_out_to_cam();
     double worst = 0;
     for (Vec2d c : std::vector<Vec2d>{{0, 0}, {1920, 0}, {1920, 1080}, {0, 1080}})
-        worst = std::max(worst, (fit.h->apply(t.apply(c)) - c).length());
+        worst = std::max(worst, length((fit.h->apply(t.apply(c)) - c)));
     return worst;
 }
 
@@ -188,9 +188,9 @@ TEST(CalibGridFit, FitsSyntheticWallWithReflectionAndOccluder) {
     Vec2d d2 = test::true_cam(s, CalibPattern::solo_point(s.out_size, 2));
     s.reflection = 0.3;  // dimmer than half the disc's excess, so it makes a blob of its own
     s.reflection_offset = {-70, 0};
-    s.reflection_area = {d2 + Vec2d{-110, -40}, {70, 80}};
+    s.reflection_area = {d2.x - 110, d2.y - 40, 70, 80};
     Vec2d d6 = test::true_cam(s, CalibPattern::solo_point(s.out_size, 6));
-    s.occluders.push_back({d6 - Vec2d{40, 40}, {40, 80}});  // covers the left half of disc 6
+    s.occluders.push_back({d6.x - 40, d6.y - 40, 40, 80});  // covers the left half of disc 6
 
     CalibPattern p;
     p.set_out_size(s.out_size);
@@ -210,7 +210,7 @@ TEST(CalibGridFit, FitsSyntheticWallWithReflectionAndOccluder) {
     EXPECT_EQ(fit.used, (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 8}));
     Vec2d out_corners[] = {{0, 0}, {s.out_size.x, 0}, s.out_size, {0, s.out_size.y}};
     double worst = 0;
-    for (Vec2d c : out_corners) worst = std::max(worst, (fit.h->apply(test::true_cam(s, c)) - c).length());
+    for (Vec2d c : out_corners) worst = std::max(worst, length((fit.h->apply(test::true_cam(s, c)) - c)));
     EXPECT_LT(worst, 1.0);
     EXPECT_LT(fit.rms, 0.3);
 }

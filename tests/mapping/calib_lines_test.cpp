@@ -13,16 +13,16 @@ namespace {
 constexpr double DEG = 180.0 / std::numbers::pi;
 
 double angle_deg(Vec3d a, Vec3d b) {
-    return std::acos(std::clamp(std::fabs(a.dot(b)) / (a.length() * b.length()), 0.0, 1.0)) * DEG;
+    return std::acos(std::clamp(std::fabs(dot(a, b)) / (length(a) * length(b)), 0.0, 1.0)) * DEG;
 }
 
 Vec3d ray(const test::RoomScene& s, Vec2d p) { return {(p.x - s.w / 2.0) / s.focal, (p.y - s.h / 2.0) / s.focal, 1.0}; }
 
 // The vanishing direction the two returned lines share.
 Vec3d meet_of(const test::RoomScene& s, const LevelLines& r) {
-    Vec3d m1 = ray(s, r.level[0]).cross(ray(s, r.level[1]));
-    Vec3d m2 = ray(s, r.level[2]).cross(ray(s, r.level[3]));
-    return m1.cross(m2).normalized();
+    Vec3d m1 = cross(ray(s, r.level[0]), ray(s, r.level[1]));
+    Vec3d m2 = cross(ray(s, r.level[2]), ray(s, r.level[3]));
+    return normalized(cross(m1, m2));
 }
 
 LevelLines find_in(const test::RoomScene& s, const std::vector<Vec2d>& skip = {}) {
@@ -50,7 +50,7 @@ TEST(CalibLines, FindsTheFacedWallsLevelDirection) {
         ASSERT_EQ(r.level.size(), 4u);
         EXPECT_LT(angle_deg(meet_of(s, r), test::room_level(s)), 0.15) << yaw;
         // Each line is one of the measured edges redrawn: long, and inside the picture.
-        for (int i = 0; i < 4; i += 2) EXPECT_GT((r.level[i + 1] - r.level[i]).length(), 120.0);
+        for (int i = 0; i < 4; i += 2) EXPECT_GT(length((r.level[i + 1] - r.level[i])), 120.0);
     }
 }
 
@@ -148,8 +148,8 @@ TEST(CalibLines, MeasuresEdgeSegments) {
     EXPECT_NEAR(s.a.y, 300.3, 0.1);  // camera px: no half-pixel shift
     EXPECT_NEAR(s.b.y, 300.3, 0.1);
     Vec3d ra{(s.a.x - c.x) / f, (s.a.y - c.y) / f, 1}, rb{(s.b.x - c.x) / f, (s.b.y - c.y) / f, 1};
-    EXPECT_NEAR(s.m.dot(ra.normalized()), 0.0, 1e-12);
-    EXPECT_NEAR(s.m.dot(rb.normalized()), 0.0, 1e-12);
+    EXPECT_NEAR(dot(s.m, normalized(ra)), 0.0, 1e-12);
+    EXPECT_NEAR(dot(s.m, normalized(rb)), 0.0, 1e-12);
 
     // Inside the grown skip quad the edge casts no votes.
     std::vector<Vec2d> skip{{160, 250}, {440, 250}, {440, 350}, {160, 350}};

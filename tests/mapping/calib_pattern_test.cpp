@@ -13,7 +13,7 @@ TEST(CalibPattern, Geometry) {
     std::vector<Vec2d> want{{345.6, 194.4}, {1574.4, 194.4}, {1574.4, 885.6}, {345.6, 885.6}};
     std::vector<Vec2d> marks = CalibPattern::marker_points(HD);
     ASSERT_EQ(marks.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_LT((marks[i] - want[i]).length(), 1e-9);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(length((marks[i] - want[i])), 1e-9);
     std::vector<Vec2d> grid = CalibPattern::grid_points(HD);
     ASSERT_EQ(grid.size(), 9u);
     for (int i = 0; i < 9; ++i) {

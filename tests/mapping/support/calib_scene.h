@@ -195,8 +195,7 @@ struct FrameExtras {
 };
 
 inline bool in_rect(const Rect2d& r, Vec2d p) {
-    return p.x >= r.position.x && p.y >= r.position.y && p.x < r.position.x + r.size.x &&
-           p.y < r.position.y + r.size.y;
+    return p.x >= r.x && p.y >= r.y && p.x < r.x + r.w && p.y < r.y + r.h;
 }
 
 // One camera still of the wall while the projector shows `pattern`.
@@ -360,7 +359,7 @@ inline double room_shade(const RoomScene& s, Vec3d dir) {
     switch (surface) {
         case 0: {
             const Rect2d& q = s.projected;
-            if (q.size.x > 0 && in_rect(q, {p.x, p.y})) return 0.95;
+            if (q.w > 0 && in_rect(q, {p.x, p.y})) return 0.95;
             for (const auto& b : s.posts)
                 if (p.x >= b.x0 && p.x < b.x1) return b.shade;
             for (const auto& b : s.wall_bands)
