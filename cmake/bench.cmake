@@ -8,4 +8,8 @@ foreach(src ${bench_srcs})
   get_filename_component(name ${dir} NAME)
   add_executable(bench_${name}_${stem} ${src})
   target_link_libraries(bench_${name}_${stem} PRIVATE app_lib benchmark::benchmark)
+  # The calibration benchmark compares against OpenCV's homography fit, which the product never links.
+  if(name STREQUAL "calib")
+    target_link_libraries(bench_${name}_${stem} PRIVATE opencv_calib3d)
+  endif()
 endforeach()
