@@ -13,4 +13,8 @@ foreach(src ${bench_srcs})
   if(name STREQUAL "net" AND stem MATCHES "^osc")
     target_link_libraries(bench_${name}_${stem} PRIVATE PkgConfig::VXR_LIBLO)
   endif()
+  # The calibration benchmark compares against OpenCV's homography fit, which the product never links.
+  if(name STREQUAL "calib")
+    target_link_libraries(bench_${name}_${stem} PRIVATE opencv_calib3d)
+  endif()
 endforeach()
