@@ -419,7 +419,7 @@ void ShowController::process(double delta_sec) {
     bool force = _effects.take_force_push();
     if (force) _last_intensity = -1.0;
     if (_effects.has_intensity() && _scene.shader_slot &&
-        (_last_intensity < 0.0 || std::fabs(intensity - _last_intensity) > INTENSITY_EPS)) {
+        (_last_intensity < 0.0 || std::fabs(intensity - _last_intensity) > INTENSITY_EPS + 1e-9)) {
         if (_scene.shader_slot->set_uniform("intensity", static_cast<float>(intensity))) _last_intensity = intensity;
     }
 

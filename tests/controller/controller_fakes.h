@@ -30,7 +30,8 @@ struct FakeDeck : DeckEngine {
         calls.push_back("play_index " + std::to_string(i));
         if (pool.empty()) return;
         current = ((i % (int)pool.size()) + (int)pool.size()) % (int)pool.size();
-        clip_changed.emit(pool[(size_t)current], current, (int)pool.size());
+        const std::string& path = pool[(size_t)current];
+        clip_changed.emit(path.substr(path.rfind('/') + 1), current, (int)pool.size());
     }
     void jump(int i) override { play_index(i); }
     void prev_clip() override { calls.push_back("prev_clip"), play_index(current - 1); }
