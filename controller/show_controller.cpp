@@ -262,6 +262,7 @@ void ShowController::_render_chain() {
     }
     apply_quality();
     // The preview and the chrome layer over it.
+    if (!_scene.ui_layer) _scene.ui_layer = make_child<Node>("ui_layer");
     if (_scene.ui_layer) {
         _chrome = _scene.ui_layer->make_child<ChromeLayer>(_theme, _nav, _bar, _kit, _status);
         _chrome->on_back = [this] { on_back_requested(); };
