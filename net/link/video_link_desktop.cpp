@@ -187,6 +187,13 @@ void VideoLinkDesktop::SendSession::run() {
         long sent = 0;
         for (const auto& p : packets) {
             ok = srt ? write_srt(p) : tcp.write_all(p.bytes.data(), p.bytes.size(), 1000);
+            if (ok && !srt) {
+                // An access-unit delimiter right after each picture: a byte-stream parser on the other
+                // end sees the picture end now instead of when the next one begins (one frame sooner).
+                static const std::uint8_t AUD[] = {0, 0, 0, 1, 9, 0xF0};
+                ok = tcp.write_all(AUD, sizeof AUD, 1000);
+                sent += static_cast<long>(sizeof AUD);
+            }
             if (!ok) break;
             sent += static_cast<long>(p.bytes.size());
         }

@@ -174,6 +174,36 @@ TEST_F(LinkNet, TcpBetweenTwoStandIns) {
     EXPECT_EQ(rx.is_receiving_slot("tcp"), std::optional<bool>(false));
 }
 
+TEST_F(LinkNet, APictureArrivesWithoutWaitingForTheNextOne) {
+    VideoLinkDesktop rx(clock, queue, loopback()), tx(clock, queue, loopback());
+    watch(rx);
+    ASSERT_TRUE(rx.start_receive(0, 7, 1280, 720).value());
+    ASSERT_TRUE(tx.start_send("127.0.0.1", rx.receive_port("tcp"), 160, 90, 30, 500000).value());
+    auto rgb = rgb_of(gradient(160, 90, 0));
+    // Frames pushed before the connection is up are dropped; push until one was sent, then stop.
+    long pushed = 0;
+    auto settled = [&] {
+        LinkRecord st = tx.get_send_stats().value();
+        return link_count(st, "frames_sent") + link_count(st, "frames_dropped") == pushed;
+    };
+    ASSERT_TRUE(frames_until([&] { return link_count(tx.get_send_stats().value(), "frames_sent") >= 1; }, 10000, [&] {
+        if (settled()) {
+            tx.push_frame(rgb.data(), rgb.size(), 160, 90);
+            ++pushed;
+        }
+    }));
+    ASSERT_TRUE(frames_until(settled, 5000));
+    long sent = link_count(tx.get_send_stats().value(), "frames_sent");
+    // Every sent picture reaches the receiver, the last one included, with nothing sent after it (a newer
+    // picture may replace one not yet pumped: that one counts as dropped).
+    auto arrived = [&] {
+        rx.pump_frame();
+        LinkRecord st = rx.get_stats_slot("tcp").value();
+        return link_count(st, "frames_ok") + link_count(st, "frames_dropped");
+    };
+    EXPECT_TRUE(frames_until([&] { return arrived() == sent; }, 3000)) << arrived() << " of " << sent;
+}
+
 TEST_F(LinkNet, ReceivePeerFilterTurnsStrangersAway) {
     VideoLinkDesktop rx(clock, queue, loopback()), tx(clock, queue, loopback());
     watch(rx);
