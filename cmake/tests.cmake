@@ -5,14 +5,13 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB_RECURSE support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+list(FILTER support_srcs EXCLUDE REGEX "/test_main\\.cpp$")
+# main() sets the test environment itself (ctest's ENVIRONMENT property does not survive test discovery).
+add_library(vxr_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+target_link_libraries(vxr_test_main PUBLIC GTest::gtest)
 add_library(vxr_test_support STATIC ${support_srcs} ${CMAKE_BINARY_DIR}/stub/app_lib_stub.cpp)
 target_link_libraries(vxr_test_support PUBLIC app_lib GTest::gtest GTest::gmock)
 target_compile_definitions(vxr_test_support PUBLIC VXR_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-
-set(VXR_TEST_ENV
-  "EGL_PLATFORM=surfaceless" "MESA_SHADER_CACHE_DISABLE=true" "LP_NUM_THREADS=2"
-  "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy"
-  "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")
 
 foreach(layer platform core native engine analysis ui net mapping controller app)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*_test.cpp)
@@ -26,9 +25,9 @@ foreach(layer platform core native engine analysis ui net mapping controller app
     if(files)
       set(exe test_${layer}_${label})
       add_executable(${exe} ${files})
-      target_link_libraries(${exe} PRIVATE vxr_test_support GTest::gtest_main)
+      target_link_libraries(${exe} PRIVATE vxr_test_support vxr_test_main)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        TEST_PREFIX "${layer}." PROPERTIES LABELS ${label} ENVIRONMENT "${VXR_TEST_ENV}" TIMEOUT 300)
+        TEST_PREFIX "${layer}." PROPERTIES LABELS ${label} TIMEOUT 300)
     endif()
   endforeach()
 endforeach()

@@ -1,6 +1,7 @@
 #pragma once
 // Image: a CPU picture, 8-bit RGBA, rows top first, no padding. The plain value that decoders,
 // encoders, GPU read-back and texture upload exchange.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,7 +2,8 @@
 // Signals: named observer callbacks with typed arguments, the way children report to their owner.
 // Does: handlers run in connection order; a handler may connect, disconnect (itself or others) or destroy
 // the signal's owner during an emission, safely. Handlers connected during an emission first run on the
-// next emission; one disconnected during it does not run if it has not run yet.
+// next emission; one disconnected during it does not run if it has not run yet; when the signal itself is
+// destroyed during an emission (a handler freed its owner), the handlers not yet run do not run.
 // Does not: cross threads. Main thread only; workers hand results over through MainQueue.
 //
 //   Signal<int, std::string> clip_changed;
@@ -24,6 +25,7 @@ public:
     using Handler = std::function<void(Args...)>;
 
     Signal() : _state(std::make_shared<State>()) {}
+    ~Signal() { disconnect_all(); }
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 

@@ -1,0 +1,59 @@
+#pragma once
+// Runtime: what main() builds before any of the show exists: the window with its GL context (an SDL
+// window, or SDL's offscreen driver when there is no display), the drawing device, the scene tree, the
+// main-thread queue, the event pump and the frame loop. run() drives frames at the display's rate until
+// the app is asked to close. Main thread only.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/os/event_pump.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/frame_loop.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/scene_tree.h"
+
+namespace vxr {
+
+class Runtime {
+public:
+    // The output picture's size: what the show renders, whatever the window's size.
+    static constexpr int OUTPUT_W = 1920;
+    static constexpr int OUTPUT_H = 1080;
+
+    // Opens the window and the context; null (with a log line) when no GL ES 3.0 context can be made.
+    static std::unique_ptr<Runtime> open(const std::string& title);
+    ~Runtime();
+
+    GfxDevice& gfx() { return *_gfx; }
+    SceneTree& tree() { return _tree; }
+    MainQueue& main_queue() { return _queue; }
+    FrameLoop& loop() { return _loop; }
+    EventPump& pump() { return _pump; }
+    const Clock& clock() const { return _clock; }
+
+    // The texture shown in the window, fitted inside it (letterboxed) under everything else.
+    void set_preview(std::shared_ptr<Texture> texture) { _preview = std::move(texture); }
+
+    // Runs frames until a close request; returns the process exit code.
+    int run();
+    void request_close() { _running = false; }
+
+private:
+    Runtime() = default;
+    void _render();
+
+    SystemClock _clock;
+    MainQueue _queue;
+    SceneTree _tree;
+    FrameLoop _loop{_clock, _queue, _tree};
+    EventPump _pump;
+    std::unique_ptr<SdlGlWindow> _window;
+    std::unique_ptr<GfxDevice> _gfx;
+    std::shared_ptr<Texture> _preview;
+    std::atomic<bool> _running{true};
+};
+
+}  // namespace vxr

@@ -1,0 +1,691 @@
+#include "core/config_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "platform/os/log.h"
+
+namespace vxr {
+
+std::string config_bad_path(const std::string& path) { return path + ".bad"; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+bool is_word_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+
+void put_quoted(std::string& out, const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);  // UTF-8 stays readable; bytes pass through unchanged
+                }
+        }
+    }
+    out += '"';
+}
+
+void put_name(std::string& out, const std::string& name) {
+    bool word = !name.empty();
+    for (char c : name) word = word && is_word_char(c);
+    if (word) {
+        out += name;
+    } else {
+        put_quoted(out, name);
+    }
+}
+
+void put_real(std::string& out, double d) {
+    if (std::isnan(d)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(d)) {
+        out += d < 0 ? "-inf" : "inf";
+        return;
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    std::string s(buf, r.ptr);
+    // A real always shows it is one, so a whole value never reads back as an integer.
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    out += s;
+}
+
+void put_int(std::string& out, std::int64_t i) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out.append(buf, r.ptr);
+}
+
+void put_value(std::string& out, const ConfigValue& v) {
+    switch (v.type()) {
+        case ConfigType::BOOL: out += v.as_bool() ? "true" : "false"; break;
+        case ConfigType::INT: put_int(out, v.as_int()); break;
+        case ConfigType::REAL: put_real(out, v.as_real()); break;
+        case ConfigType::TEXT: put_quoted(out, v.text()); break;
+        case ConfigType::VEC2:
+            out += "vec2(";
+            put_real(out, v.vec2().x);
+            out += ", ";
+            put_real(out, v.vec2().y);
+            out += ")";
+            break;
+        case ConfigType::IVEC2:
+            out += "ivec2(";
+            put_int(out, v.ivec2().x);
+            out += ", ";
+            put_int(out, v.ivec2().y);
+            out += ")";
+            break;
+        case ConfigType::VEC3:
+            out += "vec3(";
+            put_real(out, v.vec3().x);
+            out += ", ";
+            put_real(out, v.vec3().y);
+            out += ", ";
+            put_real(out, v.vec3().z);
+            out += ")";
+            break;
+        case ConfigType::RECT: {
+            Rect2d r = v.rect();
+            out += "rect(";
+            put_real(out, r.x);
+            out += ", ";
+            put_real(out, r.y);
+            out += ", ";
+            put_real(out, r.w);
+            out += ", ";
+            put_real(out, r.h);
+            out += ")";
+            break;
+        }
+        case ConfigType::VEC2_ARRAY: {
+            out += "vec2s[";
+            bool first = true;
+            for (const auto& p : v.vec2_array()) {
+                if (!first) out += ", ";
+                first = false;
+                out += "(";
+                put_real(out, p.x);
+                out += ", ";
+                put_real(out, p.y);
+                out += ")";
+            }
+            out += "]";
+            break;
+        }
+        case ConfigType::TEXT_ARRAY: {
+            out += "texts[";
+            bool first = true;
+            for (const auto& s : v.text_array()) {
+                if (!first) out += ", ";
+                first = false;
+                put_quoted(out, s);
+            }
+            out += "]";
+            break;
+        }
+        case ConfigType::REAL_ARRAY: {
+            out += "reals[";
+            bool first = true;
+            for (double d : v.real_array()) {
+                if (!first) out += ", ";
+                first = false;
+                put_real(out, d);
+            }
+            out += "]";
+            break;
+        }
+        case ConfigType::REAL_DICT: {
+            out += "dict{";
+            bool first = true;
+            for (const auto& [k, d] : v.real_dict()) {
+                if (!first) out += ", ";
+                first = false;
+                put_quoted(out, k);
+                out += ": ";
+                put_real(out, d);
+            }
+            out += "}";
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading: one line at a time; a value never spans lines because every newline in a text is escaped.
+
+class LineParser {
+public:
+    explicit LineParser(std::string_view s) : _s(s) {}
+
+    std::string error;  // first error, empty while fine
+
+    void skip_ws() {
+        while (_i < _s.size() && (_s[_i] == ' ' || _s[_i] == '\t')) ++_i;
+    }
+    bool at_end() {
+        skip_ws();
+        return _i >= _s.size();
+    }
+    // End of line, or a trailing comment.
+    bool at_line_end() {
+        skip_ws();
+        return _i >= _s.size() || _s[_i] == '#' || _s[_i] == ';';
+    }
+    char peek() {
+        skip_ws();
+        return _i < _s.size() ? _s[_i] : '\0';
+    }
+    bool eat(char c) {
+        if (peek() != c) return false;
+        ++_i;
+        return true;
+    }
+    bool expect(char c) {
+        if (eat(c)) return true;
+        return fail(std::string("expected '") + c + "'");
+    }
+    bool fail(const std::string& why) {
+        if (error.empty()) error = why;
+        return false;
+    }
+
+    // A bare word or a quoted text.
+    std::optional<std::string> name() {
+        if (peek() == '"') return quoted();
+        size_t start = _i;
+        while (_i < _s.size() && is_word_char(_s[_i])) ++_i;
+        if (_i == start) {
+            fail("expected a name");
+            return std::nullopt;
+        }
+        return std::string(_s.substr(start, _i - start));
+    }
+
+    std::optional<std::string> quoted() {
+        if (!expect('"')) return std::nullopt;
+        std::string out;
+        while (_i < _s.size()) {
+            char c = _s[_i++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (_i >= _s.size()) break;
+            char e = _s[_i++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    if (_i + 4 > _s.size()) {
+                        fail("short \\u escape");
+                        return std::nullopt;
+                    }
+                    unsigned cp = 0;
+                    auto r = std::from_chars(_s.data() + _i, _s.data() + _i + 4, cp, 16);
+                    if (r.ptr != _s.data() + _i + 4 || (cp >= 0xd800 && cp <= 0xdfff)) {
+                        fail("bad \\u escape");
+                        return std::nullopt;
+                    }
+                    _i += 4;
+                    append_utf8(out, cp);
+                    break;
+                }
+                default:
+                    fail(std::string("unknown escape \\") + e);
+                    return std::nullopt;
+            }
+        }
+        fail("unterminated text");
+        return std::nullopt;
+    }
+
+    // A number token: INT when it is digits only (with an optional sign), else REAL.
+    std::optional<ConfigValue> number() {
+        skip_ws();
+        size_t start = _i;
+        while (_i < _s.size() && (is_word_char(_s[_i]) || _s[_i] == '+')) ++_i;
+        std::string_view tok = _s.substr(start, _i - start);
+        if (tok.empty()) {
+            fail("expected a value");
+            return std::nullopt;
+        }
+        std::string_view body = tok;
+        if (body.front() == '+') body.remove_prefix(1);
+        if (body.empty() || body == "-") {
+            fail("bad number '" + std::string(tok) + "'");
+            return std::nullopt;
+        }
+        bool digits = true;
+        for (size_t k = (body.front() == '-' ? 1 : 0); k < body.size(); ++k) digits = digits && body[k] >= '0' && body[k] <= '9';
+        if (digits) {
+            std::int64_t i = 0;
+            auto r = std::from_chars(body.data(), body.data() + body.size(), i);
+            if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
+                fail("integer out of range");
+                return std::nullopt;
+            }
+            return ConfigValue(i);
+        }
+        if (body.front() == '.' || (body.front() == '-' && body.size() > 1 && body[1] == '.')) {
+            // from_chars wants a digit before the point; a hand-written ".5" is still a real.
+            std::string fixed(body);
+            fixed.insert(fixed.front() == '-' ? 1 : 0, "0");
+            return real_of(fixed);
+        }
+        return real_of(body);
+    }
+
+    std::optional<double> real() {
+        auto v = number();
+        if (!v) return std::nullopt;
+        return v->type() == ConfigType::INT ? static_cast<double>(v->as_int()) : v->as_real();
+    }
+
+    std::optional<int> small_int() {
+        auto v = number();
+        if (!v) return std::nullopt;
+        if (v->type() != ConfigType::INT || v->as_int() < std::numeric_limits<int>::min() ||
+            v->as_int() > std::numeric_limits<int>::max()) {
+            fail("expected a 32-bit integer");
+            return std::nullopt;
+        }
+        return static_cast<int>(v->as_int());
+    }
+
+    // n reals separated by commas, inside parentheses.
+    bool reals_in_parens(double* out, int n) {
+        if (!expect('(')) return false;
+        for (int k = 0; k < n; ++k) {
+            if (k > 0 && !expect(',')) return false;
+            auto d = real();
+            if (!d) return false;
+            out[k] = *d;
+        }
+        return expect(')');
+    }
+
+    std::optional<ConfigValue> value() {
+        char c = peek();
+        if (c == '"') {
+            auto s = quoted();
+            if (!s) return std::nullopt;
+            return ConfigValue(std::move(*s));
+        }
+        if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) return number();
+        size_t start = _i;
+        while (_i < _s.size() && ((_s[_i] >= 'a' && _s[_i] <= 'z') || (_s[_i] >= '0' && _s[_i] <= '9'))) ++_i;
+        std::string_view word = _s.substr(start, _i - start);
+        if (word == "true") return ConfigValue(true);
+        if (word == "false") return ConfigValue(false);
+        if (word == "nan" || word == "inf") return real_of(word);
+        if (word == "vec2") {
+            double v[2];
+            if (!reals_in_parens(v, 2)) return std::nullopt;
+            return ConfigValue(Vec2d{v[0], v[1]});
+        }
+        if (word == "vec3") {
+            double v[3];
+            if (!reals_in_parens(v, 3)) return std::nullopt;
+            return ConfigValue(Vec3d{v[0], v[1], v[2]});
+        }
+        if (word == "rect") {
+            double v[4];
+            if (!reals_in_parens(v, 4)) return std::nullopt;
+            return ConfigValue(Rect2d{v[0], v[1], v[2], v[3]});
+        }
+        if (word == "ivec2") {
+            if (!expect('(')) return std::nullopt;
+            auto x = small_int();
+            if (!x || !expect(',')) return std::nullopt;
+            auto y = small_int();
+            if (!y || !expect(')')) return std::nullopt;
+            return ConfigValue(Vec2i{*x, *y});
+        }
+        if (word == "vec2s") {
+            std::vector<Vec2d> out;
+            if (!list('[', ']', [&] {
+                    double v[2];
+                    if (!reals_in_parens(v, 2)) return false;
+                    out.push_back({v[0], v[1]});
+                    return true;
+                }))
+                return std::nullopt;
+            return ConfigValue(std::move(out));
+        }
+        if (word == "texts") {
+            std::vector<std::string> out;
+            if (!list('[', ']', [&] {
+                    auto s = quoted();
+                    if (!s) return false;
+                    out.push_back(std::move(*s));
+                    return true;
+                }))
+                return std::nullopt;
+            return ConfigValue(std::move(out));
+        }
+        if (word == "reals") {
+            std::vector<double> out;
+            if (!list('[', ']', [&] {
+                    auto d = real();
+                    if (!d) return false;
+                    out.push_back(*d);
+                    return true;
+                }))
+                return std::nullopt;
+            return ConfigValue(std::move(out));
+        }
+        if (word == "dict") {
+            RealDict out;
+            if (!list('{', '}', [&] {
+                    auto k = quoted();
+                    if (!k || !expect(':')) return false;
+                    auto d = real();
+                    if (!d) return false;
+                    out[*k] = *d;
+                    return true;
+                }))
+                return std::nullopt;
+            return ConfigValue(std::move(out));
+        }
+        fail(word.empty() ? "expected a value" : "unknown value '" + std::string(word) + "'");
+        return std::nullopt;
+    }
+
+private:
+    template <typename F>
+    bool list(char open, char close, F item) {
+        if (!expect(open)) return false;
+        if (eat(close)) return true;
+        for (;;) {
+            if (!item()) return false;
+            if (eat(close)) return true;
+            if (!expect(',')) return false;
+        }
+    }
+
+    std::optional<ConfigValue> real_of(std::string_view tok) {
+        double d = 0.0;
+        auto r = std::from_chars(tok.data(), tok.data() + tok.size(), d);
+        if (r.ec != std::errc() || r.ptr != tok.data() + tok.size()) {
+            fail("bad number '" + std::string(tok) + "'");
+            return std::nullopt;
+        }
+        return ConfigValue(d);
+    }
+
+    static void append_utf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xe0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    }
+
+    std::string_view _s;
+    size_t _i = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+ConfigLoadResult SectionedConfigFile::parse(std::string_view text) {
+    _sections.clear();
+    Section* current = nullptr;
+    int line_no = 0;
+    size_t pos = 0;
+    auto malformed = [&](const std::string& why) {
+        _sections.clear();
+        return ConfigLoadResult{ConfigLoadStatus::MALFORMED, line_no, why};
+    };
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find('\0') != std::string_view::npos) return malformed("NUL byte");
+        LineParser p(line);
+        if (p.at_line_end()) {
+            if (nl == text.size()) break;
+            continue;
+        }
+        if (p.eat('[')) {
+            auto name = p.name();
+            if (!name || !p.expect(']') || !p.at_line_end())
+                return malformed(p.error.empty() ? "junk after section header" : p.error);
+            current = _find(*name);
+            if (!current) {
+                _sections.push_back(Section{*name, {}});
+                current = &_sections.back();
+            }
+        } else {
+            auto key = p.name();
+            if (!key || !p.expect('=')) return malformed(p.error);
+            auto value = p.value();
+            if (!value) return malformed(p.error);
+            if (!p.at_line_end()) return malformed("junk after value");
+            if (!current) return malformed("key before any section");
+            bool replaced = false;
+            for (auto& kv : current->keys) {
+                if (kv.first == *key) {
+                    kv.second = std::move(*value);  // a repeated key: the later value wins
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) current->keys.emplace_back(std::move(*key), std::move(*value));
+        }
+        if (nl == text.size()) break;
+    }
+    return {};
+}
+
+ConfigLoadResult SectionedConfigFile::load(const std::string& path) {
+    _sections.clear();
+    _unkept_bad_path.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {ConfigLoadStatus::MISSING, 0, "no such file"};
+        return {ConfigLoadStatus::UNREADABLE, 0, std::strerror(errno)};
+    }
+    if (!S_ISREG(st.st_mode)) return {ConfigLoadStatus::UNREADABLE, 0, "not a regular file"};
+    if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES)
+        return {ConfigLoadStatus::UNREADABLE, 0, "file too large"};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {ConfigLoadStatus::UNREADABLE, 0, "cannot open"};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return {ConfigLoadStatus::UNREADABLE, 0, "read error"};
+
+    ConfigLoadResult r = parse(bytes);
+    if (r.status == ConfigLoadStatus::MALFORMED) {
+        // Kept before any writer can replace it; a person can mend it and put it back.
+        std::string bad = config_bad_path(path);
+        std::string err;
+        if (write_file_atomic(bad, bytes, ConfigFileMode::OWNER_ONLY, &err)) {
+            log_line("config", "%s does not parse (line %d: %s); kept as %s", path.c_str(), r.line,
+                     r.reason.c_str(), bad.c_str());
+        } else {
+            _unkept_bad_path = path;
+            log_line("config", "%s does not parse (line %d: %s) and could not be kept as %s (%s)", path.c_str(),
+                     r.line, r.reason.c_str(), bad.c_str(), err.c_str());
+        }
+    }
+    return r;
+}
+
+bool SectionedConfigFile::save(const std::string& path, ConfigFileMode mode) const {
+    if (!_unkept_bad_path.empty() && _unkept_bad_path == path) {
+        log_line("config", "not replacing %s: its unparsed content could not be kept", path.c_str());
+        return false;
+    }
+    std::string err;
+    if (!write_file_atomic(path, to_text(), mode, &err)) {
+        log_line("config", "could not write %s (%s)", path.c_str(), err.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string SectionedConfigFile::to_text() const {
+    std::string out;
+    for (const auto& s : _sections) {
+        if (!out.empty()) out += '\n';
+        out += '[';
+        put_name(out, s.name);
+        out += "]\n";
+        for (const auto& [k, v] : s.keys) {
+            put_name(out, k);
+            out += " = ";
+            put_value(out, v);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+SectionedConfigFile::Section* SectionedConfigFile::_find(const std::string& name) {
+    for (auto& s : _sections)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+const SectionedConfigFile::Section* SectionedConfigFile::_find(const std::string& name) const {
+    for (const auto& s : _sections)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+const ConfigValue* SectionedConfigFile::get(const std::string& section, const std::string& key) const {
+    const Section* s = _find(section);
+    if (!s) return nullptr;
+    for (const auto& kv : s->keys)
+        if (kv.first == key) return &kv.second;
+    return nullptr;
+}
+
+ConfigValue SectionedConfigFile::get(const std::string& section, const std::string& key,
+                                     const ConfigValue& def) const {
+    const ConfigValue* v = get(section, key);
+    return v ? *v : def;
+}
+
+#define VXR_TYPED_GET(RET, NAME, CONV, DEFTYPE)                                                              \
+    RET SectionedConfigFile::NAME(const std::string& section, const std::string& key, DEFTYPE def) const { \
+        const ConfigValue* v = get(section, key);                                                        \
+        return v ? v->CONV(def) : def;                                                                   \
+    }
+
+VXR_TYPED_GET(bool, get_bool, to_bool, bool)
+VXR_TYPED_GET(std::int64_t, get_int, to_int, std::int64_t)
+VXR_TYPED_GET(double, get_real, to_real, double)
+VXR_TYPED_GET(std::string, get_text, to_text, const std::string&)
+VXR_TYPED_GET(Vec2d, get_vec2, to_vec2, Vec2d)
+VXR_TYPED_GET(Vec2i, get_ivec2, to_ivec2, Vec2i)
+VXR_TYPED_GET(Vec3d, get_vec3, to_vec3, Vec3d)
+VXR_TYPED_GET(Rect2d, get_rect, to_rect, Rect2d)
+VXR_TYPED_GET(std::vector<Vec2d>, get_vec2_array, to_vec2_array, const std::vector<Vec2d>&)
+VXR_TYPED_GET(std::vector<std::string>, get_text_array, to_text_array, const std::vector<std::string>&)
+VXR_TYPED_GET(std::vector<double>, get_real_array, to_real_array, const std::vector<double>&)
+VXR_TYPED_GET(RealDict, get_real_dict, to_real_dict, const RealDict&)
+#undef VXR_TYPED_GET
+
+void SectionedConfigFile::set(const std::string& section, const std::string& key, ConfigValue value) {
+    Section* s = _find(section);
+    if (!s) {
+        _sections.push_back(Section{section, {}});
+        s = &_sections.back();
+    }
+    for (auto& kv : s->keys) {
+        if (kv.first == key) {
+            kv.second = std::move(value);
+            return;
+        }
+    }
+    s->keys.emplace_back(key, std::move(value));
+}
+
+bool SectionedConfigFile::has_section(const std::string& section) const { return _find(section) != nullptr; }
+
+bool SectionedConfigFile::has_key(const std::string& section, const std::string& key) const {
+    return get(section, key) != nullptr;
+}
+
+std::vector<std::string> SectionedConfigFile::sections() const {
+    std::vector<std::string> out;
+    for (const auto& s : _sections) out.push_back(s.name);
+    return out;
+}
+
+std::vector<std::string> SectionedConfigFile::keys(const std::string& section) const {
+    std::vector<std::string> out;
+    if (const Section* s = _find(section))
+        for (const auto& kv : s->keys) out.push_back(kv.first);
+    return out;
+}
+
+void SectionedConfigFile::erase_section(const std::string& section) {
+    for (auto it = _sections.begin(); it != _sections.end(); ++it) {
+        if (it->name == section) {
+            _sections.erase(it);
+            return;
+        }
+    }
+}
+
+void SectionedConfigFile::erase_key(const std::string& section, const std::string& key) {
+    Section* s = _find(section);
+    if (!s) return;
+    for (auto it = s->keys.begin(); it != s->keys.end(); ++it) {
+        if (it->first == key) {
+            s->keys.erase(it);
+            return;
+        }
+    }
+}
+
+void SectionedConfigFile::clear() {
+    _sections.clear();
+    _unkept_bad_path.clear();
+}
+
+}  // namespace vxr

@@ -1,0 +1,418 @@
+#include "platform/gfx/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/font.h"
+#include "platform/gfx/material.h"
+#include "platform/gfx/mesh.h"
+#include "platform/gfx/shader_library.h"
+#include "platform/gfx/texture.h"
+#include "platform/os/log.h"
+
+namespace vxr {
+
+namespace {
+
+constexpr int MAX_CLIP_DEPTH = 8;  // one stencil bit per level
+
+void to_rgba8(Color c, std::uint8_t* out) {
+    auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    out[0] = q(c.r);
+    out[1] = q(c.g);
+    out[2] = q(c.b);
+    out[3] = q(c.a);
+}
+
+float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+bool inside_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+
+// Ear clipping for a simple polygon; false when no ear is found (a self-crossing outline).
+bool ear_clip(std::span<const Vec2> pts, std::vector<std::uint32_t>& tris) {
+    size_t n = pts.size();
+    std::vector<std::uint32_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = static_cast<std::uint32_t>(i);
+    float area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2& a = pts[i];
+        const Vec2& b = pts[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+    }
+    float sign = area >= 0 ? 1.0f : -1.0f;
+    while (idx.size() > 3) {
+        bool found = false;
+        for (size_t i = 0; i < idx.size(); ++i) {
+            std::uint32_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
+            Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
+            if (cross(a, b, c) * sign <= 0) continue;  // reflex or flat
+            bool empty = true;
+            for (std::uint32_t k : idx) {
+                if (k == ia || k == ib || k == ic) continue;
+                if (inside_triangle(pts[k], a, b, c)) {
+                    empty = false;
+                    break;
+                }
+            }
+            if (!empty) continue;
+            tris.insert(tris.end(), {ia, ib, ic});
+            idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
+            break;
+        }
+        if (!found) return false;
+    }
+    tris.insert(tris.end(), {idx[0], idx[1], idx[2]});
+    return true;
+}
+
+}  // namespace
+
+FitResult fit_texture(int tex_w, int tex_h, Rect2 dst, FitMode fit) {
+    FitResult r{dst, {0, 0, 1, 1}};
+    if (tex_w <= 0 || tex_h <= 0 || dst.w <= 0 || dst.h <= 0 || fit == FitMode::STRETCH) return r;
+    float tex_aspect = static_cast<float>(tex_w) / static_cast<float>(tex_h);
+    float dst_aspect = dst.w / dst.h;
+    if (fit == FitMode::COVER) {
+        if (tex_aspect > dst_aspect) {  // wider: crop left and right
+            float shown = dst_aspect / tex_aspect;
+            r.uv = {(1 - shown) / 2, 0, shown, 1};
+        } else {
+            float shown = tex_aspect / dst_aspect;
+            r.uv = {0, (1 - shown) / 2, 1, shown};
+        }
+    } else {
+        if (tex_aspect > dst_aspect) {  // wider: bars above and below
+            float h = dst.w / tex_aspect;
+            r.rect = {dst.x, dst.y + (dst.h - h) / 2, dst.w, h};
+        } else {
+            float w = dst.h * tex_aspect;
+            r.rect = {dst.x + (dst.w - w) / 2, dst.y, w, dst.h};
+        }
+    }
+    return r;
+}
+
+Canvas::Canvas(ShaderLibrary& shaders, std::shared_ptr<Texture> black)
+    : _shaders(shaders), _black(std::move(black)) {
+    _white = Texture::solid(1, 1, 255, 255, 255, 255);
+    _vao = gl_gen_vertex_array();
+    _vbo = gl_gen_buffer();
+    _ibo = gl_gen_buffer();
+    glBindVertexArray(_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo.get());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo.get());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+    glBindVertexArray(0);
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::begin(int width, int height, bool bottom_up, bool has_stencil, const Texture* forbidden) {
+    _width = std::max(1, width);
+    _height = std::max(1, height);
+    _bottom_up = bottom_up;
+    _has_stencil = has_stencil;
+    _forbidden = forbidden;
+    _clip_levels = 0;
+    _ignored_clips = 0;
+    _draw_calls = 0;
+    _vertices.clear();
+    _indices.clear();
+    _batch_texture.reset();
+    setup_state();
+}
+
+void Canvas::setup_state() {
+    glViewport(0, 0, _width, _height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    // Colour blends by alpha; alpha accumulates so transparent targets end up with the coverage.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Canvas::end() {
+    flush();
+    if (_clip_levels > 0) {
+        log_warn_once("gfx.clip.unbalanced", "gfx", "canvas: %d clip(s) left pushed at the end of a target",
+                      _clip_levels);
+        _clip_levels = 0;
+    }
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    _forbidden = nullptr;
+}
+
+void Canvas::use_batch(const std::shared_ptr<Texture>& texture) {
+    const std::shared_ptr<Texture>& t = texture && texture->valid() ? texture : _white;
+    if (_batch_texture != t) {
+        flush();
+        _batch_texture = t;
+    }
+}
+
+void Canvas::add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba) {
+    Vec2 q = _transform.apply(p);
+    _vertices.push_back({q.x, q.y, uv.x, uv.y, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+}
+
+void Canvas::add_quad(Rect2 r, Rect2 uv, Color color) {
+    std::uint8_t c[4];
+    to_rgba8(color, c);
+    auto base = static_cast<std::uint32_t>(_vertices.size());
+    add_vertex({r.x, r.y}, {uv.x, uv.y}, c);
+    add_vertex({r.right(), r.y}, {uv.right(), uv.y}, c);
+    add_vertex({r.right(), r.bottom()}, {uv.right(), uv.bottom()}, c);
+    add_vertex({r.x, r.bottom()}, {uv.x, uv.bottom()}, c);
+    _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void Canvas::submit(const ShaderProgram& program, const Texture& texture, Vec2 item_size, const Material* material) {
+    if (_indices.empty()) return;
+    const Texture* tex = &texture;
+    if (tex == _forbidden) {
+        log_warn_once("gfx.feedback", "gfx", "a target drew its own texture; black used instead");
+        tex = _black.get();
+    }
+    glUseProgram(program.gl_handle());
+    float sy = _bottom_up ? -2.0f / _height : 2.0f / _height;
+    glUniform4f(program.loc_view, 2.0f / _width, sy, -1.0f, _bottom_up ? 1.0f : -1.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex->gl_handle());
+    if (program.loc_texture >= 0) glUniform1i(program.loc_texture, 0);
+    if (program.loc_texture_pixel_size >= 0)
+        glUniform2f(program.loc_texture_pixel_size, 1.0f / std::max(1, tex->width()),
+                    1.0f / std::max(1, tex->height()));
+    if (program.loc_item_size >= 0) glUniform2f(program.loc_item_size, item_size.x, item_size.y);
+    if (program.loc_time >= 0) glUniform1f(program.loc_time, static_cast<float>(_time));
+    if (material) material->apply(*_black, 1, _forbidden);
+
+    glBindVertexArray(_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(Vertex)), _vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * sizeof(std::uint32_t)),
+                 _indices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices.size()), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    ++_draw_calls;
+    _vertices.clear();
+    _indices.clear();
+}
+
+void Canvas::flush() {
+    if (_indices.empty()) return;
+    submit(*_shaders.passthrough(), _batch_texture ? *_batch_texture : *_white, {0, 0}, nullptr);
+}
+
+void Canvas::draw_material_item(const Material& material, Rect2 item, const std::shared_ptr<Texture>& texture,
+                                const std::function<void()>& emit) {
+    flush();
+    const std::shared_ptr<Texture>& t = texture && texture->valid() ? texture : _white;
+    emit();
+    const ShaderProgram& program = material.shader() ? *material.shader() : *_shaders.passthrough();
+    submit(program, *t, {item.w, item.h}, &material);
+    _batch_texture.reset();
+}
+
+void Canvas::draw_rect(Rect2 rect, Color color, const Material* material) {
+    if (material) {
+        draw_material_item(*material, rect, nullptr, [&] { add_quad(rect, {0, 0, 1, 1}, color); });
+        return;
+    }
+    use_batch(nullptr);
+    add_quad(rect, {0, 0, 1, 1}, color);
+}
+
+void Canvas::draw_texture_rect(const std::shared_ptr<Texture>& texture, Rect2 rect, FitMode fit, Color modulate,
+                               const Material* material) {
+    int w = texture ? texture->width() : 0, h = texture ? texture->height() : 0;
+    FitResult f = fit_texture(w, h, rect, fit);
+    draw_texture_region(texture, f.rect, f.uv, modulate, material);
+}
+
+void Canvas::draw_texture_region(const std::shared_ptr<Texture>& texture, Rect2 rect, Rect2 uv, Color modulate,
+                                 const Material* material) {
+    // A texture not yet drawn (a target before its first frame) shows as black, not as white.
+    const std::shared_ptr<Texture>& t = texture && texture->valid() ? texture : _black;
+    if (material) {
+        draw_material_item(*material, rect, t, [&] { add_quad(rect, uv, modulate); });
+        return;
+    }
+    use_batch(t);
+    add_quad(rect, uv, modulate);
+}
+
+void Canvas::draw_line(Vec2 from, Vec2 to, Color color, float width) {
+    Vec2 d = to - from;
+    float len = std::sqrt(d.x * d.x + d.y * d.y);
+    if (len <= 0 || width <= 0) return;
+    Vec2 n{-d.y / len * width * 0.5f, d.x / len * width * 0.5f};
+    use_batch(nullptr);
+    std::uint8_t c[4];
+    to_rgba8(color, c);
+    auto base = static_cast<std::uint32_t>(_vertices.size());
+    add_vertex(from + n, {0, 0}, c);
+    add_vertex(to + n, {1, 0}, c);
+    add_vertex(to - n, {1, 1}, c);
+    add_vertex(from - n, {0, 1}, c);
+    _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void Canvas::draw_polyline(std::span<const Vec2> points, Color color, float width, bool closed) {
+    size_t n = points.size();
+    if (n < 2) return;
+    size_t segments = closed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        Vec2 a = points[i], b = points[(i + 1) % n];
+        Vec2 d = b - a;
+        float len = std::sqrt(d.x * d.x + d.y * d.y);
+        if (len <= 0) continue;
+        // Segments reach half a width past each joint, so corners have no notch.
+        Vec2 ext = d * (width * 0.5f / len);
+        bool open_start = !closed && i == 0, open_end = !closed && i + 1 == segments;
+        draw_line(open_start ? a : a - ext, open_end ? b : b + ext, color, width);
+    }
+}
+
+void Canvas::draw_polygon(std::span<const Vec2> points, Color color) {
+    if (points.size() < 3) return;
+    std::vector<std::uint32_t> tris;
+    if (!ear_clip(points, tris)) {
+        tris.clear();
+        for (std::uint32_t i = 1; i + 1 < points.size(); ++i) tris.insert(tris.end(), {0, i, i + 1});
+    }
+    use_batch(nullptr);
+    std::uint8_t c[4];
+    to_rgba8(color, c);
+    auto base = static_cast<std::uint32_t>(_vertices.size());
+    for (const Vec2& p : points) add_vertex(p, {0, 0}, c);
+    for (std::uint32_t i : tris) _indices.push_back(base + i);
+}
+
+void Canvas::draw_mesh(const Mesh2D& mesh, const std::shared_ptr<Texture>& texture, Color modulate,
+                       const Material* material) {
+    if (mesh.vertices().empty() || !mesh.valid()) {
+        if (!mesh.vertices().empty()) log_warn_once("gfx.mesh.invalid", "gfx", "mesh with bad indices not drawn");
+        return;
+    }
+    auto emit = [&] {
+        std::uint8_t c[4];
+        to_rgba8(modulate, c);
+        auto base = static_cast<std::uint32_t>(_vertices.size());
+        for (const MeshVertex& v : mesh.vertices()) add_vertex(v.position, v.uv, c);
+        for (std::uint16_t i : mesh.indices()) _indices.push_back(base + i);
+    };
+    const std::shared_ptr<Texture>& t = texture && texture->valid() ? texture : _black;
+    if (material) {
+        Vec2 lo = mesh.vertices()[0].position, hi = lo;
+        for (const MeshVertex& v : mesh.vertices()) {
+            lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
+            hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y)};
+        }
+        draw_material_item(*material, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, t, emit);
+        return;
+    }
+    use_batch(t);
+    emit();
+}
+
+void Canvas::draw_text(Font& font, Vec2 top_left, std::string_view utf8, Color color) {
+    std::vector<GlyphQuad> quads;
+    if (font.outline_size() > 0) {
+        font.layout(utf8, top_left, true, quads);
+        Color oc = font.outline_color().with_alpha(color.a);
+        for (const GlyphQuad& q : quads) {
+            use_batch(q.page);
+            add_quad(q.rect, q.uv, oc);
+        }
+        quads.clear();
+    }
+    font.layout(utf8, top_left, false, quads);
+    for (const GlyphQuad& q : quads) {
+        use_batch(q.page);
+        add_quad(q.rect, q.uv, color);
+    }
+}
+
+void Canvas::apply_stencil_test() {
+    if (_clip_levels == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    GLuint all = (1u << _clip_levels) - 1u;
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(all), all);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void Canvas::fill_stencil(std::span<const Vec2> outline, GLuint bit, bool invert) {
+    // A fan from the first point flips a pixel's bit once per triangle covering it: odd = inside.
+    std::uint8_t c[4] = {255, 255, 255, 255};
+    auto base = static_cast<std::uint32_t>(_vertices.size());
+    for (const Vec2& p : outline) add_vertex(p, {0, 0}, c);
+    for (std::uint32_t i = 1; i + 1 < outline.size(); ++i) _indices.insert(_indices.end(), {base, base + i, base + i + 1});
+    glEnable(GL_STENCIL_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilMask(bit);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    GLenum op = invert ? GL_INVERT : GL_ZERO;
+    glStencilOp(op, op, op);
+    submit(*_shaders.passthrough(), *_white, {0, 0}, nullptr);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Canvas::push_clip_polygon(std::span<const Vec2> outline) {
+    flush();
+    if (!_has_stencil || _clip_levels >= MAX_CLIP_DEPTH || outline.size() < 3) {
+        if (!_has_stencil)
+            log_warn_once("gfx.clip.nostencil", "gfx", "clip polygon in a target without clipping enabled; ignored");
+        else if (_clip_levels >= MAX_CLIP_DEPTH)
+            log_warn_once("gfx.clip.deep", "gfx", "clip polygons nested past %d levels; ignored", MAX_CLIP_DEPTH);
+        ++_ignored_clips;
+        return;
+    }
+    GLuint bit = 1u << _clip_levels;
+    fill_stencil(outline, bit, true);
+    ++_clip_levels;
+    apply_stencil_test();
+}
+
+void Canvas::pop_clip() {
+    flush();
+    if (_ignored_clips > 0) {
+        --_ignored_clips;
+        return;
+    }
+    if (_clip_levels == 0) {
+        log_warn_once("gfx.clip.pop", "gfx", "pop_clip without a pushed clip");
+        return;
+    }
+    --_clip_levels;
+    // Clears this level's bit over the whole target, whatever the transform is now.
+    Transform2D kept = _transform;
+    _transform = Transform2D();
+    float w = static_cast<float>(_width), h = static_cast<float>(_height);
+    const Vec2 all[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    fill_stencil(all, 1u << _clip_levels, false);
+    _transform = kept;
+    apply_stencil_test();
+}
+
+}  // namespace vxr

@@ -1,0 +1,134 @@
+#pragma once
+// Canvas: batched 2D drawing into the current target, in target pixels with y down and (0,0) top-left.
+// Does: rectangles, textured rectangles with STRETCH / COVER / CONTAIN, modulate colour and alpha, lines
+// and polylines, filled polygons (ear-clipped; a self-crossing outline falls back to a fan), triangle
+// meshes with UVs, text, shader materials, and clipping polygons (even-odd, through the stencil; nested
+// clips intersect, up to 8 deep; the target needs clip_enabled). Normal alpha blending. Consecutive items
+// that share a texture and have no material go to the GPU as one draw call; an item with a material
+// is drawn on its own, because its ITEM_SIZE is its own.
+// Does not: own targets or decide when they draw (render_graph.h); hold drawables between frames.
+// Who calls it: the render backend brackets each target with begin()/end(); drawables call the draw_*
+// functions in between, from a target's draw callback. Main thread, context current.
+//
+//   canvas.draw_rect({0, 0, 100, 50}, Color::rgba8(255, 191, 0));
+//   canvas.draw_texture_rect(video, {0, 0, 1920, 1080}, FitMode::COVER);
+//   canvas.push_clip_polygon(outline);  ... children ...  canvas.pop_clip();
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/gl.h"
+
+namespace vxr {
+
+class Font;
+class Material;
+class Mesh2D;
+class ShaderLibrary;
+class ShaderProgram;
+class Texture;
+
+enum class FitMode { STRETCH, COVER, CONTAIN };
+
+// Where a texture of tex_w x tex_h lands in `dst` under `fit`, and which part of it is shown (UVs).
+struct FitResult {
+    Rect2 rect;
+    Rect2 uv;
+};
+FitResult fit_texture(int tex_w, int tex_h, Rect2 dst, FitMode fit);
+
+// An affine map applied to every position drawn: p' = (a*x + c*y + tx, b*x + d*y + ty).
+struct Transform2D {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    static Transform2D translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+    // Turns a w x h area by 180 degrees about its centre (a flipped interface).
+    static Transform2D rotation_180(float w, float h) { return {-1, 0, 0, -1, w, h}; }
+    friend Transform2D operator*(const Transform2D& m, const Transform2D& n) {  // m after n
+        return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
+                m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+    }
+};
+
+class Canvas {
+public:
+    Canvas(ShaderLibrary& shaders, std::shared_ptr<Texture> black);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Starts drawing into the bound framebuffer of width x height. `bottom_up` is true for a window's
+    // back buffer (row 0 at the bottom), false for render targets (row 0 = top of the picture).
+    // `forbidden` is the target's own texture, which reads as black if drawn.
+    void begin(int width, int height, bool bottom_up, bool has_stencil, const Texture* forbidden = nullptr);
+    void end();    // flushes and drops any clip left pushed
+    void flush();  // sends the pending batch
+
+    void set_time(double seconds) { _time = seconds; }  // TIME in shaders
+    double time() const { return _time; }
+    void set_transform(const Transform2D& t) { _transform = t; }
+    const Transform2D& transform() const { return _transform; }
+
+    void draw_rect(Rect2 rect, Color color, const Material* material = nullptr);
+    void draw_texture_rect(const std::shared_ptr<Texture>& texture, Rect2 rect, FitMode fit = FitMode::STRETCH,
+                           Color modulate = COLOR_WHITE, const Material* material = nullptr);
+    // Draws the part `uv` (0..1) of the texture into `rect`.
+    void draw_texture_region(const std::shared_ptr<Texture>& texture, Rect2 rect, Rect2 uv,
+                             Color modulate = COLOR_WHITE, const Material* material = nullptr);
+    void draw_line(Vec2 from, Vec2 to, Color color, float width = 1.0f);
+    void draw_polyline(std::span<const Vec2> points, Color color, float width = 1.0f, bool closed = false);
+    void draw_polygon(std::span<const Vec2> points, Color color);
+    void draw_mesh(const Mesh2D& mesh, const std::shared_ptr<Texture>& texture, Color modulate = COLOR_WHITE,
+                   const Material* material = nullptr);
+    // Text with its first line's top-left at `top_left`; the font's outline (if any) is drawn behind.
+    void draw_text(Font& font, Vec2 top_left, std::string_view utf8, Color color);
+
+    // Clips everything drawn until pop_clip() to the outline's inside (even-odd). Ignored, with a warning
+    // once, when the target has no stencil.
+    void push_clip_polygon(std::span<const Vec2> outline);
+    void pop_clip();
+    int clip_depth() const { return _clip_levels; }
+
+    int draw_calls() const { return _draw_calls; }  // since begin()
+
+private:
+    struct Vertex {
+        float x, y, u, v;
+        std::uint8_t rgba[4];
+    };
+    void use_batch(const std::shared_ptr<Texture>& texture);
+    void add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba);
+    void add_quad(Rect2 rect, Rect2 uv, Color color);
+    void draw_material_item(const Material& material, Rect2 item, const std::shared_ptr<Texture>& texture,
+                            const std::function<void()>& emit);
+    void submit(const ShaderProgram& program, const Texture& texture, Vec2 item_size, const Material* material);
+    void setup_state();
+    void apply_stencil_test();
+    void fill_stencil(std::span<const Vec2> outline, GLuint bit, bool invert);
+
+    ShaderLibrary& _shaders;
+    std::shared_ptr<Texture> _black;
+    std::shared_ptr<Texture> _white;  // the texture of untextured items
+    GlVertexArray _vao;
+    GlBuffer _vbo;
+    GlBuffer _ibo;
+    std::vector<Vertex> _vertices;
+    std::vector<std::uint32_t> _indices;
+    std::shared_ptr<Texture> _batch_texture;
+
+    int _width = 0, _height = 0;
+    bool _bottom_up = false;
+    bool _has_stencil = false;
+    const Texture* _forbidden = nullptr;
+    double _time = 0;
+    Transform2D _transform;
+    int _clip_levels = 0;  // stencil bits in use
+    int _ignored_clips = 0;
+    int _draw_calls = 0;
+};
+
+}  // namespace vxr

@@ -1,0 +1,79 @@
+#pragma once
+// RenderGraph: renders, once a frame, every render target that should draw, then the screen.
+// Does: the order (producers before consumers, nested targets before their parent, siblings in their
+// changeable order), update modes, frame counts, and the after-frame notifications, all without GL: the
+// drawing is a RenderBackend's (render_graph_gl.h for GL; none at all for sequencing tests).
+// Does not: run the frame loop or know the scene; the frame loop calls render_frame() once a frame.
+// Main thread only. Notifications run after the whole frame is rendered, so they may change the graph,
+// add or free targets.
+//
+//   RenderGraph graph(&gl_backend);
+//   graph.set_screen_draw([&] { root.draw(); });
+//   each frame: graph.render_frame();
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/gfx/render_target.h"
+#include "platform/scene/signal.h"
+
+namespace vxr {
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    // Binds `target` (allocating or resizing its attachments), clears it, calls its draw, finishes.
+    virtual void render_target(RenderTarget& target) = 0;
+    // Draws the window's back buffer last; `draw` may be empty (then only the clear).
+    virtual void render_screen(const std::function<void()>& draw) = 0;
+};
+
+class RenderGraph {
+public:
+    explicit RenderGraph(RenderBackend* backend = nullptr) : _backend(backend) {}
+    ~RenderGraph();
+    RenderGraph(const RenderGraph&) = delete;
+    RenderGraph& operator=(const RenderGraph&) = delete;
+
+    void set_backend(RenderBackend* backend) { _backend = backend; }
+    // The screen's content; the screen pass runs only when a draw is set.
+    void set_screen_draw(std::function<void()> draw) { _screen_draw = std::move(draw); }
+
+    // The one per-frame entry point.
+    void render_frame();
+
+    // The targets the next frame will draw, in the order it will draw them.
+    std::vector<RenderTarget*> frame_order();
+    // Every registered target in render order, drawing or not.
+    const std::vector<RenderTarget*>& order();
+
+    std::uint64_t frame_count() const { return _frame_count; }
+    // Emitted after every frame with the number of frames rendered so far.
+    Signal<std::uint64_t> frame_rendered;
+    // Calls `fn` once after `frames` more whole frames have been rendered (at least 1).
+    void call_after_frames(int frames, std::function<void()> fn);
+
+private:
+    friend class RenderTarget;
+    void add(RenderTarget* target);
+    void remove(RenderTarget* target);
+    void mark_dirty() { _dirty = true; }
+    std::vector<RenderTarget*>& siblings_of(RenderTarget* target);
+    void rebuild_order();
+
+    struct AfterFrames {
+        std::uint64_t at_frame;
+        std::function<void()> fn;
+    };
+
+    RenderBackend* _backend;
+    std::function<void()> _screen_draw;
+    std::vector<RenderTarget*> _roots;  // top-level targets in sibling order
+    std::vector<RenderTarget*> _order;
+    bool _dirty = true;
+    std::vector<RenderTarget*> _drawn;  // targets drawn this frame; entries null when freed meanwhile
+    std::uint64_t _frame_count = 0;
+    std::vector<AfterFrames> _after_frames;
+};
+
+}  // namespace vxr

@@ -1,0 +1,63 @@
+#pragma once
+// Texture: one 2D GL texture with its size, format and sampling, as a stable object that owners share
+// (std::shared_ptr). Its GL handle can be queried for native code; it may change when the texture is
+// re-allocated (a render target's resize), the object does not.
+// Does: allocate, upload and sub-update from CPU (RGBA8, RGB8, RG8, R8; rows top first, tightly packed),
+// linear or nearest filtering, clamp-to-edge always, mipmaps for loaded images.
+// Does not: decode files (image_codec.h), read back (read_back.h). Main thread, context current.
+//
+// Orientation: CPU row 0 goes to texture row 0, which is UV v = 0. Render targets draw with row 0 at the top
+// of the picture too, so for every texture UV (0,0) is the top-left pixel.
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/gl.h"
+#include "platform/gfx/image.h"
+
+namespace vxr {
+
+enum class TextureFormat { RGBA8, RGB8, RG8, R8 };
+enum class TextureFilter { LINEAR, NEAREST };
+
+int texture_format_bytes(TextureFormat format);
+
+class Texture {
+public:
+    Texture() = default;  // empty: no GL object until allocate()
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Allocates storage for w x h (replacing any earlier one) and fills it with `pixels` when given.
+    // Sizes must be 1..max; false (and a log line) otherwise.
+    bool allocate(int width, int height, TextureFormat format, const void* pixels = nullptr);
+    // Replaces the texel rectangle (x, y, w, h) in the present format; false if it lies outside.
+    bool update(int x, int y, int width, int height, const void* pixels);
+    // Uploads an RGBA8 picture; `mipmaps` builds the chain and samples trilinearly. A picture larger
+    // than `max_size` is halved until it fits.
+    bool upload_image(const Image& image, bool mipmaps, int max_size = 8192);
+
+    void set_filter(TextureFilter filter);
+    TextureFilter filter() const { return _filter; }
+    bool has_mipmaps() const { return _mipmaps; }
+
+    bool valid() const { return static_cast<bool>(_name); }
+    GLuint gl_handle() const { return _name.get(); }
+    int width() const { return _width; }
+    int height() const { return _height; }
+    TextureFormat format() const { return _format; }
+
+    // Creates a texture filled with one RGBA colour (the 1x1 black of unbound samplers).
+    static std::shared_ptr<Texture> solid(int width, int height, std::uint8_t r, std::uint8_t g,
+                                          std::uint8_t b, std::uint8_t a);
+
+private:
+    void apply_sampling();
+    GlTexture _name;
+    int _width = 0;
+    int _height = 0;
+    TextureFormat _format = TextureFormat::RGBA8;
+    TextureFilter _filter = TextureFilter::LINEAR;
+    bool _mipmaps = false;
+};
+
+}  // namespace vxr

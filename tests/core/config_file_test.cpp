@@ -1,0 +1,311 @@
+#include "core/config_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "platform/os/log.h"
+#include "tests/support/temp_dir.h"
+
+namespace vxr {
+namespace {
+
+const std::string HOSTILE = "a \"quoted\" \\ back\\slash\nnew line\r\t = ] [x] # ; é ✓ \x01\x7f";
+
+struct RoundTripCase {
+    const char* name;
+    ConfigValue value;
+};
+
+std::vector<RoundTripCase> round_trip_cases() {
+    return {
+        {"true", true},
+        {"false", false},
+        {"zero int", 0},
+        {"negative int", -42},
+        {"int 2^53+1", std::int64_t{9007199254740993}},
+        {"int max", std::numeric_limits<std::int64_t>::max()},
+        {"int min", std::numeric_limits<std::int64_t>::min()},
+        {"whole real", 1.0},
+        {"negative zero", -0.0},
+        {"huge real", 1e300},
+        {"tiny real", 5e-324},
+        {"tenth", 0.1},
+        {"nan", std::nan("")},
+        {"inf", std::numeric_limits<double>::infinity()},
+        {"-inf", -std::numeric_limits<double>::infinity()},
+        {"empty text", ""},
+        {"hostile text", HOSTILE},
+        {"text that looks like a number", "42"},
+        {"vec2", Vec2d{1.0, -0.25}},
+        {"ivec2", Vec2i{3, -8}},
+        {"vec3", Vec3d{0.0, -9.81, 1e-7}},
+        {"rect", Rect2d{0.0, 0.5, 1920.0, 1080.0}},
+        {"vec2 array", std::vector<Vec2d>{{0.0, 0.0}, {1.0, 0.0}, {0.3333333333333333, 1e10}}},
+        {"empty vec2 array", std::vector<Vec2d>{}},
+        {"text array", std::vector<std::string>{"a.mp4", HOSTILE, ""}},
+        {"empty text array", std::vector<std::string>{}},
+        {"real array", std::vector<double>{1.0, -0.0, 2.5e-10, 9.0}},
+        {"empty real array", std::vector<double>{}},
+        {"dict", RealDict{{"peer \"one\"\n[x]", 0.85}, {"b", 1.0}, {"", 0.0}}},
+        {"empty dict", RealDict{}},
+    };
+}
+
+TEST(SectionedConfigFile, EveryTypeReadsBackWithItsTypeAndValue) {
+    test::TempDir dir;
+    const std::string path = (dir / "all.cfg").string();
+    SectionedConfigFile f;
+    auto cases = round_trip_cases();
+    for (const auto& c : cases) f.set("values", c.name, c.value);
+    ASSERT_TRUE(f.save(path));
+
+    SectionedConfigFile g;
+    ASSERT_TRUE(g.load(path).ok()) << test::read_file(path);
+    for (const auto& c : cases) {
+        const ConfigValue* v = g.get("values", c.name);
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->type(), c.value.type()) << c.name << ": " << CONFIG_TYPE_NAMES[int(v->type())];
+        EXPECT_TRUE(*v == c.value) << c.name;
+    }
+    EXPECT_EQ(g.keys("values").size(), cases.size());
+    EXPECT_TRUE(std::signbit(g.get("values", "negative zero")->as_real()));
+    EXPECT_EQ(g.to_text(), f.to_text());
+}
+
+TEST(SectionedConfigFile, HostileNamesCannotAddKeysOrSections) {
+    const std::vector<std::string> names = {
+        HOSTILE, "x]\n[evil]\nk = 1", "k = 2", "\"", "", "true", "clip id 1a2B-_.9", "[section]",
+    };
+    SectionedConfigFile f;
+    for (const auto& s : names)
+        for (const auto& k : names) f.set(s, k, s + "|" + k);
+    f.set("d", "peers", RealDict{{names[1], 0.5}, {names[2], 0.25}});
+
+    SectionedConfigFile g;
+    ASSERT_TRUE(g.parse(f.to_text()).ok()) << f.to_text();
+    EXPECT_EQ(g.sections().size(), names.size() + 1);
+    EXPECT_EQ(g.sections(), f.sections());
+    for (const auto& s : names) {
+        EXPECT_EQ(g.keys(s), f.keys(s));
+        for (const auto& k : names) EXPECT_EQ(g.get_text(s, k, "?"), s + "|" + k);
+    }
+    EXPECT_FALSE(g.has_section("evil"));
+    EXPECT_EQ(g.get_real_dict("d", "peers"), (RealDict{{names[1], 0.5}, {names[2], 0.25}}));
+}
+
+TEST(SectionedConfigFile, OrderSetReplaceEraseAndDefaults) {
+    SectionedConfigFile f;
+    f.set("b", "z", 1);
+    f.set("a", "y", 2);
+    f.set("b", "x", 3);
+    f.set("b", "z", 4.5);  // replaced in place, with its new type
+    EXPECT_EQ(f.sections(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(f.keys("b"), (std::vector<std::string>{"z", "x"}));
+    EXPECT_EQ(f.get("b", "z")->type(), ConfigType::REAL);
+    EXPECT_TRUE(f.has_key("b", "x"));
+    EXPECT_FALSE(f.has_key("nope", "x"));
+    EXPECT_EQ(f.get_int("nope", "x", 7), 7);
+    EXPECT_EQ(f.get("nope", "x", ConfigValue("d")).text(), "d");
+    EXPECT_TRUE(f.keys("nope").empty());
+
+    f.erase_key("b", "z");
+    EXPECT_FALSE(f.has_key("b", "z"));
+    EXPECT_TRUE(f.has_section("b"));
+    f.erase_section("b");
+    EXPECT_EQ(f.sections(), (std::vector<std::string>{"a"}));
+}
+
+TEST(SectionedConfigFile, TypedGettersConvertAndRefuseNonFinite) {
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.parse("[t]\n"
+                        "b = true\ni = 12\nr = 2.75\nbig = 1e30\nnan = nan\ninf = -inf\ns = \"hi\"\n"
+                        "v = vec2(1.5, nan)\niv = ivec2(2, 3)\nfv = vec2(2.9, -2.9)\n"
+                        "ra = reals[1, inf]\nrok = reals[1, 2.5]\nd = dict{\"a\": nan}\n")
+                    .ok());
+    EXPECT_EQ(f.get_int("t", "r", -1), 2);
+    EXPECT_EQ(f.get_int("t", "b", -1), 1);
+    EXPECT_EQ(f.get_int("t", "big", -1), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(f.get_int("t", "nan", -1), -1);
+    EXPECT_EQ(f.get_int("t", "s", -1), -1);
+    EXPECT_DOUBLE_EQ(f.get_real("t", "i", -1.0), 12.0);
+    EXPECT_DOUBLE_EQ(f.get_real("t", "nan", 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(f.get_real("t", "inf", 0.5), 0.5);
+    EXPECT_FALSE(f.get_bool("t", "nan", false));
+    EXPECT_TRUE(f.get_bool("t", "i", false));
+    EXPECT_EQ(f.get_text("t", "i", "def"), "def");
+    EXPECT_EQ(f.get_vec2("t", "v", {9, 9}), (Vec2d{9, 9}));
+    EXPECT_EQ(f.get_vec2("t", "iv", {}), (Vec2d{2, 3}));
+    EXPECT_EQ(f.get_ivec2("t", "fv", {}), (Vec2i{2, -2}));
+    EXPECT_EQ(f.get_real_array("t", "ra", {7}), (std::vector<double>{7}));
+    EXPECT_EQ(f.get_real_array("t", "rok"), (std::vector<double>{1, 2.5}));
+    EXPECT_EQ(f.get("t", "rok")->type(), ConfigType::REAL_ARRAY);
+    EXPECT_TRUE(f.get_real_dict("t", "d").empty());
+    EXPECT_TRUE(std::isnan(f.get("t", "nan")->as_real()));  // raw access keeps what was written
+}
+
+TEST(SectionedConfigFile, HandWrittenFileWithCommentsAndSpacingLoads) {
+    SectionedConfigFile f;
+    auto r = f.parse("# settings\r\n; another comment\n\n[ deck ]  # trailing\n  effect=3\n"
+                     "bpm = +120.5 ; note\nlevel = .5\nneg = -.25\nname = \"x\" # c\n[\"odd ] name\"]\n\"k=v\" = 1\n"
+                     "[deck]\nlate = false\n");
+    ASSERT_TRUE(r.ok()) << r.line << ": " << r.reason;
+    EXPECT_EQ(f.get_int("deck", "effect", 0), 3);
+    EXPECT_DOUBLE_EQ(f.get_real("deck", "bpm", 0), 120.5);
+    EXPECT_DOUBLE_EQ(f.get_real("deck", "level", 0), 0.5);
+    EXPECT_DOUBLE_EQ(f.get_real("deck", "neg", 0), -0.25);
+    EXPECT_EQ(f.get_text("deck", "name", ""), "x");
+    EXPECT_EQ(f.get_int("odd ] name", "k=v", 0), 1);
+    EXPECT_TRUE(f.has_key("deck", "late"));  // a repeated header continues its section
+    EXPECT_EQ(f.sections().size(), 2u);
+}
+
+TEST(SectionedConfigFile, MalformedTextFailsAndLeavesTheObjectEmpty) {
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"[a]\nk = \"unterminated\n", 2},
+        {"[a]\nk = vec2(1,)\n", 2},
+        {"[a]\nk = vec2(1, 2\n", 2},
+        {"[a]\nk = garbage\n", 2},
+        {"[a]\nk = 1 2\n", 2},
+        {"[a]\nk =\n", 2},
+        {"[a]\nk\n", 2},
+        {"k = 1\n", 1},
+        {"[a\nk = 1\n", 1},
+        {"[a]\nk = 99999999999999999999\n", 2},
+        {"[a]\nk = ivec2(1, 2.5)\n", 2},
+        {"[a]\nk = texts[\"a\", 1]\n", 2},
+        {"[a]\nk = \"bad \\q escape\"\n", 2},
+        {"[a]\nk = reals[1.0, 2.0\n", 2},  // a file cut off mid-value
+        {"[a]\nk = 1e999\n", 2},
+    };
+    for (const auto& [text, line] : cases) {
+        SectionedConfigFile f;
+        f.set("old", "k", 1);
+        auto r = f.parse(text);
+        EXPECT_EQ(r.status, ConfigLoadStatus::MALFORMED) << text;
+        EXPECT_EQ(r.line, line) << text;
+        EXPECT_FALSE(r.reason.empty()) << text;
+        EXPECT_TRUE(f.empty()) << text;
+    }
+}
+
+TEST(SectionedConfigFile, DamagedTextEitherFailsOrRewritesStably) {
+    // Whatever a hand edit leaves, a load either fails with a line number or gives content that the
+    // writer writes and reads back exactly: never a crash, never a value that changes on the next save.
+    SectionedConfigFile f;
+    for (const auto& c : round_trip_cases()) f.set("values", c.name, c.value);
+    const std::string good = f.to_text();
+    const char alphabet[] = "\"\\[]=(),{}:#;.-+e0123456789 \nabcnaiftrusxv";
+    std::srand(4242);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = good;
+        for (int k = 0, n = 1 + std::rand() % 3; k < n; ++k)
+            text[std::rand() % text.size()] = alphabet[std::rand() % (sizeof alphabet - 1)];
+        SectionedConfigFile g;
+        auto r = g.parse(text);
+        if (!r.ok()) {
+            EXPECT_GT(r.line, 0);
+            continue;
+        }
+        SectionedConfigFile h;
+        ASSERT_TRUE(h.parse(g.to_text()).ok()) << g.to_text();
+        ASSERT_EQ(h.to_text(), g.to_text());
+    }
+}
+
+TEST(SectionedConfigFile, LoadTellsMissingFromMalformedAndKeepsTheBadFile) {
+    test::TempDir dir;
+    SectionedConfigFile f;
+    EXPECT_EQ(f.load((dir / "none.cfg").string()).status, ConfigLoadStatus::MISSING);
+    EXPECT_EQ(f.load(dir.path().string()).status, ConfigLoadStatus::UNREADABLE);
+
+    const std::string broken = "[perf]\nhand_tuned = 3\n[deck]\neffect = vec2(1,\n";
+    auto path = dir.write("settings.cfg", broken).string();
+    LogCapture cap;
+    auto r = f.load(path);
+    EXPECT_EQ(r.status, ConfigLoadStatus::MALFORMED);
+    EXPECT_EQ(r.line, 4);
+    EXPECT_TRUE(f.empty());
+    EXPECT_EQ(test::read_file(config_bad_path(path)), broken);
+    EXPECT_TRUE(cap.contains("[config] " + path + " does not parse (line 4"));
+    const std::string logged = cap.text();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+
+    // A load-modify-save writer then replaces the file; the person's text is still beside it.
+    f.set("deck", "effect", 2);
+    ASSERT_TRUE(f.save(path));
+    EXPECT_EQ(test::read_file(config_bad_path(path)), broken);
+    EXPECT_TRUE(f.load(path).ok());
+}
+
+TEST(SectionedConfigFile, HandAddedSectionSurvivesLoadModifySave) {
+    test::TempDir dir;
+    auto path = dir.write("settings.cfg",
+                          "[deck]\neffect = 1\n\n[perf]\n# tuned by hand\nstrip_alpha = 0.7\n"
+                          "[tracking]\nsecret_knob = ivec2(4, 4)\n")
+                    .string();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(path).ok());
+    f.set("deck", "effect", 5);
+    f.set("tracking", "mode", "head");
+    ASSERT_TRUE(f.save(path));
+
+    SectionedConfigFile g;
+    ASSERT_TRUE(g.load(path).ok());
+    EXPECT_EQ(g.sections(), (std::vector<std::string>{"deck", "perf", "tracking"}));
+    EXPECT_EQ(g.get_int("deck", "effect", 0), 5);
+    EXPECT_DOUBLE_EQ(g.get_real("perf", "strip_alpha", 0), 0.7);
+    EXPECT_EQ(g.get_ivec2("tracking", "secret_knob", {}), (Vec2i{4, 4}));
+    EXPECT_EQ(g.keys("tracking"), (std::vector<std::string>{"secret_knob", "mode"}));
+}
+
+TEST(SectionedConfigFile, SaveReplacesAtomicallyAndHonoursOwnerOnly) {
+    test::TempDir dir;
+    const std::string path = (dir / "drive_auth.cfg").string();
+    SectionedConfigFile f;
+    f.set("drive", "token", "s3cret");
+    ASSERT_TRUE(f.save(path, ConfigFileMode::OWNER_ONLY));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A later save keeps the file's permissions, and leaves no temporary file behind.
+    f.set("drive", "token", "new");
+    ASSERT_TRUE(f.save(path));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+
+    // A save that cannot complete leaves the old file whole.
+    const std::string before = test::read_file(path);
+    SectionedConfigFile g;
+    g.set("x", "y", 1);
+    EXPECT_FALSE(g.save((dir / "no_such_folder" / "drive_auth.cfg").string()));
+    std::filesystem::create_directory(dir / "blocked.cfg");
+    EXPECT_FALSE(g.save((dir / "blocked.cfg").string()));  // rename over a folder fails
+    EXPECT_EQ(test::read_file(path), before);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked.cfg"));
+}
+
+TEST(SectionedConfigFile, NewFilesAreReadableByOthersUnlessAsked) {
+    test::TempDir dir;
+    const std::string path = (dir / "warp.cfg").string();
+    SectionedConfigFile f;
+    f.set("slot_1", "mesh", false);
+    ASSERT_TRUE(f.save(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+}  // namespace
+}  // namespace vxr
