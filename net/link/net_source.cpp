@@ -111,7 +111,7 @@ void NetSource::_apply_peer_filter() {
     }
 }
 
-LinkResult NetSource::listen(int port) {
+NetError NetSource::listen(int port) {
     if (_codec == "h264") {
         _srt_host.clear();
         _srt_ctrl = 0;
@@ -120,28 +120,30 @@ LinkResult NetSource::listen(int port) {
     _socket.close();
     _assembler.reset();
     if (port < 0 || port > 65535) {
+        _bind_error = EINVAL;
         log_line(TAG, "could not bind UDP port %d: error %d", port, EINVAL);
-        return {LinkError::CANT_BIND, EINVAL};
+        return NetError::INVALID_PARAMETER;
     }
     if (!_socket.open(_bind_ip, static_cast<std::uint16_t>(port))) {
-        int err = errno;
-        log_line(TAG, "could not bind UDP port %d: error %d", port, err);
-        return {LinkError::CANT_BIND, err};
+        _bind_error = _socket.last_error();
+        log_line(TAG, "could not bind UDP port %d: error %d", port, _bind_error);
+        return _bind_error == EADDRINUSE ? NetError::ALREADY_IN_USE : NetError::CANT_BIND;
     }
+    _bind_error = 0;
     int buf = RECV_BUF;
     setsockopt(_socket.fd(), SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
-    return {};
+    return NetError::OK;
 }
 
-LinkResult NetSource::pull_srt(const std::string& host_in, int video_port, int ctrl_port) {
+NetError NetSource::pull_srt(const std::string& host_in, int video_port, int ctrl_port) {
     if (_codec != "h264") {
         log_line(TAG, "pull_srt needs the h264 plugin — refusing");
-        return {LinkError::UNAVAILABLE, 0};
+        return NetError::UNAVAILABLE;
     }
     std::string host = trim(host_in);
     if (host.empty() || video_port < 1 || video_port > 65535 || ctrl_port < 1 || ctrl_port > 65535) {
         log_line(TAG, "pull_srt with bad target %s:%d ctrl %d — refusing", host.c_str(), video_port, ctrl_port);
-        return {LinkError::INVALID_PARAMETER, 0};
+        return NetError::INVALID_PARAMETER;
     }
     _srt_host = host;
     _srt_ctrl = ctrl_port;
@@ -161,10 +163,10 @@ bool NetSource::_ensure_texture() {
     return true;
 }
 
-LinkResult NetSource::_h264_listen(int port, bool rearm) {
+NetError NetSource::_h264_listen(int port, bool rearm) {
     _port = port;
     std::string reason;
-    LinkResult result{LinkError::CANT_CREATE, 0};
+    const NetError result = NetError::CANT_CREATE;
     _ensure_texture();
     unsigned name = _texture ? _texture->gl_name() : 0;
     if (name == 0) {
@@ -188,7 +190,7 @@ LinkResult NetSource::_h264_listen(int port, bool rearm) {
             _failed_rearms = 0;
             if (!rearm) _want = true;
             if (!_source_filter.empty()) _apply_peer_filter();
-            return {};
+            return NetError::OK;
         }
         reason = "could not start receiver on port " + std::to_string(port) + " — plugin refused";
     }

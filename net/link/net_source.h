@@ -24,6 +24,7 @@
 #include "native/video_link.h"
 #include "net/link/video_datagram.h"
 #include "platform/gfx/image.h"
+#include "platform/net/net_error.h"
 #include "platform/net/udp_socket.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/signal.h"
@@ -33,13 +34,6 @@ namespace vxr {
 enum class Freshness { LIVE, STALE, LOST };
 inline constexpr const char* LINK_FRESH_NAMES[] = {"LIVE", "STALE", "LOST"};
 
-// Result of listen and pull_srt. CANT_BIND carries the socket's own error in `sys_error`.
-enum class LinkError { OK, UNAVAILABLE, INVALID_PARAMETER, CANT_CREATE, CANT_BIND };
-struct LinkResult {
-    LinkError code = LinkError::OK;
-    int sys_error = 0;
-    bool ok() const { return code == LinkError::OK; }
-};
 
 inline constexpr int NET_SOURCE_DEFAULT_PORT = 4851;
 inline constexpr int RECV_BUF = 1 << 20;
@@ -97,8 +91,10 @@ public:
 
     void set_codec(const std::string& codec);
     const std::string& get_codec() const { return _codec; }
-    LinkResult listen(int port = NET_SOURCE_DEFAULT_PORT);
-    LinkResult pull_srt(const std::string& host, int video_port, int ctrl_port);
+    // OK, UNAVAILABLE, INVALID_PARAMETER, CANT_CREATE, or the bind's own failure (ALREADY_IN_USE,
+    // CANT_BIND; last_bind_error() holds its errno).
+    NetError listen(int port = NET_SOURCE_DEFAULT_PORT);
+    NetError pull_srt(const std::string& host, int video_port, int ctrl_port);
     void stop();
     bool is_listening();
     LinkPicture get_texture();
@@ -115,6 +111,7 @@ public:
     // The address the JPEG socket binds ("0.0.0.0" by default; tests use loopback).
     void set_bind_address(const std::string& ip) { _bind_ip = ip; }
     std::uint16_t local_port() const { return _socket.local_port(); }
+    int last_bind_error() const { return _bind_error; }
 
     const Image& image() const { return _image; }
     std::uint64_t image_serial() const { return _image_serial; }
@@ -137,7 +134,7 @@ private:
 
     std::string _slot() const { return _srt_host.empty() ? RECEIVE_SLOT_TCP : RECEIVE_SLOT_SRT; }
     bool _ensure_texture();
-    LinkResult _h264_listen(int port, bool rearm);
+    NetError _h264_listen(int port, bool rearm);
     void _probe_api();
     bool _comp_receiving();
     void _comp_stop();
@@ -162,6 +159,7 @@ private:
     Image _image;
     std::uint64_t _image_serial = 0;
     long _refused_datagrams = 0;
+    int _bind_error = 0;
 
     // H.264 path (main thread).
     std::unique_ptr<ExternalTexture> _texture;

@@ -93,7 +93,7 @@ TEST_F(JpegLinkNet, StreamSurvivesReorderingDuplicatesAndLoss) {
 
     NetSource rx(clock, nullptr);
     rx.set_bind_address("127.0.0.1");
-    ASSERT_TRUE(rx.listen(0).ok());
+    ASSERT_TRUE(rx.listen(0) == NetError::OK);
     UdpSocket relay;
     ASSERT_TRUE(relay.open("127.0.0.1", 0));
     std::mt19937 rng(3);

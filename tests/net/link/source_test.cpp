@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -170,12 +171,12 @@ TEST_F(SourceFixture, CodecChoiceAndSrtPullRefusals) {
     EXPECT_TRUE(log.contains("codec 'h264' requested but VextrelVideoLink plugin is missing"));
     none.set_codec("av1");
     EXPECT_TRUE(log.contains("unknown codec 'av1' — keeping 'jpeg'"));
-    EXPECT_EQ(none.pull_srt("10.0.0.1", 4860, 4850).code, LinkError::UNAVAILABLE);
+    EXPECT_EQ(none.pull_srt("10.0.0.1", 4860, 4850), NetError::UNAVAILABLE);
     EXPECT_TRUE(log.contains("pull_srt needs the h264 plugin — refusing"));
 
     NetSource rx(clock, &link, texture_named(5));
     rx.set_bind_address("127.0.0.1");
-    ASSERT_TRUE(rx.listen(0).ok());
+    ASSERT_TRUE(rx.listen(0) == NetError::OK);
     EXPECT_TRUE(rx.is_listening());
     rx.set_codec("h264");
     EXPECT_EQ(rx.get_codec(), "jpeg");
@@ -186,23 +187,34 @@ TEST_F(SourceFixture, CodecChoiceAndSrtPullRefusals) {
     ASSERT_EQ(rx.get_codec(), "h264");
     for (auto [host, vport, cport] : {std::tuple{" ", 4860, 4850}, std::tuple{"10.0.0.1", 0, 4850},
                                       std::tuple{"10.0.0.1", 4860, 70000}}) {
-        EXPECT_EQ(rx.pull_srt(host, vport, cport).code, LinkError::INVALID_PARAMETER);
+        EXPECT_EQ(rx.pull_srt(host, vport, cport), NetError::INVALID_PARAMETER);
     }
     EXPECT_TRUE(log.contains("pull_srt with bad target 10.0.0.1:0 ctrl 4850 — refusing"));
     EXPECT_FALSE(link.called("start_receive"));
 }
 
+TEST_F(SourceFixture, BusyPortGivesTheBindError) {
+    NetSource first(clock, nullptr), second(clock, nullptr);
+    first.set_bind_address("127.0.0.1");
+    second.set_bind_address("127.0.0.1");
+    ASSERT_EQ(first.listen(0), NetError::OK);
+    EXPECT_EQ(second.listen(first.local_port()), NetError::ALREADY_IN_USE);
+    EXPECT_TRUE(log.contains("could not bind UDP port " + std::to_string(first.local_port()) + ": error " +
+                             std::to_string(EADDRINUSE)));
+    EXPECT_FALSE(second.is_listening());
+}
+
 TEST_F(SourceFixture, H264ListenHandsTheTextureToTheComponent) {
     NetSource no_name(clock, &link, texture_named(0));
     no_name.set_codec("h264");
-    EXPECT_EQ(no_name.listen(4853).code, LinkError::CANT_CREATE);
+    EXPECT_EQ(no_name.listen(4853), NetError::CANT_CREATE);
     EXPECT_TRUE(log.contains("h264 listen failed: external texture has no GL name yet"));
 
     FakeVideoLink refusing;
     refusing.receive = false;
     NetSource r2(clock, &refusing, texture_named(3));
     r2.set_codec("h264");
-    EXPECT_EQ(r2.listen(4853).code, LinkError::CANT_CREATE);
+    EXPECT_EQ(r2.listen(4853), NetError::CANT_CREATE);
     EXPECT_TRUE(log.contains("h264 listen failed: could not start receiver on port 4853 — plugin refused"));
     for (int i = 0; i < 50; ++i) {
         clock.advance_usec(200 * 1000);
@@ -214,13 +226,13 @@ TEST_F(SourceFixture, H264ListenHandsTheTextureToTheComponent) {
     no_srt.receive_srt.reset();
     NetSource r3(clock, &no_srt, texture_named(3));
     r3.set_codec("h264");
-    EXPECT_EQ(r3.pull_srt("10.0.0.9", 4860, 4850).code, LinkError::CANT_CREATE);
-    EXPECT_EQ(r3.pull_srt("10.0.0.9", 4860, 4850).code, LinkError::CANT_CREATE);
+    EXPECT_EQ(r3.pull_srt("10.0.0.9", 4860, 4850), NetError::CANT_CREATE);
+    EXPECT_EQ(r3.pull_srt("10.0.0.9", 4860, 4850), NetError::CANT_CREATE);
     EXPECT_EQ(log.text().find("plugin has no SRT pull"), log.text().rfind("plugin has no SRT pull"));
 
     NetSource rx(clock, &link, texture_named(9));
     rx.set_codec("h264");
-    ASSERT_TRUE(rx.listen(4853).ok());
+    ASSERT_TRUE(rx.listen(4853) == NetError::OK);
     EXPECT_TRUE(link.called("start_receive 4853 9 1280x720"));
     EXPECT_TRUE(rx.is_listening());
     EXPECT_TRUE(log.contains("slot 'tcp': slot-scoped receiver API"));
@@ -244,7 +256,7 @@ TEST_F(SourceFixture, H264TickPollsRearmsAndKeepsFramesGrowing) {
     link.slot_api = false;  // an older component: the whole-component calls
     NetSource rx(clock, &link, texture_named(4));
     rx.set_codec("h264");
-    ASSERT_TRUE(rx.listen(4853).ok());
+    ASSERT_TRUE(rx.listen(4853) == NetError::OK);
 
     link.receive_stats["tcp"] = {{"last_frame_msec", 100}, {"frames_ok", 50}, {"fps", 30}};
     rx.process(0);

@@ -308,7 +308,7 @@ TEST_F(LinkNet, SenderAndReceiverCarryH264ThroughTheStandIn) {
     watch(rx_link);
     NetSource rx(clock, &rx_link, [](int w, int h) { return std::make_unique<PlainTexture>(w, h); });
     rx.set_codec("h264");
-    ASSERT_TRUE(rx.listen(0).ok());
+    ASSERT_TRUE(rx.listen(0) == NetError::OK);
     ImageStreamTarget target;
     NetSender tx(clock, target, &tx_link);
     tx.set_source({0, [] { return gradient(160, 90, 0); }});
