@@ -92,7 +92,7 @@ int main() {
     {
         ImageStreamTarget target;
         NetSender tx(clock, target, nullptr);
-        tx.set_source({0, [&] { return numbered(640, 360, current); }});
+        tx.set_source({nullptr, [&] { return numbered(640, 360, current); }});
         NetSource rx(clock, nullptr);
         rx.set_bind_address("127.0.0.1");
         rx.listen(0);
@@ -128,7 +128,7 @@ int main() {
         rx.listen(0);
         ImageStreamTarget target;
         NetSender tx(clock, target, &tx_link);
-        tx.set_source({0, [&] { return numbered(640, 360, current); }});
+        tx.set_source({nullptr, [&] { return numbered(640, 360, current); }});
         tx.start("127.0.0.1", rx_link.receive_port("tcp"), 0, FPS, 0.75, "h264");
         auto lat = stream(tx, current, [&] {
             queue.drain();

@@ -9,6 +9,9 @@
 #include <cmath>
 
 #include "net/link/video_datagram.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/font.h"
+#include "platform/gfx/read_back.h"
 #include "platform/net/udp_socket.h"
 #include "platform/os/log.h"
 
@@ -62,6 +65,31 @@ Image ImageStreamTarget::read_back() {
     if (!_source.image) return {};
     return stretch_image(_source.image(), _w, _h);
 }
+
+GlStreamTarget::GlStreamTarget(RenderGraph& graph, Canvas& canvas, Font* counter_font)
+    : _canvas(canvas), _font(counter_font), _target(graph, "NetSender stream", STREAM_WIDTH, STREAM_HEIGHT) {
+    _target.set_update_mode(UpdateMode::DISABLED);
+    _target.set_clear_color(COLOR_BLACK);
+    _target.set_draw([this] { _draw(); });
+}
+
+void GlStreamTarget::set_updating(bool every_frame) {
+    _target.set_update_mode(every_frame ? UpdateMode::ALWAYS : UpdateMode::DISABLED);
+}
+
+void GlStreamTarget::_draw() {
+    float w = static_cast<float>(_target.width()), h = static_cast<float>(_target.height());
+    if (_source.texture) _canvas.draw_texture_rect(_source.texture, {0, 0, w, h}, FitMode::STRETCH);
+    if (_font && !_overlay.empty()) _canvas.draw_text(*_font, {8, 8}, _overlay, COLOR_WHITE);
+}
+
+Image GlStreamTarget::read_back() {
+    // Nothing drawn yet (just switched on): nothing to read, and no complaint about an empty texture.
+    if (_target.frames_drawn() == 0 || !_target.texture()->valid()) return {};
+    return vxr::read_back(_target);
+}
+
+unsigned GlStreamTarget::gl_name() const { return _target.texture()->gl_handle(); }
 
 std::vector<std::uint8_t> jpeg_encode_for_link(const Image& image, double quality) {
     thread_local TjHandle tj(true);

@@ -10,7 +10,7 @@
 // one lock. The worker is joined when the sender is destroyed.
 //
 //   ImageStreamTarget target;   NetSender sender(clock, target, video_link_or_null);
-//   sender.set_source({0, [&] { return output_picture(); }});
+//   sender.set_source({nullptr, [&] { return output_picture(); }});
 //   sender.start("192.168.1.20", 4851);     ... each frame: sender.process(delta_sec);
 #include <atomic>
 #include <cstdint>
@@ -25,6 +25,8 @@
 
 #include "native/video_link.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/render_target.h"
+#include "platform/gfx/texture.h"
 #include "platform/scene/clock.h"
 
 namespace vxr {
@@ -36,12 +38,15 @@ inline constexpr int H264_SIZE_H = 720;
 inline constexpr int H264_BITRATE_BPS = 4000000;
 inline constexpr const char* H264_SINGLETON = "VextrelVideoLink";
 
-// The picture drawn into the stream: a GPU texture for the GL runtime's target, or a function giving a
-// CPU picture (desktop stand-in and tests).
+class Canvas;
+class Font;
+
+// The picture drawn into the stream: a GPU texture for GlStreamTarget, or a function giving a CPU
+// picture for ImageStreamTarget.
 struct StreamSource {
-    unsigned texture = 0;
+    std::shared_ptr<Texture> texture;
     std::function<Image()> image;
-    bool empty() const { return texture == 0 && !image; }
+    bool empty() const { return !texture && !image; }
 };
 
 // What the sender needs of its stream render target: an opaque offscreen target that draws the source
@@ -81,6 +86,34 @@ private:
     StreamSource _source;
     int _w = STREAM_WIDTH, _h = STREAM_HEIGHT;
     bool _updating = false;
+    std::string _overlay;
+};
+
+// The stream render target on the GPU: an opaque offscreen target of the render graph that draws the
+// source texture stretched over it, and the debug counter over that (in `counter_font`, which the owner
+// makes 48 px, white text with a 10 px black outline; null draws no counter). Redrawn every frame while
+// updating, never otherwise; read_back() gives the last frame drawn (empty before the first).
+class GlStreamTarget final : public StreamTarget {
+public:
+    GlStreamTarget(RenderGraph& graph, Canvas& canvas, Font* counter_font = nullptr);
+    void set_source(const StreamSource& source) override { _source = source; }
+    bool has_source() const override { return static_cast<bool>(_source.texture); }
+    void set_size(int width, int height) override { _target.set_size(width, height); }
+    int width() const override { return _target.width(); }
+    int height() const override { return _target.height(); }
+    void set_updating(bool every_frame) override;
+    Image read_back() override;
+    unsigned gl_name() const override;
+    void set_overlay_text(const std::string& text) override { _overlay = text; }
+    RenderTarget& render_target() { return _target; }
+
+private:
+    void _draw();
+
+    Canvas& _canvas;
+    Font* _font;
+    RenderTarget _target;
+    StreamSource _source;
     std::string _overlay;
 };
 

@@ -55,6 +55,23 @@ std::optional<Image> jpeg_decode_for_link(const std::uint8_t* data, std::size_t 
     return img;
 }
 
+GlLinkTexture::GlLinkTexture(int width, int height) { resize(width, height); }
+
+void GlLinkTexture::resize(int width, int height) {
+    if (width == _texture->width() && height == _texture->height() && _texture->valid()) return;
+    std::vector<std::uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+    _texture->allocate(width, height, TextureFormat::RGBA8, black.data());
+}
+
+bool upload_link_picture(Texture& texture, const Image& picture) {
+    if (picture.empty()) return false;
+    if (texture.valid() && texture.width() == picture.width && texture.height() == picture.height &&
+        texture.format() == TextureFormat::RGBA8)
+        return texture.update(0, 0, picture.width, picture.height, picture.rgba.data());
+    return texture.allocate(picture.width, picture.height, TextureFormat::RGBA8, picture.rgba.data());
+}
+
 NetSource::NetSource(Clock& clock, VideoLink* link, ExternalTextureFactory make_texture)
     : _clock(clock), _link(link), _make_texture(std::move(make_texture)) {
     _image = Image::blank(16, 9);

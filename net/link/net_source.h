@@ -24,6 +24,7 @@
 #include "native/video_link.h"
 #include "net/link/video_datagram.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/texture.h"
 #include "platform/net/net_error.h"
 #include "platform/net/udp_socket.h"
 #include "platform/scene/clock.h"
@@ -61,6 +62,25 @@ public:
     virtual void resize(int width, int height) = 0;
 };
 using ExternalTextureFactory = std::function<std::unique_ptr<ExternalTexture>(int width, int height)>;
+
+// The desktop's "external texture": a plain RGBA8 2D texture (made black at its size) that the video-link
+// stand-in's pictures are uploaded into. Main thread, GL context current.
+class GlLinkTexture final : public ExternalTexture {
+public:
+    GlLinkTexture(int width, int height);
+    unsigned gl_name() const override { return _texture->gl_handle(); }
+    int width() const override { return _texture->width(); }
+    int height() const override { return _texture->height(); }
+    void resize(int width, int height) override;
+    const std::shared_ptr<Texture>& texture() const { return _texture; }
+
+private:
+    std::shared_ptr<Texture> _texture = std::make_shared<Texture>();
+};
+
+// Puts a received picture into `texture`: in place when the size is unchanged (consumers keep their
+// binding), else re-allocated at the new size (same object). False on an empty picture or a GL refusal.
+bool upload_link_picture(Texture& texture, const Image& picture);
 
 // What get_texture() offers: the CPU picture of the JPEG path (its `serial` grows with every new picture,
 // so the caller uploads only when it moved), or the external texture of the H.264 path.

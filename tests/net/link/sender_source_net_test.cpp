@@ -80,7 +80,7 @@ TEST_F(JpegLinkNet, StreamSurvivesReorderingDuplicatesAndLoss) {
     NetSender sender(clock, target, nullptr);
     sender.set_stream_size(320, 180);
     std::uint32_t seed = 1;
-    sender.set_source({0, [&] { return noisy_picture(320, 180, seed++); }});
+    sender.set_source({nullptr, [&] { return noisy_picture(320, 180, seed++); }});
     ASSERT_TRUE(sender.start("127.0.0.1", tap.local_port(), 0, 10, 1.0));
     const int frames = 4;
     for (int i = 0; i < frames; ++i) {
@@ -127,7 +127,7 @@ TEST_F(JpegLinkNet, StreamSurvivesReorderingDuplicatesAndLoss) {
 TEST_F(JpegLinkNet, EveryTargetGetsTheSameFrameAndANewStreamTakesOver) {
     UdpSocket a = catcher(), b = catcher();
     NetSender sender(clock, target, nullptr, [](const Image&, double) { return std::vector<std::uint8_t>(3000, 7); });
-    sender.set_source({0, [] { return Image::blank(4, 4); }});
+    sender.set_source({nullptr, [] { return Image::blank(4, 4); }});
     // Two peers on one loopback address differ by port only, so the second lives at 127.0.0.2.
     UdpSocket b2;
     ASSERT_TRUE(b2.open("127.0.0.2", 0));
@@ -157,7 +157,7 @@ TEST_F(JpegLinkNet, LargestFrameIsSentAndOneByteMoreIsDropped) {
     std::atomic<std::size_t> size{MAX_FRAME_BYTES};
     NetSender sender(clock, target, nullptr,
                      [&](const Image&, double) { return std::vector<std::uint8_t>(size.load(), 0xC3); });
-    sender.set_source({0, [] { return Image::blank(4, 4); }});
+    sender.set_source({nullptr, [] { return Image::blank(4, 4); }});
     LogCapture log;
     ASSERT_TRUE(sender.start("127.0.0.1", tap.local_port(), 0, 60));
     sender.process(0.02);

@@ -42,7 +42,7 @@ struct SenderFixture : ::testing::Test {
 
     std::unique_ptr<NetSender> make(VideoLink* l, JpegEncodeFn enc = jpeg_encode_for_link) {
         auto s = std::make_unique<NetSender>(clock, target, l, std::move(enc));
-        s->set_source({0, [] { return Image::blank(8, 8, 200, 10, 10); }});
+        s->set_source({nullptr, [] { return Image::blank(8, 8, 200, 10, 10); }});
         return s;
     }
 };

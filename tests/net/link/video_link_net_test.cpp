@@ -311,7 +311,7 @@ TEST_F(LinkNet, SenderAndReceiverCarryH264ThroughTheStandIn) {
     ASSERT_TRUE(rx.listen(0) == NetError::OK);
     ImageStreamTarget target;
     NetSender tx(clock, target, &tx_link);
-    tx.set_source({0, [] { return gradient(160, 90, 0); }});
+    tx.set_source({nullptr, [] { return gradient(160, 90, 0); }});
     ASSERT_TRUE(tx.start("127.0.0.1", rx_link.receive_port("tcp"), 0, 30, 0.75, "h264"));
     EXPECT_FALSE(tx.gpu_feed_running());  // no texture reader on this desktop: the CPU feed
     EXPECT_TRUE(log.contains("plugin predates the GPU feed"));
