@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -36,6 +37,7 @@ H264Decoder::~H264Decoder() {
     if (_parser) av_parser_close(_parser);
     if (_ctx) avcodec_free_context(&_ctx);
     if (_frame) av_frame_free(&_frame);
+    if (_rgba) av_frame_free(&_rgba);
     if (_pkt) av_packet_free(&_pkt);
     if (_sws) sws_freeContext(_sws);
 }
@@ -96,14 +98,26 @@ int H264Decoder::_decode(AVPacket* pkt, const PictureFn& on_picture) {
             av_frame_unref(_frame);
             continue;
         }
+        // The scaler may write a little past a row's end: it writes into padded rows of our own.
+        if (!_rgba || _rgba->width != w || _rgba->height != h) {
+            if (_rgba) av_frame_free(&_rgba);
+            _rgba = av_frame_alloc();
+            _rgba->format = AV_PIX_FMT_RGBA;
+            _rgba->width = w;
+            _rgba->height = h;
+            if (av_frame_get_buffer(_rgba, 64) < 0) {
+                av_frame_free(&_rgba);
+                av_frame_unref(_frame);
+                continue;
+            }
+        }
+        sws_scale(_sws, _frame->data, _frame->linesize, 0, h, _rgba->data, _rgba->linesize);
+        av_frame_unref(_frame);
         Image img;
         img.width = w;
         img.height = h;
         img.rgba.resize(static_cast<size_t>(w) * h * 4);
-        std::uint8_t* dst[1] = {img.rgba.data()};
-        int dst_stride[1] = {w * 4};
-        sws_scale(_sws, _frame->data, _frame->linesize, 0, h, dst, dst_stride);
-        av_frame_unref(_frame);
+        av_image_copy_plane(img.rgba.data(), w * 4, _rgba->data[0], _rgba->linesize[0], w * 4, h);
         _decode_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         ++pictures;
         on_picture(std::move(img));

@@ -45,6 +45,7 @@ private:
     AVCodecContext* _ctx = nullptr;
     AVCodecParserContext* _parser = nullptr;
     AVFrame* _frame = nullptr;
+    AVFrame* _rgba = nullptr;  // the scaler's padded output, copied into the tightly packed picture
     AVPacket* _pkt = nullptr;
     SwsContext* _sws = nullptr;
     long _refused = 0;

@@ -26,6 +26,7 @@ H264Encoder::~H264Encoder() { close(); }
 void H264Encoder::close() {
     if (_ctx) avcodec_free_context(&_ctx);
     if (_frame) av_frame_free(&_frame);
+    if (_src) av_frame_free(&_src);
     if (_pkt) av_packet_free(&_pkt);
     if (_sws) sws_freeContext(_sws);
     _sws = nullptr;
@@ -90,9 +91,21 @@ bool H264Encoder::encode(const std::uint8_t* pixels, int width, int height, int 
     _sws = sws_getCachedContext(_sws, width, height, src_fmt, _config.width, _config.height, AV_PIX_FMT_YUV420P,
                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!_sws || av_frame_make_writable(_frame) < 0) return false;
-    const std::uint8_t* src[1] = {pixels};
-    int src_stride[1] = {width * channels};
-    sws_scale(_sws, src, src_stride, 0, height, _frame->data, _frame->linesize);
+    // The scaler's vector code reads a little past the end of a row; a tightly packed caller buffer
+    // could end at a page edge, so the rows go through a padded frame of our own first.
+    if (!_src || _src->width != width || _src->height != height || _src->format != src_fmt) {
+        if (_src) av_frame_free(&_src);
+        _src = av_frame_alloc();
+        _src->format = src_fmt;
+        _src->width = width;
+        _src->height = height;
+        if (av_frame_get_buffer(_src, 64) < 0) {
+            av_frame_free(&_src);
+            return false;
+        }
+    }
+    av_image_copy_plane(_src->data[0], _src->linesize[0], pixels, width * channels, width * channels, height);
+    sws_scale(_sws, _src->data, _src->linesize, 0, height, _frame->data, _frame->linesize);
     _convert_ms = ms_since(t0);
 
     auto t1 = std::chrono::steady_clock::now();

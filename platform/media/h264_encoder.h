@@ -56,6 +56,7 @@ private:
     H264EncoderConfig _config;
     AVCodecContext* _ctx = nullptr;
     AVFrame* _frame = nullptr;
+    AVFrame* _src = nullptr;  // the caller's pixels copied into padded rows: the scaler reads past a row's end
     AVPacket* _pkt = nullptr;
     SwsContext* _sws = nullptr;
     std::int64_t _next_pts = 0;
