@@ -239,29 +239,28 @@ bool LifeSource::load_cells(const std::vector<std::uint8_t>& cells) {
     return true;
 }
 
-bool LifeSource::_alive(int x, int y) const {
-    if (wrap) {
-        x = (x % _w + _w) % _w;
-        y = (y % _h + _h) % _h;
-    } else if (x < 0 || y < 0 || x >= _w || y >= _h) {
-        return false;
-    }
-    return _grid[static_cast<size_t>(y) * _w + x] != 0;
-}
-
 void LifeSource::step() {
     bool any = false;
-    for (int y = 0; y < _h; ++y)
+    // Neighbour columns and rows per cell; -1 marks an edge that counts as dead (no wrap).
+    auto neighbour = [this](int i, int n) { return wrap ? (i % n + n) % n : (i < 0 || i >= n ? -1 : i); };
+    for (int y = 0; y < _h; ++y) {
+        const int rows[3] = {neighbour(y - 1, _h), y, neighbour(y + 1, _h)};
         for (int x = 0; x < _w; ++x) {
+            const int cols[3] = {neighbour(x - 1, _w), x, neighbour(x + 1, _w)};
             int n = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy) && _alive(x + dx, y + dy)) ++n;
+            for (int r : rows) {
+                if (r < 0) continue;
+                const std::uint8_t* row = _grid.data() + static_cast<size_t>(r) * _w;
+                for (int c : cols)
+                    if (c >= 0) n += row[c];
+            }
             size_t k = static_cast<size_t>(y) * _w + x;
+            n -= _grid[k];
             bool live = _grid[k] ? _survive[static_cast<size_t>(n)] : _birth[static_cast<size_t>(n)];
             _next[k] = live ? 1 : 0;
             any = any || live;
         }
+    }
     if (!any)
         _stale = 999;
     else if (_next == _grid || _next == _prev)

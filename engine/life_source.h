@@ -124,7 +124,6 @@ private:
     void _draw();
     void _rule_cycle_check();
     void _seed_epilogue();
-    bool _alive(int x, int y) const;
 
     GfxDevice* _gfx;
     const ::vxr::Clock& _clock;
