@@ -95,6 +95,7 @@ int main() {
         int w, h;
     } qualities[] = {{"1080", 1920, 1080}, {"720", 1280, 720}, {"540", 960, 540}};
     for (const auto& q : qualities) {
+        double blit_ms = blit();  // before this figure's targets exist: the graph renders every target
         ShaderSlot stage(gfx, q.w, q.h);
         stage.set_input(deck);
         QuadWarp warp;
@@ -107,7 +108,6 @@ int main() {
         RenderTarget output(gfx.graph(), "output", OUT_W, OUT_H);
         output.add_dependency(&stage.target());
         output.set_draw([&] { warp.draw(gfx.canvas()); });
-        double blit_ms = blit();
         double ms = time_ms([&] {
             stage.process(1.0 / 60);
             gfx.graph().render_frame();
@@ -117,6 +117,7 @@ int main() {
     }
 
     for (int n : {1, 3, 6}) {
+        double blit_ms = blit();
         RenderTarget mask_world(gfx.graph(), "mask_world", OUT_W, OUT_H);
         mask_world.set_clip_enabled(true);
         RegionCompositor regions(gfx, [&] { return std::make_unique<PictureSource>(clip); }, {}, &mask_world);
@@ -130,7 +131,6 @@ int main() {
             regions.rebuild_region(i);
             regions.set_clip(i, "bench.mp4");
         }
-        double blit_ms = blit();
         double ms = time_ms([&] {
             regions.process(1.0 / 60);
             gfx.graph().render_frame();
