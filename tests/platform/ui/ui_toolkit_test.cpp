@@ -14,7 +14,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_field.h"
-#include "tests/support/ui_events.h"
+#include "tests/platform/ui/ui_events.h"
 
 namespace vxr {
 namespace {
