@@ -1,6 +1,8 @@
 # Benchmarks: every bench/<name>/<stem>.cpp is a program build/bin/bench_<name>_<stem> with its own main().
 # bench/run NAME runs bench/NAME/run when that script exists, else every bench_NAME_* program.
 find_package(benchmark REQUIRED)
+# liblo is a reference for the OSC benchmarks only; nothing else links it.
+pkg_check_modules(VXR_LIBLO REQUIRED IMPORTED_TARGET liblo)
 file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*/*.cpp)
 foreach(src ${bench_srcs})
   get_filename_component(stem ${src} NAME_WE)
@@ -8,4 +10,11 @@ foreach(src ${bench_srcs})
   get_filename_component(name ${dir} NAME)
   add_executable(bench_${name}_${stem} ${src})
   target_link_libraries(bench_${name}_${stem} PRIVATE app_lib benchmark::benchmark)
+  if(name STREQUAL "net" AND stem MATCHES "^osc")
+    target_link_libraries(bench_${name}_${stem} PRIVATE PkgConfig::VXR_LIBLO)
+  endif()
+  # The calibration benchmark compares against OpenCV's homography fit, which the product never links.
+  if(name STREQUAL "calib")
+    target_link_libraries(bench_${name}_${stem} PRIVATE opencv_calib3d)
+  endif()
 endforeach()

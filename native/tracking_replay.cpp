@@ -1,3 +1,4 @@
+#include "native/answer_fields.h"
 #include "native/tracking_replay.h"
 
 #include <algorithm>
@@ -12,18 +13,6 @@
 namespace vxr {
 
 namespace {
-
-std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = s.find('|', start);
-        out.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return out;
-}
 
 // A recorded value as the component would have answered it; text that is no number reads 0.
 float value(const std::string& s) {
@@ -100,7 +89,7 @@ bool ReplayTracking::_load(std::string& reason) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        auto f = split(line);
+        auto f = split_fields(line);
         char* end = nullptr;
         const double t = f.size() >= 3 ? std::strtod(f[0].c_str(), &end) : NAN;
         if (f.size() < 3 || end == f[0].c_str() || !std::isfinite(t) || t < 0.0 || t > 1e12 ||

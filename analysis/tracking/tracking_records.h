@@ -2,6 +2,7 @@
 // Records parsed from the tracking component's "|"-separated texts and arrays. A text with the wrong
 // number of fields, or no answer at all, gives the record's zero form; a field that is not a finite
 // number reads 0.
+#include "native/answer_fields.h"
 #include <array>
 #include <optional>
 #include <string>
@@ -42,7 +43,6 @@ struct PublishTransform {
 
 using PreviewMatrix = std::array<float, 16>;  // 4x4, column by column
 
-std::vector<std::string> split_fields(const std::string& text);  // at "|"
 double field_number(const std::string& field);                   // 0 when not a finite number
 int field_int(const std::string& field);                         // clamped to the int range first
 

@@ -1,0 +1,60 @@
+#pragma once
+// OscInput: receives OSC 1.0 over UDP on one port and hands every decoded message to its listener.
+// Does: bind (all interfaces unless another bind address is injected), take at most DRAIN_PER_FRAME
+// datagrams of at most MAX_PACKET bytes each frame, decode messages and bundles, log refused datagrams
+// (at most one line a second), rate-limit the unknown-address warning. Does not: know any address.
+// Main thread only: `message` is emitted inside process(); a listener may call stop() or listen().
+//
+//   OscInput in(clock);
+//   if (in.listen(4855) == NetError::OK) in.message.connect([](std::string addr, std::vector<OscArg> a) {...});
+//   each frame: in.process(dt);
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/osc/osc_codec.h"
+#include "platform/net/log_limiter.h"
+#include "platform/net/net_error.h"
+#include "platform/net/udp_socket.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/signal.h"
+
+namespace vxr {
+
+class OscInput {
+public:
+    static constexpr std::size_t MAX_PACKET = 8192;
+    static constexpr int DRAIN_PER_FRAME = 64;
+    static constexpr std::int64_t UNKNOWN_LOG_INTERVAL_MSEC = 5000;
+
+    explicit OscInput(const Clock& clock, std::string bind_ip = "0.0.0.0");
+    ~OscInput();
+    OscInput(const OscInput&) = delete;
+    OscInput& operator=(const OscInput&) = delete;
+
+    NetError listen(int port);
+    void stop();
+    bool is_listening() const { return _listening; }
+    std::uint16_t local_port() const { return _socket.local_port(); }  // the bound port (after port 0)
+    int fd() const { return _socket.fd(); }  // for a tool that waits on the socket between steps
+
+    // For the listener: logs an address it does not handle, at most once per 5000 ms.
+    void warn_unknown(const std::string& address);
+
+    void process(double delta_sec);
+
+    Signal<std::string, std::vector<OscArg>> message;
+
+private:
+    const Clock& _clock;
+    std::string _bind_ip;
+    UdpSocket _socket;
+    bool _listening = false;
+    std::optional<std::int64_t> _last_unknown_msec;
+    LogLimiter _refusal_log{1000};
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace vxr

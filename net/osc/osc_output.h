@@ -1,0 +1,66 @@
+#pragma once
+// OscOutput: sends the instrument's state as OSC 1.0 bundles to up to MAX_TARGETS targets.
+// Each pass (rate_hz a second) asks `snapshot` once, puts queued events first, then every value that
+// changed since it was last sent (reals with a DEADBAND), all values on a keyframe every KEYFRAME_MS.
+// A pass goes out as one bundle; a pass larger than MAX_PACKET is split into several bundles, in order,
+// so no value is remembered as sent that never left. Main thread only.
+//
+//   OscOutput out(clock);
+//   out.rate_hz = 30;
+//   out.snapshot = [&] { return OscSnapshot{{"/vxr/out/xfade", 0.5}}; };
+//   out.set_targets("127.0.0.1:9000, 127.0.0.1:9001");
+//   each frame: out.process(dt);
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/osc/osc_codec.h"
+#include "platform/net/udp_socket.h"
+#include "platform/scene/clock.h"
+
+namespace vxr {
+
+class OscOutput {
+public:
+    static constexpr std::size_t MAX_PACKET = 8192;
+    static constexpr double DEADBAND = 0.001;
+    static constexpr std::int64_t KEYFRAME_MS = 1000;
+    static constexpr int MAX_TARGETS = 8;
+
+    explicit OscOutput(const Clock& clock);
+
+    int rate_hz = 30;                       // passes a second; below 1 counts as 1
+    std::function<OscSnapshot()> snapshot;  // set by the owner before the first pass
+
+    void set_targets(const std::string& spec);
+    bool has_targets() const { return !_targets.empty(); }
+    const std::vector<UdpEndpoint>& targets() const { return _targets; }
+    void event(const std::string& address, const OscValue& value);
+
+    static OscBytes encode_message(std::string_view address, const std::vector<OscValue>& args) {
+        return osc_encode_message(address, args);
+    }
+    static OscBytes encode_bundle(const std::vector<OscBytes>& msgs) { return osc_encode_bundle(msgs); }
+    // The bundles one pass's messages go out in: as few as possible, none above MAX_PACKET bytes, order
+    // kept. A message that cannot fit even alone is left out (and logged).
+    static std::vector<OscBytes> pack_bundles(const std::vector<OscBytes>& msgs);
+
+    void process(double delta_sec);
+
+private:
+    void _send(const OscBytes& datagram);
+
+    const Clock& _clock;
+    std::vector<UdpEndpoint> _targets;
+    std::unordered_map<std::string, OscValue> _sent;
+    std::vector<OscBytes> _events;
+    std::int64_t _last_pass_msec = 0;
+    std::int64_t _last_keyframe_msec = 0;
+    UdpSocket _socket4;
+    UdpSocket _socket6;  // opened only when an IPv6 target is set
+};
+
+}  // namespace vxr
