@@ -127,6 +127,11 @@ void PanelContainer::_layout_children() {
 
 void PanelContainer::_draw(Canvas& canvas) { draw_box(canvas, local_rect(), style()); }
 
+ColorRect::ColorRect(Color c, Vec2 min_size) : Control("rect"), _color(c) {
+    set_mouse_filter(MouseFilter::IGNORE);
+    set_custom_minimum_size(min_size);
+}
+
 CenterContainer::CenterContainer() : Control("center") { set_mouse_filter(MouseFilter::IGNORE); }
 
 Vec2 CenterContainer::_content_minimum_size() {

@@ -7,6 +7,7 @@
 // - PanelContainer: a style box behind, every child inside its content margins.
 // - CenterContainer: every child at its minimum size in the middle.
 // Containers are IGNORE by default except PanelContainer (STOP: a panel catches presses on itself).
+// Also ColorRect, a plain filled rectangle.
 #include "platform/ui/control.h"
 
 namespace vxr {
@@ -68,6 +69,20 @@ protected:
 private:
     StyleBox _box;
     bool _has_box = false;
+};
+
+// A plain filled rectangle (a scrim, a swatch, a dot). IGNORE by default.
+class ColorRect : public Control {
+public:
+    explicit ColorRect(Color c = COLOR_BLACK, Vec2 min_size = {});
+    void set_color(Color c) { _color = c; queue_redraw(); }
+    Color color() const { return _color; }
+
+protected:
+    void _draw(Canvas& canvas) override { fill_rect(canvas, local_rect(), _color); }
+
+private:
+    Color _color;
 };
 
 class CenterContainer : public Control {
