@@ -1,5 +1,6 @@
 #include "platform/ui/style.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/canvas.h"
@@ -13,7 +14,12 @@ void StyleBox::draw(Canvas& canvas, Rect2 r, float alpha) const {
     if (fill.a > 0) canvas.draw_rect(r, fill.with_alpha(alpha));
     if (border.a <= 0) return;
     Color b = border.with_alpha(alpha);
-    const Sides& w = border_width;
+    // A border never thinner than one target pixel, so a hairline survives a UI scale below 1.
+    const Transform2D& t = canvas.transform();
+    float px_x = 1.0f / std::max(std::hypot(t.a, t.b), 1e-6f), px_y = 1.0f / std::max(std::hypot(t.c, t.d), 1e-6f);
+    auto at_least = [](float v, float m) { return v > 0 ? std::max(v, m) : 0.0f; };
+    const Sides w{at_least(border_width.left, px_x), at_least(border_width.top, px_y),
+                  at_least(border_width.right, px_x), at_least(border_width.bottom, px_y)};
     // Top and bottom span the full width; left and right fit between them, so corners are not doubled.
     if (w.top > 0) canvas.draw_rect({r.x, r.y, r.w, w.top}, b);
     if (w.bottom > 0) canvas.draw_rect({r.x, r.bottom() - w.bottom, r.w, w.bottom}, b);
