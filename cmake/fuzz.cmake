@@ -12,7 +12,8 @@ list(APPEND fuzz_net_srcs
   ${CMAKE_SOURCE_DIR}/net/osc/osc_codec.cpp
   ${CMAKE_SOURCE_DIR}/net/link/link_beacon.cpp
   ${CMAKE_SOURCE_DIR}/net/link/link_control.cpp
-  ${CMAKE_SOURCE_DIR}/net/ddp/ddp_packet.cpp)
+  ${CMAKE_SOURCE_DIR}/net/ddp/ddp_packet.cpp
+  ${CMAKE_SOURCE_DIR}/net/link/video_datagram.cpp)
 set(fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_library(vxr_fuzz_net STATIC ${fuzz_net_srcs})
 target_include_directories(vxr_fuzz_net PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,0 +1,92 @@
+#pragma once
+// QuadWarp: the output warp. It owns one WarpSurface and draws a picture (the effect stage's) through it
+// as a triangle mesh inside the output world, optionally through a material (the beat flip's), which then
+// shades the picture in its own unit square. Whatever of the output lies outside the warped
+// quadrilateral keeps the output world's background.
+// Does: forwards to its surface; the forwards that change the warp rebuild the mesh at once, the others
+// do not. The mesh is never rebuilt per frame: editors that change `surface` directly call rebuild().
+// Does not: own the output world; its owner calls draw() from the output world's draw callback.
+// Main thread.
+//
+//   QuadWarp warp;
+//   warp.fill_rect({1920, 1080});
+//   warp.set_source(stage.texture());
+//   output_world.set_draw([&] { warp.draw(gfx.canvas()); });
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/warp_surface.h"
+#include "platform/gfx/mesh.h"
+
+namespace vxr {
+
+class Canvas;
+class Material;
+class SectionedConfigFile;
+class Texture;
+
+class QuadWarp {
+public:
+    static constexpr int RENDER_TARGET = WarpSurface::RENDER_TARGET;  // mesh subdivisions per axis
+    static constexpr int MIN_GRID = WarpSurface::MIN_GRID;
+    static constexpr int MAX_GRID = WarpSurface::MAX_GRID;
+    static constexpr int DEFAULT_GRID = WarpSurface::DEFAULT_GRID;
+
+    // Edited directly by the warp editor, which then calls rebuild(). Never replaced.
+    WarpSurface surface;
+
+    // Read-only mirrors of the surface.
+    const std::vector<Vec2>& corners() const { return surface.corners(); }
+    const std::vector<Vec2>& offsets() const { return surface.offsets(); }
+    int grid_cols() const { return surface.grid_cols(); }
+    int grid_rows() const { return surface.grid_rows(); }
+    bool mesh_mode() const { return surface.mesh_mode(); }
+
+    // Forwards that rebuild the mesh.
+    void fill_rect(Vec2 size);
+    void reset_all(Vec2 size);
+    void set_corner(int index, Vec2 pos);
+    void set_control_point(int idx, Vec2 pos);
+    void set_mesh_mode(bool on);
+    void set_grid_size(int cols, int rows);
+    void restore_state(const WarpState& state);
+    bool load_from(const SectionedConfigFile& cfg, const std::string& section, Vec2 out_size);
+
+    // Forwards without a rebuild.
+    int edit_cols() const { return surface.edit_cols(); }
+    int edit_rows() const { return surface.edit_rows(); }
+    int point_count() const { return surface.point_count(); }
+    int corner_of_index(int idx) const { return surface.corner_of_index(idx); }
+    Vec2 point_uv(int idx) const { return surface.point_uv(idx); }
+    Vec2 control_rest(int idx) const { return surface.control_rest(idx); }
+    Vec2 control_point(int idx) const { return surface.control_point(idx); }
+    Vec2 surface_point(float u, float v) const { return surface.surface_point(u, v); }
+    WarpState capture_state() const { return surface.capture_state(); }
+    void save_to(SectionedConfigFile& cfg, const std::string& section, Vec2 out_size) const;
+
+    // The picture drawn (the effect stage's output texture).
+    void set_source(std::shared_ptr<Texture> texture) { _source = std::move(texture); }
+    const std::shared_ptr<Texture>& source() const { return _source; }
+    // The material slot (the beat flip's); null draws the picture plainly.
+    void set_material(std::shared_ptr<Material> material) { _material = std::move(material); }
+    const std::shared_ptr<Material>& material() const { return _material; }
+
+    // Refills the mesh from the surface with identity texture coordinates (made on first use).
+    void rebuild();
+    // The mesh drawn; null before the first rebuild.
+    const Mesh2D* mesh() const { return _mesh ? &*_mesh : nullptr; }
+    std::uint64_t rebuild_count() const { return _rebuilds; }
+
+    // Draws the warped picture; nothing before the first rebuild or without a source.
+    void draw(Canvas& canvas) const;
+
+private:
+    std::optional<Mesh2D> _mesh;
+    std::shared_ptr<Texture> _source;
+    std::shared_ptr<Material> _material;
+    std::uint64_t _rebuilds = 0;
+};
+
+}  // namespace vxr
