@@ -1,6 +1,7 @@
 #include "controller/show_controller.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -401,6 +402,12 @@ double ShowController::deck_intensity() const {
 }
 
 void ShowController::process(double delta_sec) {
+    auto t0 = std::chrono::steady_clock::now();
+    _frame_step(delta_sec);
+    _step_usec += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void ShowController::_frame_step(double delta_sec) {
     ++_frames;
     if (_chrome && _svc.screen_size) _chrome->set_screen_size(_svc.screen_size());
 

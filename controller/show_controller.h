@@ -132,12 +132,15 @@ public:
     double manual_intensity = 1.0;
     bool intensity_override = false;
     std::uint64_t frames() const { return _frames; }
+    // Time spent in the per-frame step itself (steady clock), summed since start, microseconds.
+    std::int64_t step_usec_total() const { return _step_usec; }
 
     // Deck intensity: the fader while dragged, else the audio base plus level times amount.
     double deck_intensity() const;
 
 private:
     void _step(const char* name) { _startup_log.emplace_back(name); }
+    void _frame_step(double delta_sec);
     void _load_settings();
     void _save_settings();
     void _connect_clock_and_sound();
@@ -186,6 +189,7 @@ private:
     SwitchMode _mode = SwitchMode::MANUAL;
 
     std::uint64_t _frames = 0;
+    std::int64_t _step_usec = 0;
     double _last_intensity = -1.0;
     double _fps_accum = 0.0;
     int _fps_shown = -1;
