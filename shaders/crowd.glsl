@@ -44,11 +44,16 @@ void main() {
         float r = max(reach, 0.01) * (0.4 + clamp(p.z, 0.0, 1.0));
         vec2 d = (UV - p.xy) * scale;
         float dist = length(d);
-        light = max(light, p.w * (1.0 - smoothstep(r * 0.55, r, dist)));
-        float w = 0.004 + 0.002 * p.w;
-        ring = max(ring, 1.0 - smoothstep(w, w + px * 1.5, abs(dist - r * 0.5)));
-        ring = max(ring, 1.0 - smoothstep(0.012, 0.012 + px * 1.5, dist));
-        field += p.w * r * r * 0.25 / (dist * dist + 1e-4);
+        // Only what the mode draws is worked out: the loop runs per pixel for up to eight people.
+        if (mode == 0) {
+            light = max(light, p.w * (1.0 - smoothstep(r * 0.55, r, dist)));
+        } else if (mode == 1) {
+            float w = 0.004 + 0.002 * p.w;
+            ring = max(ring, 1.0 - smoothstep(w, w + px * 1.5, abs(dist - r * 0.5)));
+            ring = max(ring, 1.0 - smoothstep(0.012, 0.012 + px * 1.5, dist));
+        } else if (mode == 3) {
+            field += p.w * r * r * 0.25 / (dist * dist + 1e-4);
+        }
         if (mode == 2) {
             float fall = exp(-(dist * dist) / (r * r));
             vec2 dir = dist > 1e-4 ? d / dist : vec2(0.0);

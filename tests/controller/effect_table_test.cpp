@@ -155,7 +155,8 @@ TEST(EffectTable, SavedSettingKeysMatchTheirDefaultsAndFeedDeclaredUniforms) {
         EXPECT_LE(k.min, k.def);
         EXPECT_LE(k.def, k.max);
         if (*k.uniform == '\0') continue;  // the span sizes the slice ring, not a uniform
-        const UniformValue* w = find(effect_param_writes(k.effect, v), k.uniform);
+        UniformWrites writes = effect_param_writes(k.effect, v);
+        const UniformValue* w = find(writes, k.uniform);
         ASSERT_NE(w, nullptr);
         double written = k.integer ? std::get<int>(*w) : std::get<float>(*w);
         EXPECT_NEAR(written, k.def, 1e-6);
