@@ -11,7 +11,8 @@
 //   EffectList effects = make_effect_list();                 // the controller's _effects
 //   EffectUniformStore stores;
 //   stores.switch_effect(*material, old_index, new_index);   // park the old effect's values, restore the new
-//   stage.set_shader(shaders.load(effects[new_index].shader)) // "" (Off) -> passthrough
+//   const std::string& name = effects[new_index].shader;    // "" for Off
+//   stage.set_shader(name.empty() ? shaders.passthrough() : shaders.load(name));
 //   apply_uniform_writes(*material, effect_param_writes(new_index, values));
 #include <array>
 #include <map>
