@@ -112,7 +112,6 @@ bool TrackCameraSource::_arm(std::int64_t now) {
     const unsigned name = _external ? _external->gl_handle() : 0;
     if (name == 0 || !engine || !engine->preview_arm(name, TEX_W, TEX_H)) return false;
     _armed = true;
-    _sampled = _external;
     log_line(TAG, "armed on GL name %u", name);
     return true;
 }
@@ -133,6 +132,8 @@ void TrackCameraSource::process(double /*delta_sec*/) {
         return;
     }
     if (engine->preview_pump()) {
+        // The external texture is shown from its first latched frame, not while it is still empty.
+        _sampled = _external;
         _cam_xform = engine->preview_transform();
         _on_frame(now);
     } else if (_last_frame_ms >= 0 && now - _last_frame_ms >= STALL_MS) {

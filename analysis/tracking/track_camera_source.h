@@ -12,7 +12,8 @@
 // Both ways get the same publish transform (polled at most every 500 ms). The first frame after a start
 // shows the picture and emits camera_started("tracking camera").
 // Does not: start tracking or decide when it is the deck's camera (the controller). Main thread only;
-// process() once a frame; the clock gives the milliseconds. Log lines start with "[trackcam] ".
+// process() once a frame; the clock gives the milliseconds. Log lines start with "[trackcam] ". The
+// engine must outlive the source: a source destroyed while armed tells the component to stop writing.
 //
 //   TrackCameraSource cam(gfx, clock);
 //   cam.engine = &tracking;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 
 #include "native/tracking_fake.h"
+#include "platform/gfx/gl.h"
 #include "platform/os/log.h"
 #include "tests/support/gl_fixture.h"
 
@@ -125,6 +127,57 @@ TEST_F(TrackCameraSourceGl, ArmsReArmsAndRecoversFromAStallWithoutASecondStart) 
     const int clears = r.count("clearPreviewTexture");
     cam.stop();
     EXPECT_EQ(r.count("clearPreviewTexture"), clears);
+}
+
+// The component latches its frames into the texture it was handed and publishes their transform.
+TEST_F(TrackCameraSourceGl, DrawsTheArmedTextureThroughTheComponentsTransform) {
+    Rig r;
+    r.run_tracking();
+    r.fake.preview_texture_answer = true;
+    r.fake.publish_transform = "0|0|0|0|1280|720|1280|720";
+    TrackCameraSource cam(*gfx, r.clock, 32, 18);
+    r.connect(cam);
+    cam.start();
+    ASSERT_TRUE(cam.is_armed());
+    unsigned name = 0;
+    ASSERT_EQ(std::sscanf(r.fake.calls.back().c_str(), "setPreviewTexture %u", &name), 1);
+
+    // The buffer: rows 0..359 red, the rest blue, as the component would write it.
+    std::vector<std::uint8_t> px_rows(static_cast<size_t>(TrackCameraSource::TEX_W) * TrackCameraSource::TEX_H * 4);
+    for (int y = 0; y < TrackCameraSource::TEX_H; ++y)
+        for (int x = 0; x < TrackCameraSource::TEX_W; ++x) {
+            std::uint8_t* p = &px_rows[(static_cast<size_t>(y) * TrackCameraSource::TEX_W + x) * 4];
+            p[0] = y < 360 ? 255 : 0;
+            p[2] = y < 360 ? 0 : 255;
+            p[3] = 255;
+        }
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, TrackCameraSource::TEX_W, TrackCameraSource::TEX_H, GL_RGBA,
+                    GL_UNSIGNED_BYTE, px_rows.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    struct Case {
+        std::vector<float> matrix;  // the component's transform, column by column
+        std::uint32_t top, bottom;
+    };
+    const Case cases[] = {
+        // Identity: buffer y counts from the bottom, so the texture's row 0 shows at the bottom.
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, BLUE, RED},
+        // A transform that flips y puts row 0 on top.
+        {{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1}, RED, BLUE},
+    };
+    for (const auto& c : cases) {
+        r.fake.preview_transform = c.matrix;
+        r.fake.pump_answer = true;
+        r.clock.advance_usec(16'000);
+        cam.process(0.016);
+        gfx->graph().render_frame();
+        Image im = read_back(*cam.texture());
+        EXPECT_EQ(px(im, 16, 2), c.top);
+        EXPECT_EQ(px(im, 16, 15), c.bottom);
+    }
+    EXPECT_EQ(r.started.size(), 1u);
 }
 
 // A 2x2 preview: red, green on top; blue, white below.
