@@ -145,6 +145,7 @@ void CameraEngine::_begin_attempts() {
 
 void CameraEngine::_attempt() {
     if (_running) return;
+    if (camera_permission_granted && !camera_permission_granted()) return _retry("no camera permission");
     std::vector<CameraFeedEntry> entries = _feeds ? _feeds() : std::vector<CameraFeedEntry>{};
     auto it = std::find_if(entries.begin(), entries.end(),
                            [](const CameraFeedEntry& e) { return e.position == CameraPosition::BACK; });

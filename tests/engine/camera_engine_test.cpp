@@ -198,6 +198,7 @@ TEST(CameraEngine, StopCancelsPendingRetriesAndPermissionAnswers) {
     EXPECT_FALSE(r.engine.is_running());
 
     r.engine.start();
+    granted = true;
     r.engine.on_camera_permission(true);
     EXPECT_TRUE(r.engine.is_running());
 }
