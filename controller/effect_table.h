@@ -23,23 +23,8 @@
 
 #include "platform/gfx/shader.h"
 
-// The effect record belongs to the effect stage (the region compositor reads it too); use the stage's
-// declaration when it is there, so the record is declared once.
-#if __has_include("engine/shader_slot.h")
+// The effect record belongs to the effect stage (the region compositor reads it too).
 #include "engine/shader_slot.h"
-#else
-namespace vxr {
-// One effect: its caption, its shader file ("" for "Off", which runs passthrough), and whether it reads
-// past frames ("history") or the slit-scan atlas ("slices").
-struct EffectEntry {
-    std::string name;
-    std::string shader;
-    bool history = false;
-    bool slices = false;
-};
-using EffectList = std::vector<EffectEntry>;
-}  // namespace vxr
-#endif
 
 namespace vxr {
 
