@@ -134,7 +134,7 @@ void VideoPlayer::_update(std::int64_t now) {
         _anchor_usec = now;
     }
     double pos = _position(now);
-    std::unique_ptr<DecodedFrame> f = _decoder->take_due(_token, pos, !_first_shown);
+    std::unique_ptr<DecodedFrame> f = _decoder->take_due(_token, pos + DUE_SLACK_SEC, !_first_shown);
     if (f) {
         if (!_first_shown) {
             _first_shown = true;
@@ -210,12 +210,13 @@ void VideoPlayer::draw(Canvas& canvas, ShaderLibrary& shaders, Rect2 rect, FitMo
 
 bool VideoPlayer::decoded_to_now() {
     if (_token == 0) return true;
-    return _decoder->caught_up(_token, _position(_clock.now_usec()), !_first_shown);
+    return _decoder->caught_up(_token, _position(_clock.now_usec()) + DUE_SLACK_SEC, !_first_shown);
 }
 
 bool VideoPlayer::wait_decoded(int timeout_ms) {
     if (_token == 0) return true;
-    return _decoder->wait_caught_up(_token, _position(_clock.now_usec()), !_first_shown, timeout_ms);
+    return _decoder->wait_caught_up(_token, _position(_clock.now_usec()) + DUE_SLACK_SEC, !_first_shown,
+                                    timeout_ms);
 }
 
 void VideoPlayer::_on_loaded(Token token, const StreamInfo& info) {

@@ -44,7 +44,7 @@ std::string cache_dir() {
 std::string key_of(const ClipSpec& s) {
     std::ostringstream k;
     k << s.width << "x" << s.height << "_" << s.frames << "f" << s.fps << "_c" << s.clip << "_" << s.pix_fmt << "_"
-      << (s.matrix.empty() ? "untagged" : s.matrix) << "." << (s.pix_fmt == "nv12" ? "avi" : s.container);
+      << s.matrix << (s.tagged ? "t" : "u") << "." << (s.pix_fmt == "nv12" ? "avi" : s.container);
     return k.str();
 }
 
@@ -59,7 +59,7 @@ bool make_clip(const std::string& path, const ClipSpec& s) {
         vf << "color=c=black:s=" << s.width << "x" << s.height << ":r=" << s.fps << ",format=rgb24,"
            << "geq=r='20+22*mod(N,11)':g='" << (30 + 50 * (s.clip % 5)) << "':b='128'";
         const std::string range = s.pix_fmt == "yuvj420p" ? "pc" : "tv";
-        vf << ",scale=out_color_matrix=" << (s.matrix.empty() ? "bt601" : s.matrix) << ":out_range=" << range
+        vf << ",scale=out_color_matrix=" << s.matrix << ":out_range=" << range
            << ",format=" << s.pix_fmt;
         std::ostringstream cmd;
         cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" << vf.str() << "\" -frames:v "
@@ -69,7 +69,7 @@ bool make_clip(const std::string& path, const ClipSpec& s) {
         } else {
             cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
         }
-        if (!s.matrix.empty()) {
+        if (s.tagged) {
             const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
             cmd << "-colorspace " << prim << " -color_primaries " << prim << " -color_trc " << prim << " ";
         }

@@ -23,7 +23,8 @@ struct ClipSpec {
     int fps = 30;
     int clip = 0;                        // the clip's colour family (green channel)
     std::string pix_fmt = "yuv420p";     // yuv420p, yuvj420p (full range), yuv444p (converted on the CPU), nv12
-    std::string matrix = "";             // "" untagged, or "bt709" / "bt601": tagged and converted so
+    std::string matrix = "bt601";        // the matrix the RGB colours are converted to YUV with
+    bool tagged = false;                 // the stream carries its matrix in its colour metadata
     std::string container = "mp4";       // mp4, mkv, avi; nv12 is stored raw in avi
 };
 
