@@ -332,3 +332,121 @@ TEST_F(ClipEngineTest, BrokenFilesFailWithALogLineAndAColdCueHoldsUntilAnotherCu
 
 }  // namespace
 }  // namespace vxr
+
+namespace vxr {
+namespace {
+
+// Index rules, on files that need not decode.
+class ClipEngineIndexTest : public ClipEngineTest {
+protected:
+    void SetUp() override {
+        ClipEngineTest::SetUp();
+        for (const char* n : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"}) put_bytes(n, "x");
+        make();
+        frame();
+    }
+    std::string path(char c) const { return clips_dir() + "/" + c + ".mp4"; }
+};
+
+TEST_F(ClipEngineIndexTest, HardCutsWrapIntoTheList) {
+    const std::vector<std::pair<int, int>> cases = {{-1, 4}, {7, 2}, {5, 0}, {-6, 4}, {3, 3}};
+    for (const auto& [asked, played] : cases) {
+        engine->play_index(asked);
+        EXPECT_EQ(engine->current_index, played) << asked;
+        EXPECT_EQ(changes.back(), std::string(1, static_cast<char>('a' + played)) + ".mp4#" + std::to_string(played) + "/5");
+    }
+}
+
+TEST_F(ClipEngineIndexTest, LiveSetRules) {
+    struct Case {
+        std::vector<char> live;
+        int current;
+        int next;
+    };
+    const std::vector<Case> cases = {
+        {{'b', 'd'}, 3, 1}, {{'b', 'd'}, 0, 1}, {{'b', 'd'}, 1, 3}, {{}, 4, 0}, {{}, 2, 3}, {{'c'}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<ClipPath> live;
+        for (char l : c.live) live.push_back(path(l));
+        engine->set_live(live);
+        engine->current_index = c.current;
+        EXPECT_EQ(engine->next_live_index(), c.next) << c.current;
+    }
+    engine->set_live({path('b'), path('d')});
+    EXPECT_EQ(engine->live_indices(), (std::vector<int>{1, 3}));
+    EXPECT_FALSE(engine->is_live(path('a')));
+    engine->current_index = 1;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(engine->random_live_index(), 3);
+    engine->set_live({path('c')});
+    EXPECT_EQ(engine->random_live_index(), 2);
+    engine->random_live_clip();
+    EXPECT_EQ(engine->current_index, 2);
+    engine->set_live({});
+    for (int i = 0; i < 10; ++i) {
+        const int before = engine->current_index;
+        engine->random_clip();
+        EXPECT_NE(engine->current_index, before);
+    }
+}
+
+TEST_F(ClipEngineIndexTest, SetOrderIgnoresUnknownAndRepeatedPathsAndKeepsTheClipsOnAirAndCued) {
+    engine->play_index(2);  // c
+    engine->recue();        // cues d
+    ASSERT_EQ(engine->cued_index(), 3);
+    engine->set_order({path('e'), "/elsewhere/x.mp4", path('c'), path('e'), path('a')});
+    const std::vector<ClipPath> want = {path('e'), path('c'), path('a'), path('b'), path('d')};
+    EXPECT_EQ(engine->clips, want);
+    EXPECT_EQ(engine->current_index, 1);
+    EXPECT_EQ(engine->cued_index(), 4);
+}
+
+TEST_F(ClipEngineIndexTest, NextClipCutsBeforeTheFirstCueAndJumpsAfterIt) {
+    // These files fail to open, which cues the following clip: look before any answer is drained.
+    engine.reset();
+    make();
+    run_deferred();  // the start: scan, play index 0
+    ASSERT_EQ(engine->current_index, 0);
+    ASSERT_EQ(engine->cued_index(), -1);
+    engine->next_clip();
+    EXPECT_EQ(engine->current_index, 1) << "a hard cut";
+    EXPECT_FALSE(engine->is_jump_waiting());
+    engine->recue();
+    engine->next_clip();
+    EXPECT_TRUE(engine->is_jump_waiting()) << "a jump, waiting for its cue";
+    EXPECT_EQ(engine->cued_index(), 2);
+    engine->prev_clip();
+    EXPECT_EQ(engine->cued_index(), 0);
+}
+
+TEST_F(ClipEngineIndexTest, AProviderAnsweringNegativeCuesNothing) {
+    engine->play_index(0);
+    engine->recue();
+    ASSERT_EQ(engine->cued_index(), 1);
+    engine->next_index_provider = [] { return -1; };
+    engine->recue();
+    EXPECT_EQ(engine->cued_index(), 1) << "the standby keeps its clip";
+    engine->next_index_provider = [] { return 9; };
+    engine->recue();
+    EXPECT_EQ(engine->cued_index(), 4) << "answers wrap";
+}
+
+TEST_F(ClipEngineIndexTest, ARescanKeepsTheClipOnAirAndTheCueByPathAndDropsAVanishedCue) {
+    engine->play_index(2);  // c
+    engine->recue();        // d
+    put_bytes("0_first.mp4", "x");
+    engine->scan();
+    EXPECT_EQ(engine->clips.size(), 6u);
+    EXPECT_EQ(engine->clips[engine->current_index], path('c'));
+    EXPECT_EQ(engine->clips[engine->cued_index()], path('d'));
+    fs::remove(path('d'));
+    engine->scan();
+    EXPECT_EQ(engine->cued_index(), -1);
+    EXPECT_FALSE(engine->is_cue_ready());
+    EXPECT_EQ(engine->clips[engine->current_index], path('c'));
+    engine->swap();
+    EXPECT_EQ(holds, 0) << "nothing cued: nothing to hold";
+}
+
+}  // namespace
+}  // namespace vxr
