@@ -42,7 +42,7 @@ void ClipLibrary::bind(ClipEngine& engine) {
         if (_rebuild_pending) return;
         _rebuild_pending = true;
         _options.defer([this, alive] {
-            if (!alive.expired() && _rebuild_pending) rebuild();
+            if (!alive.expired()) rebuild();
         });
     }));
     if (!engine.clips.empty()) rebuild();
