@@ -443,10 +443,10 @@ void VideoDecoder::_run() {
             _active_token = req->token;
             if (!fresh) {
                 _failed = true;
-                _frame_cv.notify_all();
-                lk.unlock();
+                // Answered under the lock, so that whoever sees the decoder finished finds the answer
+                // already in the MainQueue. The callback only posts, never takes this lock.
                 if (_callbacks.failed) _callbacks.failed(req->token, why);
-                lk.lock();
+                _frame_cv.notify_all();
                 continue;
             }
             src = std::move(fresh);
@@ -469,23 +469,18 @@ void VideoDecoder::_run() {
             frame->token = token;
             const bool first = frame->index == 0;
             _push_locked(std::move(frame));
+            if (first && _callbacks.loaded) _callbacks.loaded(token, src->info());
             _frame_cv.notify_all();
-            if (first) {
-                StreamInfo info = src->info();
-                lk.unlock();
-                if (_callbacks.loaded) _callbacks.loaded(token, info);
-                lk.lock();
-            }
         } else if (step == Source::Step::END) {
             _ended = true;
             _frame_cv.notify_all();
         } else {
             _failed = true;
             _has_source = false;
+            if (_callbacks.failed) _callbacks.failed(token, why);
             _frame_cv.notify_all();
             lk.unlock();
             src.reset();
-            if (_callbacks.failed) _callbacks.failed(token, why);
             lk.lock();
         }
     }

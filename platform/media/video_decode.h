@@ -12,7 +12,9 @@
 // Does not: audio (audio streams are discarded at the demuxer), seeking for callers, colour conversion of
 // yuv420p/nv12 (the GPU does that), or any main-thread delivery: answers are callbacks on the worker
 // thread, which the player forwards through the MainQueue.
-// Threads: the public calls are made on the main thread; callbacks run on the worker. When there is
+// Threads: the public calls are made on the main thread; callbacks run on the worker, under the
+// decoder's lock (so they must only hand over, as MainQueue::post does), before the frame or the failure
+// becomes visible to take_due / caught_up. When there is
 // nothing to decode (paused with a full queue, ended, failed, closed) the worker sleeps on a condition
 // variable and costs no CPU. The destructor stops and joins the worker.
 #include <atomic>
