@@ -28,7 +28,11 @@ TEST_F(DemoClipsTest, EveryDemoClipAndTheSplashPlay) {
     RenderTarget target(gfx->graph(), "demo", 160, 90);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        VideoPlayer player(queue, clock, {.name = "demo", .decode_threads = 2, .verbose = false});
+        VideoPlayerOptions options;
+        options.name = "demo";
+        options.decode_threads = 2;
+        options.verbose = false;
+        VideoPlayer player(queue, clock, options);
         player.place_in(target, gfx->canvas(), gfx->shaders());
         player.open((dir / name).string());
         ASSERT_TRUE(test::pump_until(queue, [&] { return player.is_open() || player.is_failed(); }, {&player}));
