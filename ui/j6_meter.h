@@ -6,7 +6,8 @@
 //   beat_min_level), a flash on every level onset (the bus's `beat`), and the peak as text in `font`.
 //   Steps only while visible on screen, and starts over (peak, hold, flash at 0) each time it is shown.
 // Both take no input, and request a redraw only when what they show changed once quantised to their
-// segments (redraw_requests() counts those). Colours from J6Palette.
+// segments (redraw_requests() counts those). Colours from J6Palette. The bus must outlive them (the
+// controller's services outlive its interface); null reads as silence.
 //
 //   auto* m = layer->make<J6Meter>(&bus);  m->set_rect({w - 60, 200, J6Meter::BAR_W, 400});
 //   auto* s = row->make<AudioScope>(&bus); s->font = body_font;

@@ -256,10 +256,26 @@ void Control::draw(Canvas& canvas) {
     canvas.set_transform(kept);
 }
 
-void Control::draw_subtree(Canvas& canvas, const Transform2D& base, float alpha) {
+void Control::draw_subtree(Canvas& canvas, const Transform2D& base, float alpha, const Rect2* cull) {
     if (!is_visible()) return;
     float a = alpha * _opacity;
     if (a <= 0.0f) return;
+    if (cull && (_rect.x >= cull->right() || _rect.y >= cull->bottom() || _rect.right() <= cull->x ||
+                 _rect.bottom() <= cull->y))
+        return;
+    // The area children may show in, in this control's coordinates.
+    Rect2 inner;
+    const Rect2* child_cull = nullptr;
+    if (cull || _clip) {
+        Rect2 r = cull ? Rect2{cull->x - _rect.x, cull->y - _rect.y, cull->w, cull->h} : local_rect();
+        if (_clip) {
+            float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
+            float x1 = std::min(r.right(), _rect.w), y1 = std::min(r.bottom(), _rect.h);
+            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+        inner = r;
+        child_cull = &inner;
+    }
     Transform2D xf = base * Transform2D::translation(_rect.x, _rect.y);
     canvas.set_transform(xf);
     _draw_alpha = a;
@@ -268,7 +284,7 @@ void Control::draw_subtree(Canvas& canvas, const Transform2D& base, float alpha)
         const std::vector<Vec2> box = {{0, 0}, {_rect.w, 0}, {_rect.w, _rect.h}, {0, _rect.h}};
         canvas.push_clip_polygon(box);
     }
-    for (Control* c : _draw_order()) c->draw_subtree(canvas, xf, a);
+    for (Control* c : _draw_order()) c->draw_subtree(canvas, xf, a, child_cull);
     canvas.set_transform(xf);
     _draw_alpha = a;
     _draw_over_children(canvas);

@@ -176,8 +176,10 @@ public:
     // ---- layout, called by the top control
     void queue_layout();  // the minimum sizes of this control and its ancestors are out of date
     void layout_subtree();
-    // Draws this control and its visible subtree; `base` maps local coordinates to the target.
-    void draw_subtree(Canvas& canvas, const Transform2D& base, float alpha);
+    // Draws this control and its visible subtree; `base` maps the parent's coordinates to the target.
+    // `cull`, when set, is the clipping ancestors' visible area in the parent's coordinates: a control
+    // wholly outside it is skipped with its subtree (nothing of it could show).
+    void draw_subtree(Canvas& canvas, const Transform2D& base, float alpha, const Rect2* cull = nullptr);
 
     Signal<> resized;
     Signal<> visibility_changed;

@@ -54,8 +54,8 @@ TEST_F(KitGl, ErrorBarChromeAndTabs) {
 }
 
 TEST_F(KitGl, LevelDisplays) {
+    GlobalBus bus(nullptr);  // outlives the widgets that read it
     test::UiHarness h(360, 200, make_j6_theme());
-    GlobalBus bus(nullptr);
     auto* meter = h.ui->make<J6Meter>(&bus);
     meter->set_rect({10, 10, J6Meter::BAR_W, 180});
     auto* scope = h.ui->make<AudioScope>(&bus);

@@ -147,9 +147,12 @@ TEST(J6EditorChromeTest, NoToolbarNeverFadesGoneExtrasAreSkippedButtonsReport) {
     EXPECT_FALSE(r.toolbar->is_visible());
 }
 
-struct MeterRig : UiHarness {
-    MeterRig() : UiHarness(1920, 1080, make_j6_theme()), bus(nullptr) {}
-    GlobalBus bus;
+// The bus outlives the widgets that read it, as the controller's services outlive its interface.
+struct BusHolder {
+    GlobalBus bus{nullptr};
+};
+struct MeterRig : BusHolder, UiHarness {
+    MeterRig() : UiHarness(1920, 1080, make_j6_theme()) {}
 };
 
 TEST(LevelDisplaysTest, SegmentsPeaksAndRedrawOnlyOnChange) {

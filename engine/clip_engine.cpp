@@ -1,0 +1,362 @@
+#include "engine/clip_engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "platform/os/log.h"
+
+namespace vxr {
+
+namespace {
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ClipEngine::ClipEngine(ClipEngineOptions options) : _options(std::move(options)) {
+    if (!_options.random) {
+        auto gen = std::make_shared<std::mt19937>(std::random_device{}());
+        _options.random = [gen] { return static_cast<std::uint32_t>((*gen)()); };
+    }
+    _make_decoder(_dec_a, "DecoderA");
+    _make_decoder(_dec_b, "DecoderB");
+    _front = &_dec_a;
+    _back = &_dec_b;
+    player = _front->player.get();
+    _front->target->set_update_mode(UpdateMode::ALWAYS);
+    _back->target->set_update_mode(UpdateMode::DISABLED);
+    clips_dir = _options.storage->clips_dir();
+    auto alive = _alive.token();
+    _defer([this, alive] {
+        if (!alive.expired()) _start();
+    });
+}
+
+ClipEngine::~ClipEngine() {
+    // Players first: they clear their targets' draws and join their threads.
+    _dec_a.player.reset();
+    _dec_b.player.reset();
+}
+
+void ClipEngine::_make_decoder(Decoder& d, const char* name) {
+    d.target = std::make_unique<RenderTarget>(_options.gfx->graph(), name, _options.width, _options.height);
+    d.target->set_transparent_bg(true);
+    VideoPlayerOptions po;
+    po.name = name;
+    po.decode_threads = _options.decode_threads;
+    po.verbose = true;
+    d.player = std::make_unique<VideoPlayer>(*_options.queue, *_options.clock, po);
+    d.player->set_loop(true);
+    d.player->set_autoplay(true);
+    d.player->place_in(*d.target, _options.gfx->canvas(), _options.gfx->shaders(), FitMode::COVER);
+    Decoder* dp = &d;
+    d.player->loaded.connect([this, dp](VideoPlayer::Token t) { _on_loaded(dp, t); });
+    d.player->failed.connect([this, dp](VideoPlayer::Token t, const std::string&) { _on_failed(dp, t); });
+}
+
+void ClipEngine::_defer(std::function<void()> fn) {
+    if (_options.defer) _options.defer(std::move(fn));
+}
+
+void ClipEngine::_start() {
+    log_line("ClipEngine", "clips_dir = %s", clips_dir.c_str());
+    if (!Storage::is_virtual(clips_dir) && !clips_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(clips_dir, ec);
+    }
+    scan();
+    if (clips.empty()) {
+        log_line("ClipEngine", "no clips found");
+        clip_missing.emit(clips_dir);
+        return;
+    }
+    log_line("ClipEngine", "found %d clip(s)", static_cast<int>(clips.size()));
+    clips_ready.emit(static_cast<int>(clips.size()));
+    play_index(start_index);
+}
+
+int ClipEngine::_wrap(int i) const {
+    const int n = static_cast<int>(clips.size());
+    if (n == 0) return -1;
+    return ((i % n) + n) % n;
+}
+
+std::string ClipEngine::_name_at(int i) const {
+    return i >= 0 && i < static_cast<int>(clips.size()) ? file_name_of(clips[i]) : std::string();
+}
+
+int ClipEngine::_index_of(const ClipPath& path) const {
+    auto it = std::find(clips.begin(), clips.end(), path);
+    return it == clips.end() ? -1 : static_cast<int>(it - clips.begin());
+}
+
+int ClipEngine::_draw(int n) {
+    if (n <= 1) return 0;
+    // Rejection sampling keeps the draw uniform.
+    const std::uint32_t limit = UINT32_MAX - UINT32_MAX % static_cast<std::uint32_t>(n);
+    std::uint32_t r;
+    do r = _options.random(); while (r >= limit);
+    return static_cast<int>(r % static_cast<std::uint32_t>(n));
+}
+
+void ClipEngine::scan() {
+    const ClipPath on_air = current_index >= 0 && current_index < static_cast<int>(clips.size())
+                                ? clips[current_index] : ClipPath();
+    const ClipPath cued = _cued_index >= 0 && _cued_index < static_cast<int>(clips.size())
+                              ? clips[_cued_index] : ClipPath();
+    clips = _options.storage->scan(clips_dir);
+    // Indexes follow their clips; a cue whose clip has gone is dropped, so a swap never airs a clip
+    // under another clip's name.
+    if (!on_air.empty()) {
+        const int i = _index_of(on_air);
+        if (i >= 0) current_index = i;
+    }
+    if (_cued_index >= 0) {
+        const int i = cued.empty() ? -1 : _index_of(cued);
+        if (i >= 0) {
+            _cued_index = i;
+        } else {
+            _cued_index = -1;
+            _cue_ready = false;
+            _cue_token = 0;
+            _swap_when_ready = false;
+        }
+    }
+    clips_scanned.emit(static_cast<int>(clips.size()));
+}
+
+void ClipEngine::set_order(const std::vector<ClipPath>& order) {
+    if (clips.empty()) return;
+    const ClipPath on_air = current_index >= 0 && current_index < static_cast<int>(clips.size())
+                                ? clips[current_index] : ClipPath();
+    const ClipPath cued = _cued_index >= 0 && _cued_index < static_cast<int>(clips.size())
+                              ? clips[_cued_index] : ClipPath();
+    std::vector<ClipPath> next;
+    std::set<ClipPath> have(clips.begin(), clips.end()), taken;
+    for (const auto& p : order)
+        if (have.count(p) && taken.insert(p).second) next.push_back(p);
+    for (const auto& p : clips)
+        if (!taken.count(p)) next.push_back(p);
+    clips = std::move(next);
+    if (!on_air.empty()) current_index = _index_of(on_air);
+    if (!cued.empty()) _cued_index = _index_of(cued);
+}
+
+void ClipEngine::play_index(int i) {
+    if (clips.empty()) return;
+    current_index = _wrap(i);
+    player->open(_options.storage->playable(clips[current_index]));
+    clip_changed.emit(_name_at(current_index), current_index, static_cast<int>(clips.size()));
+}
+
+void ClipEngine::next_clip() {
+    if (clips.empty()) return;
+    if (_cued_index < 0) play_index(current_index + 1);
+    else jump(current_index + 1);
+}
+
+void ClipEngine::prev_clip() {
+    if (clips.empty()) return;
+    if (_cued_index < 0) play_index(current_index - 1);
+    else jump(current_index - 1);
+}
+
+void ClipEngine::random_clip() {
+    const int n = static_cast<int>(clips.size());
+    if (n < 2) return;
+    if (current_index < 0 || current_index >= n) {
+        play_index(_draw(n));
+        return;
+    }
+    int r = _draw(n - 1);
+    if (r >= current_index) ++r;
+    play_index(r);
+}
+
+void ClipEngine::_cue(int i) {
+    if (clips.empty()) return;
+    const int idx = _wrap(i);
+    if (idx == _cued_index && _cue_ready) return;
+    _cued_index = idx;
+    _cue_ready = false;
+    _cue_failed = false;
+    _swap_when_ready = false;  // a waiting jump is for the cue it made; jump() sets it again
+    VideoPlayer& p = *_back->player;
+    p.set_autoplay(false);
+    _cue_token = p.open(_options.storage->playable(clips[idx]));
+    log_line("ClipEngine", "cue -> #%d/%d %s on %s", idx + 1, static_cast<int>(clips.size()), _name_at(idx).c_str(),
+             _back->target->name().c_str());
+}
+
+void ClipEngine::_cue_next() {
+    if (clips.empty()) return;
+    if (_swap_when_ready && !_cue_failed) return;  // a waiting jump keeps the standby player
+    int idx = next_live_index();
+    if (next_index_provider) idx = next_index_provider();
+    if (idx < 0) return;
+    _cue(idx);
+}
+
+void ClipEngine::recue() {
+    _cue_delay = -1.0;
+    _cue_next();
+}
+
+void ClipEngine::_on_loaded(Decoder* d, VideoPlayer::Token token) {
+    const bool front = d == _front;
+    if (front ? token != d->player->token() : token != _cue_token) return;
+    const int idx = front ? current_index : _cued_index;
+    log_line("ClipEngine", "loaded #%d/%d on %s: %d fps · %d frames", idx + 1, static_cast<int>(clips.size()),
+             d->target->name().c_str(), static_cast<int>(d->player->fps()), d->player->frame_count());
+    if (front) {
+        auto alive = _alive.token();
+        _defer([this, alive] {
+            if (!alive.expired()) _cue_next();
+        });
+    } else {
+        _finish_cue(token, 0);
+    }
+}
+
+void ClipEngine::_on_failed(Decoder* d, VideoPlayer::Token token) {
+    if (d == _front) {
+        if (token != d->player->token()) return;
+        log_line("ClipEngine", "open FAILED %s on %s", _name_at(current_index).c_str(), d->target->name().c_str());
+        // Without a following clip the deck would be stuck on a broken clip: cue one, unless a warm cue
+        // or a waiting jump already holds the standby player.
+        if (!_cue_ready && !_swap_when_ready) {
+            auto alive = _alive.token();
+            _defer([this, alive] {
+                if (!alive.expired()) _cue_next();
+            });
+        }
+        return;
+    }
+    if (token != _cue_token) return;
+    _cue_failed = true;
+    log_line("ClipEngine", "cue FAILED #%d %s on %s", _cued_index + 1, _name_at(_cued_index).c_str(),
+             d->target->name().c_str());
+}
+
+void ClipEngine::_finish_cue(VideoPlayer::Token token, int tries) {
+    Decoder* d = _back;
+    d->target->set_update_mode(UpdateMode::ONCE);
+    auto alive = _alive.token();
+    d->target->call_after_frames_drawn(1, [this, alive, d, token, tries] {
+        if (alive.expired()) return;
+        if (token != _cue_token || d != _back || d->player->token() != token) return;  // a newer cue
+        if (d->player->shown_token() != token) {
+            // Drawn, but not yet with this open's frame: draw once more.
+            if (tries + 1 < WARM_RETRIES) _finish_cue(token, tries + 1);
+            else log_line("ClipEngine", "cue on %s never showed a frame", d->target->name().c_str());
+            return;
+        }
+        _cue_ready = true;
+        log_line("ClipEngine", "cue ready on %s (#%d)", d->target->name().c_str(), _cued_index + 1);
+        if (_swap_when_ready) {
+            _swap_when_ready = false;
+            swap();
+        }
+    });
+}
+
+void ClipEngine::swap() {
+    if (clips.empty() || _cued_index < 0 || !_processing) return;
+    if (!_cue_ready) {
+        ++_swap_holds;
+        log_line("ClipEngine", "swap HELD (#%d not warm yet) — holds=%d", _cued_index + 1, _swap_holds);
+        swap_held.emit();
+        return;
+    }
+    std::swap(_front, _back);
+    player = _front->player.get();
+    _front->target->set_update_mode(_rendering ? UpdateMode::ALWAYS : UpdateMode::DISABLED);
+    player->set_autoplay(true);
+    player->play();
+    _back->target->set_update_mode(UpdateMode::DISABLED);
+    _back->player->pause();
+    current_index = _cued_index;
+    _cue_ready = false;
+    _cue_token = 0;
+    active_texture_changed.emit(active_texture());
+    clip_changed.emit(_name_at(current_index), current_index, static_cast<int>(clips.size()));
+    _cue_delay = CUE_DELAY_SEC;
+}
+
+void ClipEngine::jump(int i) {
+    if (clips.empty()) return;
+    const int idx = _wrap(i);
+    if (idx == _cued_index && _cue_ready) {
+        swap();
+        return;
+    }
+    _cue_delay = -1.0;  // the delayed cue of the following clip would replace this jump's clip
+    _cue(idx);
+    _swap_when_ready = true;
+}
+
+std::shared_ptr<Texture> ClipEngine::active_texture() const { return _front->target->texture(); }
+
+void ClipEngine::set_rendering(bool live) {
+    _rendering = live;
+    _front->target->set_update_mode(live ? UpdateMode::ALWAYS : UpdateMode::DISABLED);
+    if (!live) _swap_when_ready = false;
+}
+
+bool ClipEngine::is_live(const ClipPath& path) const { return live_set.empty() || live_set.count(path) != 0; }
+
+void ClipEngine::set_live(const std::vector<ClipPath>& paths) { live_set = std::set<ClipPath>(paths.begin(), paths.end()); }
+
+std::vector<int> ClipEngine::live_indices() const {
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(clips.size()); ++i)
+        if (is_live(clips[i])) out.push_back(i);
+    return out;
+}
+
+int ClipEngine::next_live_index() const {
+    const std::vector<int> live = live_indices();
+    if (live.empty()) return clips.empty() ? 0 : _wrap(current_index + 1);
+    for (int i : live)
+        if (i > current_index) return i;
+    return live.front();
+}
+
+int ClipEngine::random_live_index() {
+    const std::vector<int> live = live_indices();
+    if (live.empty()) return current_index;
+    if (live.size() == 1) return live.front();
+    std::vector<int> others;
+    for (int i : live)
+        if (i != current_index) others.push_back(i);
+    return others[_draw(static_cast<int>(others.size()))];
+}
+
+void ClipEngine::next_live_clip() {
+    if (clips.empty()) return;
+    play_index(next_live_index());
+}
+
+void ClipEngine::random_live_clip() {
+    const std::vector<int> live = live_indices();
+    if (live.size() >= 2) play_index(random_live_index());
+    else if (live.size() == 1) play_index(live.front());
+    else random_clip();
+}
+
+void ClipEngine::process(double delta_sec) {
+    if (!_processing) return;
+    if (_cue_delay >= 0) {
+        _cue_delay -= delta_sec;
+        if (_cue_delay <= 0) {
+            _cue_delay = -1.0;
+            _cue_next();
+        }
+    }
+}
+
+}  // namespace vxr

@@ -1,0 +1,157 @@
+#pragma once
+// ClipEngine: one deck lane. The ordered list of the clips in the clips folder and two video players in
+// the render targets "DecoderA" and "DecoderB": one on air, the other standing by with the following clip
+// opened, paused, and its first frame drawn (warm), so that a clip change is an exchange of the two
+// rather than a wait for a file to open. After every exchange the lane cues the following clip on the
+// player that went off air, CUE_DELAY_SEC later: its next live clip, or what next_index_provider answers.
+//
+// Cue tokens: every cue remembers the open token of its player; a loaded notification or a drawn frame
+// that belongs to an older cue never marks the present one warm, and the warm-up completes only once the
+// player's frame of that very open has been uploaded and drawn into the standby target.
+// A waiting jump owns the standby player: it cancels a pending cue delay, and the lane's own choice of
+// the following clip (after a hard cut, a cue delay or recue) does not replace it, unless the jump's
+// clip failed to open. A rescan keeps the clip on air and the cue by path: the cue is dropped when its
+// clip is gone.
+// Who calls it: the controller (play_index, jump, swap, next/prev, recue, set_order, set_live,
+// set_rendering, set_processing) and the frame loop (process, once a frame). Main thread only; the
+// players' notifications arrive through the MainQueue, the start and the cue after a hard cut through
+// the deferred calls, the warm-up's end through the standby target's drawn-frame notification.
+//
+//   ClipEngine lane({.storage = &storage, .gfx = &gfx, .queue = &queue, .clock = &clock, .defer = defer});
+//   lane.clips_ready.connect([&](int n) { ... });     // in the frame it was made
+//   effect.set_input(lane.active_texture());
+//   lane.jump(3);                                     // exchanges as soon as clip 3 is warm
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/storage.h"
+#include "engine/sequence.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/render_target.h"
+#include "platform/media/video_player.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/signal.h"
+
+namespace vxr {
+
+struct ClipEngineOptions {
+    Storage* storage = nullptr;  // not owned; required
+    GfxDevice* gfx = nullptr;    // graph, canvas and shaders the decoders draw with; required
+    MainQueue* queue = nullptr;  // required
+    const Clock* clock = nullptr;  // the players' playback clock; required
+    // Runs a call at the end of the current frame (the scene's deferred calls). Required.
+    std::function<void(std::function<void()>)> defer;
+    RandomBits random;             // for random_clip; a generator seeded from the system when empty
+    int width = 1920;              // decoder render-target size (DECODER_SIZE in the app)
+    int height = 1080;
+    int decode_threads = 3;        // per player
+};
+
+class ClipEngine {
+public:
+    static constexpr int DECODER_WIDTH = 1920;
+    static constexpr int DECODER_HEIGHT = 1080;
+    static constexpr double CUE_DELAY_SEC = 0.08;
+    static constexpr bool PROFILE_DECK = false;
+    static constexpr int WARM_RETRIES = 8;  // drawn frames a warm-up waits for its upload before giving up
+
+    explicit ClipEngine(ClipEngineOptions options);
+    ~ClipEngine();
+    ClipEngine(const ClipEngine&) = delete;
+    ClipEngine& operator=(const ClipEngine&) = delete;
+
+    // Public fields, as the controller reads and writes them.
+    std::vector<ClipPath> clips;        // play order; written by scan and set_order
+    int current_index = -1;             // the clip on air; -1 until one plays; the controller may set it
+    std::string clips_dir;              // the folder scanned; Storage's clips_dir at creation
+    int start_index = 0;                // played after the first scan; set in the frame of creation
+    VideoPlayer* player = nullptr;      // the on-air player; never null
+    std::set<ClipPath> live_set;        // empty: every clip is live
+    std::function<int()> next_index_provider;  // unset: the next live clip; negative: cue nothing
+
+    Signal<int> clips_scanned;
+    Signal<int> clips_ready;
+    Signal<std::string> clip_missing;
+    Signal<std::string, int, int> clip_changed;  // file name, index, count
+    Signal<std::shared_ptr<Texture>> active_texture_changed;
+    Signal<> swap_held;
+
+    void scan();
+    void set_order(const std::vector<ClipPath>& order);
+    void play_index(int i);
+    void next_clip();
+    void prev_clip();
+    void random_clip();
+    void jump(int i);
+    void swap();
+    void recue();
+    int cued_index() const { return _cued_index; }
+    bool is_cue_ready() const { return _cue_ready; }
+    std::shared_ptr<Texture> active_texture() const;
+    void set_rendering(bool live);
+    bool is_rendering() const { return _rendering; }
+    // The lane's per-frame step and swaps run only while processing is on (lane B while it is disarmed).
+    void set_processing(bool on) { _processing = on; }
+    bool is_processing() const { return _processing; }
+
+    bool is_live(const ClipPath& path) const;
+    void set_live(const std::vector<ClipPath>& paths);
+    std::vector<int> live_indices() const;
+    int next_live_index() const;
+    int random_live_index();
+    void next_live_clip();
+    void random_live_clip();
+
+    void process(double delta_sec);
+
+    // The decoder targets, for the owner's graph placement (nesting, producer order).
+    RenderTarget& target_a() { return *_dec_a.target; }
+    RenderTarget& target_b() { return *_dec_b.target; }
+    RenderTarget& front_target() { return *_front->target; }
+    RenderTarget& back_target() { return *_back->target; }
+    VideoPlayer& back_player() { return *_back->player; }
+    bool is_jump_waiting() const { return _swap_when_ready; }
+    int swap_holds() const { return _swap_holds; }
+
+private:
+    struct Decoder {
+        std::unique_ptr<RenderTarget> target;
+        std::unique_ptr<VideoPlayer> player;
+    };
+
+    void _make_decoder(Decoder& d, const char* name);
+    void _start();
+    void _cue(int i);
+    void _cue_next();
+    void _on_loaded(Decoder* d, VideoPlayer::Token token);
+    void _on_failed(Decoder* d, VideoPlayer::Token token);
+    void _finish_cue(VideoPlayer::Token token, int tries);
+    int _wrap(int i) const;
+    std::string _name_at(int i) const;
+    int _index_of(const ClipPath& path) const;
+    int _draw(int n);  // uniform in 0..n-1
+    void _defer(std::function<void()> fn);
+
+    ClipEngineOptions _options;
+    Decoder _dec_a, _dec_b;
+    Decoder* _front = &_dec_a;
+    Decoder* _back = &_dec_b;
+    int _cued_index = -1;
+    bool _cue_ready = false;
+    bool _cue_failed = false;
+    VideoPlayer::Token _cue_token = 0;   // the standby open the cue waits for
+    bool _ever_cued = false;
+    double _cue_delay = -1.0;
+    bool _swap_when_ready = false;
+    int _swap_holds = 0;
+    bool _rendering = true;
+    bool _processing = true;
+    Lifetime _alive;
+};
+
+}  // namespace vxr

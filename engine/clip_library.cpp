@@ -1,0 +1,153 @@
+#include "engine/clip_library.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "engine/clip_engine.h"
+#include "platform/os/log.h"
+
+namespace vxr {
+
+namespace {
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr const char* DIR_PREFIX = "dir:";
+
+}  // namespace
+
+ClipLibrary::ClipLibrary(ClipLibraryOptions options) : _options(std::move(options)) {}
+
+ClipLibrary::~ClipLibrary() { _unbind(); }
+
+void ClipLibrary::_unbind() {
+    if (!_engine) return;
+    _engine->clips_ready.disconnect(_connections.at(0));
+    _engine->clips_scanned.disconnect(_connections.at(1));
+    _connections.clear();
+    _engine = nullptr;
+}
+
+void ClipLibrary::bind(ClipEngine& engine) {
+    if (_engine == &engine) return;
+    _unbind();
+    _engine = &engine;
+    _connections.push_back(engine.clips_ready.connect([this](int) { rebuild(); }));
+    auto alive = _alive.token();
+    _connections.push_back(engine.clips_scanned.connect([this, alive](int) {
+        if (_rebuild_pending) return;
+        _rebuild_pending = true;
+        _options.defer([this, alive] {
+            if (!alive.expired()) rebuild();
+        });
+    }));
+    if (!engine.clips.empty()) rebuild();
+}
+
+std::string ClipLibrary::thumb_dir() const { return _options.data_dir + "/" + THUMB_DIR; }
+
+std::string ClipLibrary::thumb_path(const ClipId& id) const {
+    if (!is_clip_id(id)) return "";  // only eight hex digits ever become a file name
+    return thumb_dir() + "/" + id + ".webp";
+}
+
+ClipId ClipLibrary::id_for_path(const ClipPath& path) const { return clip_id(_options.storage->rel(path)); }
+
+void ClipLibrary::rebuild() {
+    _rebuild_pending = false;
+    if (!_engine) return;
+    std::error_code ec;
+    std::filesystem::create_directories(thumb_dir(), ec);
+    std::set<ClipId> seen;
+    _order.clear();
+    for (const ClipPath& path : _engine->clips) {
+        const ClipId id = id_for_path(path);
+        _order.push_back(id);
+        seen.insert(id);
+        auto it = _clips.find(id);
+        if (it == _clips.end()) {
+            ClipData d;
+            d.id = id;
+            d.source_type = SourceType::LOCAL;
+            d.display_name = file_name_of(path);
+            d.thumb_cache_path = thumb_path(id);
+            it = _clips.emplace(id, std::move(d)).first;
+        }
+        it->second.path = path;
+        it->second.is_live = _engine->is_live(path);
+        it->second.folder = _options.storage->folder_of(path);
+    }
+    for (auto it = _clips.begin(); it != _clips.end();) {
+        if (seen.count(it->first)) ++it;
+        else it = _clips.erase(it);
+    }
+    _ready_emitted = true;
+    const int all = static_cast<int>(_order.size());
+    const int live = static_cast<int>(get_folder("live").clip_ids.size());
+    log_line("ClipLibrary", "%d clips · all=%d live=%d parked=%d", static_cast<int>(_clips.size()), all, live,
+             all - live);
+    library_ready.emit();
+    for (const FolderId& f : folder_ids()) folder_updated.emit(f);
+}
+
+std::vector<FolderId> ClipLibrary::folder_ids() const {
+    std::vector<FolderId> out = {"all", "live", "parked"};
+    std::set<std::string> dirs;
+    for (const ClipId& id : _order) {
+        auto it = _clips.find(id);
+        if (it != _clips.end() && !it->second.folder.empty()) dirs.insert(it->second.folder);
+    }
+    for (const auto& d : dirs) out.push_back(DIR_PREFIX + d);
+    return out;
+}
+
+Folder ClipLibrary::get_folder(const FolderId& folder_id) const {
+    Folder f;
+    f.id = folder_id;
+    enum class Kind { ALL, LIVE, PARKED, DIR } kind = Kind::ALL;
+    std::string dir;
+    if (folder_id == "live") {
+        kind = Kind::LIVE;
+        f.name = "LIVE";
+    } else if (folder_id == "parked") {
+        kind = Kind::PARKED;
+        f.name = "PARKED";
+    } else if (folder_id.rfind(DIR_PREFIX, 0) == 0) {
+        kind = Kind::DIR;
+        dir = folder_id.substr(std::char_traits<char>::length(DIR_PREFIX));
+        f.name = dir;
+    } else {
+        f.name = "ALL";
+    }
+    for (const ClipId& id : _order) {
+        auto it = _clips.find(id);
+        if (it == _clips.end()) continue;
+        const ClipData& c = it->second;
+        const bool in = kind == Kind::ALL || (kind == Kind::LIVE && c.is_live) ||
+                        (kind == Kind::PARKED && !c.is_live) || (kind == Kind::DIR && c.folder == dir);
+        if (in) f.clip_ids.push_back(id);
+    }
+    return f;
+}
+
+const ClipData* ClipLibrary::get_clip(const ClipId& id) const {
+    auto it = _clips.find(id);
+    return it == _clips.end() ? nullptr : &it->second;
+}
+
+ClipPath ClipLibrary::path_for(const ClipId& id) const {
+    const ClipData* c = get_clip(id);
+    return c ? c->path : ClipPath();
+}
+
+void ClipLibrary::refresh_live() {
+    if (!_engine) return;
+    for (auto& [id, c] : _clips) c.is_live = _engine->is_live(c.path);
+    for (const char* f : {"all", "live", "parked"}) folder_updated.emit(f);
+}
+
+}  // namespace vxr

@@ -1,0 +1,155 @@
+#include "engine/thumbnail_service.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/gfx/image_codec.h"
+#include "platform/gfx/read_back.h"
+#include "platform/gfx/texture.h"
+#include "platform/os/files.h"
+#include "platform/os/log.h"
+
+namespace vxr {
+
+namespace {
+constexpr int CAPTURE_RETRIES = 8;  // drawn frames to wait for the opened clip's own frame
+}
+
+ThumbnailService::ThumbnailService(ThumbnailOptions options) : _options(options) {}
+
+ThumbnailService::~ThumbnailService() { _extractor_player.reset(); }
+
+void ThumbnailService::request(const ClipId& id) {
+    if (id.empty() || _pending.count(id) || id == _busy_id) return;
+    const ClipData* c = _options.library->get_clip(id);
+    if (!c) return;
+    _pending.insert(id);
+    std::error_code ec;
+    const std::string file = _options.library->thumb_path(id);
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec)) _load_queue.push_back(id);
+    else _gen_queue.push_back(id);
+}
+
+void ThumbnailService::request_all() {
+    for (const ClipId& id : _options.library->get_folder("all").clip_ids) request(id);
+}
+
+void ThumbnailService::process(double delta_sec) {
+    const std::int64_t t0 = _options.clock->now_usec();
+    int loaded = 0;
+    while (!_load_queue.empty() && loaded < LOAD_PER_FRAME) {
+        ClipId id = _load_queue.front();
+        _load_queue.pop_front();
+        _load(id);
+        ++loaded;
+        if (static_cast<double>(_options.clock->now_usec() - t0) / 1000.0 >= LOAD_BUDGET_MS) break;
+    }
+    if (!_busy_id.empty()) {
+        _busy_sec += delta_sec;
+        if (_busy_sec > GEN_TIMEOUT_SEC) _drop_busy("timeout");
+    }
+    if (_busy_id.empty() && !_gen_queue.empty() && delta_sec <= SLOW_FRAME_SEC) {
+        ClipId id = _gen_queue.front();
+        _gen_queue.pop_front();
+        _generate(id);
+    }
+    _last_delta = delta_sec;
+}
+
+void ThumbnailService::_load(const ClipId& id) {
+    _pending.erase(id);
+    if (!_options.library->get_clip(id)) return;
+    std::string bytes;
+    Image im;
+    if (read_file(_options.library->thumb_path(id), bytes)) {
+        std::string why;
+        im = decode_image(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &why);
+    }
+    auto tex = std::make_shared<Texture>();
+    if (im.empty() || !tex->upload_image(im, false)) {
+        _pending.insert(id);
+        _gen_queue.push_back(id);
+        return;
+    }
+    thumbnail_ready.emit(id, tex);
+}
+
+void ThumbnailService::_generate(const ClipId& id) {
+    const ClipData* c = _options.library->get_clip(id);
+    if (!c || !_options.storage->exists(c->path)) {
+        _pending.erase(id);
+        return;
+    }
+    if (!_extractor) {
+        _extractor = std::make_unique<RenderTarget>(_options.gfx->graph(), "ThumbExtractor", EXTRACT_WIDTH,
+                                                    EXTRACT_HEIGHT);
+        _extractor->set_clear_color(COLOR_BLACK);
+        _extractor->set_update_mode(UpdateMode::DISABLED);
+        VideoPlayerOptions po;
+        po.name = "ThumbExtractor";
+        po.decode_threads = 1;
+        _extractor_player = std::make_unique<VideoPlayer>(*_options.queue, *_options.clock, po);
+        _extractor_player->set_loop(false);
+        _extractor_player->set_autoplay(false);
+        _extractor_player->place_in(*_extractor, _options.gfx->canvas(), _options.gfx->shaders(), FitMode::COVER);
+        _extractor_player->loaded.connect([this](VideoPlayer::Token t) { _on_loaded(t); });
+        _extractor_player->failed.connect([this](VideoPlayer::Token t, const std::string&) {
+            if (t == _busy_token) _drop_busy("cannot open");
+        });
+    }
+    _busy_id = id;
+    _busy_sec = 0.0;
+    _busy_token = _extractor_player->open(_options.storage->playable(c->path));
+}
+
+void ThumbnailService::_drop_busy(const char* why) {
+    log_line("Thumbs", "%s %s", why, _busy_id.c_str());
+    _pending.erase(_busy_id);
+    _busy_id.clear();
+    _busy_token = 0;
+    if (_extractor_player) _extractor_player->close();
+}
+
+void ThumbnailService::_on_loaded(VideoPlayer::Token token) {
+    if (_busy_id.empty() || token != _busy_token) return;
+    _capture(token, 0);
+}
+
+void ThumbnailService::_capture(VideoPlayer::Token token, int tries) {
+    _extractor->set_update_mode(UpdateMode::ONCE);
+    auto alive = _alive.token();
+    _extractor->call_after_frames_drawn(1, [this, alive, token, tries] {
+        if (alive.expired() || token != _busy_token || _busy_id.empty()) return;  // already finished or dropped
+        if (_extractor_player->shown_token() != token) {
+            if (tries + 1 < CAPTURE_RETRIES) _capture(token, tries + 1);
+            else _drop_busy("no frame");
+            return;
+        }
+        // read_back waits for the GPU, so the picture is complete here without waiting further frames.
+        Image im = read_back(*_extractor);
+        const ClipId id = _busy_id;
+        _busy_id.clear();
+        _busy_token = 0;
+        _pending.erase(id);
+        _extractor_player->close();
+        const ClipData* c = _options.library->get_clip(id);
+        if (!c || im.empty()) return;
+        for (std::size_t i = 3; i < im.rgba.size(); i += 4) im.rgba[i] = 255;  // 8-bit RGB: no alpha
+        const std::vector<std::uint8_t> webp = encode_webp_lossless(im, false);
+        std::error_code ec;
+        std::filesystem::create_directories(_options.library->thumb_dir(), ec);
+        const std::string path = _options.library->thumb_path(id);
+        if (webp.empty() || path.empty() ||
+            !write_file_atomic(path, std::string(webp.begin(), webp.end()), FileMode::NORMAL)) {
+            log_line("Thumbs", "save FAILED %s err=%d", c->display_name.c_str(), webp.empty() ? -1 : errno);
+            return;
+        }
+        ++_gen_done;
+        log_line("Thumbs", "generated %s (%s) — %d done", id.c_str(), c->display_name.c_str(), _gen_done);
+        auto tex = std::make_shared<Texture>();
+        tex->upload_image(im, false);
+        thumbnail_ready.emit(id, tex);
+    });
+}
+
+}  // namespace vxr

@@ -1,0 +1,157 @@
+#include "engine/clip_library.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/clip_engine.h"
+#include "platform/os/log.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace vxr {
+namespace {
+
+class ClipLibraryTest : public test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        for (const char* f : {"b.mp4", "a.mp4", "live/x.mp4", "live/y.mp4", "zz/z.mp4", "empty/readme.txt"})
+            tmp.write("data/clips/" + std::string(f), "x");
+        StorageOptions so;
+        so.data_dir = data();
+        so.demo_dir = (tmp / "no_demo").string();
+        so.defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
+        storage = std::make_unique<Storage>(std::move(so));
+        storage->start();
+        ClipEngineOptions o;
+        o.storage = storage.get();
+        o.gfx = gfx.get();
+        o.queue = &queue;
+        o.clock = &clock;
+        o.defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
+        o.width = 16;
+        o.height = 9;
+        o.decode_threads = 1;
+        engine = std::make_unique<ClipEngine>(std::move(o));
+        library = std::make_unique<ClipLibrary>(
+            ClipLibraryOptions{storage.get(), data(), [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); }});
+        library->library_ready.connect([this] { ++ready; });
+        library->folder_updated.connect([this](const FolderId& f) { updated.push_back(f); });
+    }
+    void TearDown() override {
+        library.reset();
+        engine.reset();
+        storage.reset();
+        GlTest::TearDown();
+    }
+    std::string data() const { return (tmp / "data").string(); }
+    std::string clip(const std::string& rel) const { return data() + "/clips/" + rel; }
+    void end_frame() {
+        while (!deferred.empty()) {
+            auto calls = std::move(deferred);
+            deferred.clear();
+            for (auto& f : calls) f();
+        }
+    }
+
+    test::TempDir tmp;
+    MainQueue queue;
+    FakeClock clock;
+    std::vector<std::function<void()>> deferred;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<ClipEngine> engine;
+    std::unique_ptr<ClipLibrary> library;
+    int ready = 0;
+    std::vector<FolderId> updated;
+};
+
+TEST_F(ClipLibraryTest, RebuildsRecordsAndFoldersFromTheLaneInPlayOrder) {
+    library->bind(*engine);
+    EXPECT_FALSE(library->is_ready());
+    LogCapture log;
+    end_frame();  // the lane starts: clips_ready rebuilds at once, clips_scanned once more at the end of the frame
+    EXPECT_EQ(ready, 2);
+    ASSERT_TRUE(library->is_ready());
+    EXPECT_TRUE(log.contains("[ClipLibrary] 5 clips · all=5 live=5 parked=0")) << log.text();
+    EXPECT_TRUE(fs::is_directory(data() + "/thumbs"));
+
+    const std::vector<std::string> rels = {"a.mp4", "b.mp4", "live/x.mp4", "live/y.mp4", "zz/z.mp4"};
+    std::vector<ClipId> want;
+    for (const auto& r : rels) want.push_back(clip_id(r));
+    EXPECT_EQ(library->get_folder("all").clip_ids, want);
+    const ClipData* x = library->get_clip(clip_id("live/x.mp4"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->path, clip("live/x.mp4"));
+    EXPECT_EQ(x->display_name, "x.mp4");
+    EXPECT_EQ(x->folder, "live");
+    EXPECT_EQ(x->source_type, SourceType::LOCAL);
+    EXPECT_EQ(x->thumb_cache_path, data() + "/thumbs/" + clip_id("live/x.mp4") + ".webp");
+    EXPECT_EQ(library->path_for(clip_id("zz/z.mp4")), clip("zz/z.mp4"));
+    EXPECT_EQ(library->path_for("00000000"), "");
+    EXPECT_EQ(library->get_clip("00000000"), nullptr);
+    EXPECT_EQ(library->id_for_path(clip("not/held.mp4")), clip_id("not/held.mp4")) << "any path has an id";
+    EXPECT_EQ(library->id_for_path(""), clip_id(""));
+
+    EXPECT_EQ(library->folder_ids(), (std::vector<FolderId>{"all", "live", "parked", "dir:live", "dir:zz"}));
+    const std::vector<FolderId> last_updates(updated.end() - 5, updated.end());
+    EXPECT_EQ(last_updates, library->folder_ids());
+
+    // "live" here is a sub-folder's name, which is not the LIVE tab.
+    engine->set_live({clip("a.mp4"), clip("zz/z.mp4")});
+    updated.clear();
+    library->refresh_live();
+    EXPECT_EQ(updated, (std::vector<FolderId>{"all", "live", "parked"}));
+    struct Case {
+        FolderId id;
+        std::string name;
+        std::vector<std::string> rels;
+    };
+    const std::vector<Case> cases = {
+        {"all", "ALL", rels},
+        {"live", "LIVE", {"a.mp4", "zz/z.mp4"}},
+        {"parked", "PARKED", {"b.mp4", "live/x.mp4", "live/y.mp4"}},
+        {"dir:live", "live", {"live/x.mp4", "live/y.mp4"}},
+        {"dir:empty", "empty", {}},
+        {"bogus", "ALL", rels},
+    };
+    for (const auto& c : cases) {
+        const Folder f = library->get_folder(c.id);
+        std::vector<ClipId> ids;
+        for (const auto& r : c.rels) ids.push_back(clip_id(r));
+        EXPECT_EQ(f.name, c.name) << c.id;
+        EXPECT_EQ(f.clip_ids, ids) << c.id;
+    }
+}
+
+TEST_F(ClipLibraryTest, RecordsKeepTheirIdentityAndScansCoalesceIntoOneRebuildPerFrame) {
+    library->bind(*engine);
+    end_frame();
+    const ClipData* a = library->get_clip(clip_id("a.mp4"));
+    ASSERT_NE(a, nullptr);
+    fs::remove_all(data() + "/clips/zz");
+    tmp.write("data/clips/c.mp4", "x");
+    ready = 0;
+    engine->scan();
+    engine->scan();
+    engine->scan();
+    EXPECT_EQ(ready, 0) << "queued for the end of the frame";
+    end_frame();
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(library->get_clip(clip_id("a.mp4")), a) << "the same record";
+    EXPECT_EQ(library->get_clip(clip_id("zz/z.mp4")), nullptr);
+    EXPECT_NE(library->get_clip(clip_id("c.mp4")), nullptr);
+    EXPECT_EQ(library->folder_ids(), (std::vector<FolderId>{"all", "live", "parked", "dir:live"}))
+        << "a sub-folder is listed only while it holds a clip";
+
+    // Bound to a lane that already has clips: rebuilds at once.
+    ClipLibrary second({storage.get(), data(), [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); }});
+    second.bind(*engine);
+    EXPECT_TRUE(second.is_ready());
+    EXPECT_EQ(second.get_folder("all").clip_ids.size(), 5u);
+}
+
+}  // namespace
+}  // namespace vxr

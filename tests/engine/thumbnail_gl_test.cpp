@@ -1,0 +1,187 @@
+#include "engine/thumbnail_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/clip_engine.h"
+#include "platform/gfx/image_codec.h"
+#include "platform/os/log.h"
+#include "tests/support/clip_fixtures.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace vxr {
+namespace {
+
+class ThumbnailTest : public test::GlTest {
+protected:
+    void TearDown() override {
+        thumbs.reset();
+        library.reset();
+        engine.reset();
+        storage.reset();
+        GlTest::TearDown();
+    }
+    std::string data() const { return (tmp / "data").string(); }
+    void put_clip(const std::string& name, int family) {
+        ASSERT_TRUE(test::make_clip(data() + "/clips/" + name, {.width = 64, .height = 36, .frames = 3, .clip = family}));
+    }
+    void make() {
+        auto defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
+        StorageOptions so;
+        so.data_dir = data();
+        so.demo_dir = (tmp / "no_demo").string();
+        so.defer = defer;
+        storage = std::make_unique<Storage>(std::move(so));
+        storage->start();
+        ClipEngineOptions o{storage.get(), gfx.get(), &queue, &clock, defer, {}, 16, 9, 1};
+        engine = std::make_unique<ClipEngine>(std::move(o));
+        library = std::make_unique<ClipLibrary>(ClipLibraryOptions{storage.get(), data(), defer});
+        library->bind(*engine);
+        end_frame();
+        engine->set_rendering(false);  // only the extractor draws here
+        thumbs = std::make_unique<ThumbnailService>(ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock});
+        thumbs->thumbnail_ready.connect([this](const ClipId& id, std::shared_ptr<Texture> tex) { ready.push_back({id, tex}); });
+    }
+    void end_frame() {
+        while (!deferred.empty()) {
+            auto calls = std::move(deferred);
+            deferred.clear();
+            for (auto& f : calls) f();
+        }
+    }
+    void frame(double dt = 0.016) {
+        if (VideoPlayer* p = thumbs->extractor_player()) p->wait_decoded(5000);
+        queue.drain();
+        thumbs->process(dt);
+        end_frame();
+        gfx->graph().render_frame();
+    }
+    bool frames_until(const std::function<bool()>& done, int max_frames = 60) {
+        for (int i = 0; i < max_frames && !done(); ++i) frame();
+        return done();
+    }
+
+    test::TempDir tmp;
+    MainQueue queue;
+    FakeClock clock;
+    std::vector<std::function<void()>> deferred;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<ClipEngine> engine;
+    std::unique_ptr<ClipLibrary> library;
+    std::unique_ptr<ThumbnailService> thumbs;
+    std::vector<std::pair<ClipId, std::shared_ptr<Texture>>> ready;
+};
+
+TEST_F(ThumbnailTest, MakesAThumbnailOnceFromTheFirstFrameAndLoadsItFromTheFileAfterwards) {
+    put_clip("a.mp4", 2);
+    make();
+    const ClipId id = clip_id("a.mp4");
+    LogCapture log;
+    thumbs->request(id);
+    EXPECT_EQ(thumbs->gen_queue_size(), 1u);
+    ASSERT_TRUE(frames_until([&] { return !ready.empty(); }));
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].first, id);
+    EXPECT_EQ(ready[0].second->width(), 256);
+    EXPECT_EQ(ready[0].second->height(), 144);
+    EXPECT_TRUE(log.contains("[Thumbs] generated " + id + " (a.mp4) — 1 done")) << log.text();
+
+    // The file: lossless WebP, 256x144, the clip's first frame, opaque.
+    const std::string file = data() + "/thumbs/" + id + ".webp";
+    EXPECT_EQ(library->get_clip(id)->thumb_cache_path, file);
+    std::string bytes = test::read_file(file);
+    Image im = decode_image(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(im.width, 256);
+    ASSERT_EQ(im.height, 144);
+    EXPECT_EQ(test::identify_frame(im.pixel(128, 72)), (test::FrameId{2, 0}));
+    EXPECT_EQ(im.pixel(0, 0)[3], 255);
+
+    // Again: read from the file, not generated.
+    ready.clear();
+    thumbs->request(id);
+    EXPECT_EQ(thumbs->load_queue_size(), 1u);
+    EXPECT_EQ(thumbs->gen_queue_size(), 0u);
+    frame();
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(thumbs->generated_count(), 1);
+    EXPECT_EQ(read_back(*ready[0].second).width, 256);
+}
+
+TEST_F(ThumbnailTest, RequestsAreQueuedOnceAndOnlyForKnownClips) {
+    put_clip("a.mp4", 0);
+    put_clip("b.mp4", 1);
+    make();
+    const ClipId a = clip_id("a.mp4"), b = clip_id("b.mp4");
+    thumbs->request(a);
+    thumbs->request(a);
+    thumbs->request("");
+    thumbs->request("0badc0de");
+    EXPECT_EQ(thumbs->gen_queue_size(), 1u);
+    frame();  // a is being generated
+    ASSERT_EQ(thumbs->busy_id(), a);
+    thumbs->request(a);
+    EXPECT_EQ(thumbs->gen_queue_size(), 0u) << "a request for the clip in work is ignored";
+    thumbs->request_all();
+    EXPECT_EQ(thumbs->gen_queue_size(), 1u);
+    ASSERT_TRUE(frames_until([&] { return ready.size() == 2; }));
+    EXPECT_EQ(ready[0].first, a);
+    EXPECT_EQ(ready[1].first, b);
+}
+
+TEST_F(ThumbnailTest, LoadsAtMostThreePerFrameAndGeneratesOnlyAfterAShortFrame) {
+    for (int i = 0; i < 10; ++i) tmp.write("data/clips/c" + std::to_string(i) + ".mp4", "x");
+    make();
+    const Image pic = Image::blank(256, 144, 10, 20, 30);
+    const auto webp = encode_webp_lossless(pic, false);
+    for (const ClipId& id : library->get_folder("all").clip_ids)
+        tmp.write("data/thumbs/" + id + ".webp", std::string(webp.begin(), webp.end()));
+    thumbs->request_all();
+    EXPECT_EQ(thumbs->load_queue_size(), 10u);
+    std::vector<std::size_t> per_frame;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t before = ready.size();
+        frame();
+        per_frame.push_back(ready.size() - before);
+    }
+    EXPECT_EQ(per_frame, (std::vector<std::size_t>{3, 3, 3, 1}));
+
+    // A broken thumbnail file goes to generation, which waits for a short frame.
+    const ClipId id = clip_id("c0.mp4");
+    tmp.write("data/thumbs/" + id + ".webp", "garbage");
+    thumbs->request(id);
+    thumbs->process(0.025);  // loads (fails, so it joins the generation queue); too slow to generate
+    EXPECT_EQ(thumbs->gen_queue_size(), 1u);
+    EXPECT_TRUE(thumbs->busy_id().empty());
+    thumbs->process(0.025);
+    EXPECT_TRUE(thumbs->busy_id().empty());
+    thumbs->process(0.016);
+    EXPECT_EQ(thumbs->busy_id(), id);
+}
+
+// A clip that cannot be opened, or that never answers, does not hold up the clips behind it.
+TEST_F(ThumbnailTest, AClipThatNeverLoadsIsDroppedAndTheQueueGoesOn) {
+    tmp.write("data/clips/a_bad.mp4", "not a video");
+    put_clip("b_slow.mp4", 1);
+    put_clip("c_good.mp4", 3);
+    make();
+    LogCapture log;
+    thumbs->request_all();
+    ASSERT_TRUE(frames_until([&] { return thumbs->busy_id() == clip_id("b_slow.mp4"); }));
+    EXPECT_TRUE(log.contains("[Thumbs] cannot open " + clip_id("a_bad.mp4"))) << log.text();
+
+    // b's answer is never delivered: frame time passes without draining.
+    thumbs->process(ThumbnailService::GEN_TIMEOUT_SEC + 1);
+    EXPECT_TRUE(log.contains("[Thumbs] timeout " + clip_id("b_slow.mp4")));
+    EXPECT_FALSE(thumbs->is_pending(clip_id("b_slow.mp4")));
+    ASSERT_TRUE(frames_until([&] { return !ready.empty(); }));
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].first, clip_id("c_good.mp4"));
+    EXPECT_FALSE(fs::exists(data() + "/thumbs/" + clip_id("b_slow.mp4") + ".webp"));
+}
+
+}  // namespace
+}  // namespace vxr

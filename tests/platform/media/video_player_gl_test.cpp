@@ -1,0 +1,287 @@
+#include "platform/media/video_player.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/log.h"
+#include "tests/support/clip_fixtures.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace vxr {
+namespace {
+
+class VideoPlayerTest : public test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        target = std::make_unique<RenderTarget>(gfx->graph(), "t", 64, 36);
+        player = make_player();
+        player->place_in(*target, gfx->canvas(), gfx->shaders());
+    }
+    void TearDown() override {
+        player.reset();
+        target.reset();
+        GlTest::TearDown();
+    }
+    std::unique_ptr<VideoPlayer> make_player(VideoPlayerOptions o = {}) {
+        auto p = std::make_unique<VideoPlayer>(queue, clock, o);
+        p->loaded.connect([this](VideoPlayer::Token t) { loaded_tokens.push_back(t); });
+        p->failed.connect([this](VideoPlayer::Token t, const std::string& why) { failures.push_back({t, why}); });
+        return p;
+    }
+    std::string clip(const std::string& name, test::ClipSpec spec = {}) {
+        const std::string path = (tmp / name).string();
+        EXPECT_TRUE(test::make_clip(path, spec));
+        return path;
+    }
+    bool wait_loaded() {
+        return test::pump_until(queue, [&] { return player->is_open() || player->is_failed(); }, {player.get()});
+    }
+    // One frame: decode what is due now, draw, read the picture's centre.
+    test::FrameId step() {
+        EXPECT_TRUE(test::pump_until(queue, [&] { return player->decoded_to_now(); }, {player.get()}));
+        gfx->graph().render_frame();
+        Image im = read_back(*target);
+        return test::identify_frame(im.pixel(32, 18));
+    }
+    void tick(int frames = 1, int fps = 30) { clock.advance_usec(1'000'000LL * frames / fps); }
+
+    test::TempDir tmp;
+    MainQueue queue;
+    FakeClock clock;
+    std::unique_ptr<RenderTarget> target;
+    std::unique_ptr<VideoPlayer> player;
+    std::vector<VideoPlayer::Token> loaded_tokens;
+    std::vector<std::pair<VideoPlayer::Token, std::string>> failures;
+};
+
+TEST_F(VideoPlayerTest, LoadsAndShowsTheFirstFrameWithTheStreamsFigures) {
+    LogCapture log;
+    const auto token = player->open(clip("a.mp4", {.frames = 10, .fps = 25, .clip = 2}));
+    ASSERT_TRUE(wait_loaded());
+    EXPECT_EQ(loaded_tokens, std::vector<VideoPlayer::Token>{token});
+    EXPECT_TRUE(failures.empty());
+    EXPECT_NEAR(player->fps(), 25.0, 1e-6);
+    EXPECT_EQ(player->frame_count(), 10);
+    EXPECT_EQ(player->video_width(), 64);
+    EXPECT_EQ(player->video_height(), 36);
+    EXPECT_TRUE(player->is_playing()) << "auto-play is on by default";
+    EXPECT_EQ(step(), (test::FrameId{2, 0}));
+    EXPECT_EQ(player->shown_token(), token);
+    EXPECT_TRUE(log.contains("[video] video: ")) << log.text();
+}
+
+// Every upload path and colour convention ends in the clip's own colours.
+TEST_F(VideoPlayerTest, ConvertsEveryPixelLayoutAndMatrixToTheSourceColours) {
+    const std::vector<std::pair<std::string, test::ClipSpec>> cases = {
+        {"untagged SD 4:2:0 (BT.601)", {.clip = 1}},
+        {"tagged BT.709", {.clip = 2, .matrix = "bt709", .tagged = true}},
+        {"tagged BT.601 in HD", {.width = 1280, .height = 720, .frames = 2, .clip = 1, .tagged = true}},
+        {"untagged HD (BT.709 assumed)", {.width = 1280, .height = 720, .frames = 2, .clip = 3, .matrix = "bt709"}},
+        {"full range", {.clip = 4, .pix_fmt = "yuvj420p"}},
+        {"nv12, raw in avi", {.clip = 1, .pix_fmt = "nv12"}},
+        {"4:4:4, converted on the CPU", {.clip = 3, .pix_fmt = "yuv444p"}},
+        {"matroska", {.clip = 2, .container = "mkv"}},
+    };
+    int n = 0;
+    for (const auto& [what, spec] : cases) {
+        SCOPED_TRACE(what);
+        player = make_player();
+        player->place_in(*target, gfx->canvas(), gfx->shaders());
+        player->set_autoplay(false);
+        const test::ClipSpec& s = spec;
+        const std::string ext = s.container == "mkv" ? ".mkv" : s.pix_fmt == "nv12" ? ".avi" : ".mp4";
+        player->open(clip("c" + std::to_string(n++) + ext, s));
+        ASSERT_TRUE(wait_loaded());
+        ASSERT_TRUE(player->is_open());
+        gfx->graph().render_frame();
+        Image im = read_back(*target);
+        const std::uint8_t* p = im.pixel(32, 18);
+        const test::Rgb want = test::frame_color(s.clip, 0);
+        EXPECT_NEAR(p[0], want.r, 6);
+        EXPECT_NEAR(p[1], want.g, 6);
+        EXPECT_NEAR(p[2], want.b, 6);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+// Anything that is not a playable local video fails with a reason and a log line, never loads.
+TEST_F(VideoPlayerTest, RefusesFilesThatAreNotPlayableVideos) {
+    const std::string good = clip("good.mp4");
+    std::string bytes = test::read_file(good);
+    const std::string png = "\x89PNG\r\n\x1a\n" + std::string(64, '\0');
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"empty.mp4", ""},
+        {"text.mp4", "this is not a video, only some words renamed to look like one\n"},
+        {"truncated.mp4", bytes.substr(0, 200)},
+        {"playlist.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://" + good + "\n#EXT-X-ENDLIST\n"},
+        {"concat.mp4", "ffconcat version 1.0\nfile '" + good + "'\n"},
+        {"picture.mp4", png},
+    };
+    for (const auto& [name, content] : files) tmp.write(name, content);
+    std::vector<std::string> paths;
+    for (const auto& f : files) paths.push_back((tmp / f.first).string());
+    paths.push_back((tmp / "missing.mp4").string());
+    paths.push_back("");
+    paths.push_back(tmp.path().string());  // a folder
+
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        failures.clear();
+        loaded_tokens.clear();
+        const auto token = player->open(path);
+        ASSERT_TRUE(wait_loaded());
+        EXPECT_FALSE(player->is_open());
+        EXPECT_TRUE(loaded_tokens.empty());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, token);
+        EXPECT_FALSE(failures[0].second.empty());
+        EXPECT_TRUE(log.contains("cannot play")) << log.text();
+    }
+
+    // Frame-size caps.
+    VideoPlayerOptions small;
+    small.limits.max_width = 32;
+    player = make_player(small);
+    failures.clear();
+    player->open(good);
+    ASSERT_TRUE(wait_loaded());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].second.find("refused"), std::string::npos) << failures[0].second;
+}
+
+// A newer open makes the older one's answers stale, even when they are already on their way.
+TEST_F(VideoPlayerTest, ANewerOpenSupersedesAnOlderOneWhoseAnswerIsAlreadyQueued) {
+    const std::string a = clip("a.mp4", {.clip = 1}), b = clip("b.mp4", {.clip = 3});
+    const auto ta = player->open(a);
+    // Let A decode its first frame so that its loaded notification sits in the queue, undrained.
+    ASSERT_TRUE(player->wait_decoded(10000));
+    const auto tb = player->open(b);
+    ASSERT_TRUE(test::pump_until(queue, [&] { return player->is_open(); }, {player.get()}));
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(loaded_tokens, std::vector<VideoPlayer::Token>{tb});
+    EXPECT_EQ(step(), (test::FrameId{3, 0}));
+
+    // Superseding a load by a failing open: only the failure is reported, and the failure of an
+    // open that was itself superseded is not.
+    loaded_tokens.clear();
+    player->open(a);
+    const auto tm = player->open((tmp / "missing.mp4").string());
+    const auto tc = player->open(b);
+    ASSERT_TRUE(test::pump_until(queue, [&] { return player->is_open(); }, {player.get()}));
+    EXPECT_EQ(loaded_tokens, std::vector<VideoPlayer::Token>{tc});
+    for (const auto& f : failures) EXPECT_NE(f.first, tm);
+}
+
+TEST_F(VideoPlayerTest, PlaysOnTheClockAndPauseKeepsTheShownFrame) {
+    player->open(clip("a.mp4", {.frames = 10, .clip = 1}));
+    ASSERT_TRUE(wait_loaded());
+    EXPECT_EQ(step().frame, 0);
+    EXPECT_EQ(step().frame, 0) << "no time passed";
+    tick();
+    EXPECT_EQ(step().frame, 1);
+    tick();
+    EXPECT_EQ(step().frame, 2);
+    player->pause();
+    tick(5);
+    EXPECT_EQ(step(), (test::FrameId{1, 2}));
+    // A target that is enabled again redraws the same paused frame.
+    target->set_update_mode(UpdateMode::DISABLED);
+    gfx->graph().render_frame();
+    target->set_update_mode(UpdateMode::ALWAYS);
+    EXPECT_EQ(step(), (test::FrameId{1, 2}));
+    player->play();
+    EXPECT_EQ(step().frame, 2) << "the clock starts again at the first draw after play";
+    tick();
+    EXPECT_EQ(step().frame, 3);
+}
+
+TEST_F(VideoPlayerTest, SpeedDropsTheFramesItSkipsAndIsClamped) {
+    player->open(clip("a.mp4", {.frames = 10}));
+    ASSERT_TRUE(wait_loaded());
+    player->set_speed(3.0);
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        shown.push_back(step().frame);
+        tick();
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 3, 6, 9}));
+    EXPECT_EQ(player->frames_shown(), 4) << "frames skipped over are never uploaded";
+
+    const std::vector<std::pair<double, double>> clamps = {{50.0, 10.0}, {0.2, 1.0}, {NAN, 1.0}, {2.5, 2.5}};
+    for (const auto& [in, want] : clamps) {
+        player->set_speed(in);
+        EXPECT_EQ(player->speed(), want) << in;
+    }
+}
+
+TEST_F(VideoPlayerTest, LoopsBackToTheFirstFrameOrHoldsTheLastWithoutLoop) {
+    player->open(clip("a.mp4", {.frames = 6}));
+    ASSERT_TRUE(wait_loaded());
+    std::vector<int> shown;
+    for (int i = 0; i < 14; ++i) {
+        shown.push_back(step().frame);
+        tick();
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1}));
+
+    player->set_loop(false);
+    player->open(clip("b.mp4", {.frames = 6, .clip = 2}));
+    ASSERT_TRUE(wait_loaded());
+    shown.clear();
+    for (int i = 0; i < 9; ++i) {
+        shown.push_back(step().frame);
+        tick();
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5, 5, 5, 5}));
+    EXPECT_TRUE(player->is_open());
+}
+
+// A clip removed from the folder while it plays goes on playing from the open file; one emptied in
+// place ends in a failure or in the part that is left, never in a hang.
+TEST_F(VideoPlayerTest, AFileThatVanishesOrShrinksWhilePlayingNeverHangsThePlayer) {
+    const std::string a = clip("a.mp4", {.width = 160, .height = 90, .frames = 10});
+    player->open(a);
+    ASSERT_TRUE(wait_loaded());
+    step();
+    fs::remove(a);
+    for (int i = 1; i < 8; ++i) {
+        tick();
+        EXPECT_EQ(step().frame, i);
+    }
+
+    const std::string b = clip("b.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 1});
+    player->open(b);
+    ASSERT_TRUE(wait_loaded());
+    step();
+    { std::ofstream(b, std::ios::trunc); }
+    for (int i = 0; i < 30; ++i) {
+        tick();
+        step();  // each step is bounded; none may hang
+    }
+    EXPECT_LE(failures.size(), 1u);
+}
+
+TEST_F(VideoPlayerTest, AudioStreamsAreIgnored) {
+    const std::string path = (tmp / "av.mp4").string();
+    const std::string cmd =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=64x36:r=30 -f lavfi -i "
+        "sine=frequency=440 -t 0.3 -c:v libx264 -preset ultrafast -c:a aac -shortest \"" + path + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    player->open(path);
+    ASSERT_TRUE(wait_loaded());
+    EXPECT_TRUE(player->is_open());
+    gfx->graph().render_frame();
+    EXPECT_GT(read_back(*target).pixel(32, 18)[0], 200);
+}
+
+}  // namespace
+}  // namespace vxr

@@ -1,0 +1,114 @@
+#include "tests/support/clip_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/media/video_player.h"
+
+namespace fs = std::filesystem;
+
+namespace vxr::test {
+
+Rgb frame_color(int clip, int frame) { return {20 + 22 * (frame % 11), 30 + 50 * (clip % 5), 128}; }
+
+FrameId identify_frame(const std::uint8_t* p) {
+    const int fr = static_cast<int>(std::lround((p[0] - 20) / 22.0));
+    const int cl = static_cast<int>(std::lround((p[1] - 30) / 50.0));
+    if (fr < 0 || fr > 10 || cl < 0 || cl > 4) return {};
+    const Rgb want = frame_color(cl, fr);
+    if (std::abs(p[0] - want.r) > 8 || std::abs(p[1] - want.g) > 8 || std::abs(p[2] - want.b) > 8) return {};
+    return {cl, fr};
+}
+
+namespace {
+
+std::string cache_dir() {
+    static std::string dir = [] {
+        fs::path d = fs::temp_directory_path() / ("vxr-clips-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        std::atexit([] { std::error_code ec; fs::remove_all(fs::temp_directory_path() / ("vxr-clips-" + std::to_string(::getpid())), ec); });
+        return d.string();
+    }();
+    return dir;
+}
+
+std::string key_of(const ClipSpec& s) {
+    std::ostringstream k;
+    k << s.width << "x" << s.height << "_" << s.frames << "f" << s.fps << "_c" << s.clip << "_" << s.pix_fmt << "_"
+      << s.matrix << (s.tagged ? "t" : "u") << "." << (s.pix_fmt == "nv12" ? "avi" : s.container);
+    return k.str();
+}
+
+}  // namespace
+
+bool make_clip(const std::string& path, const ClipSpec& s) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lk(m);
+    const fs::path cached = fs::path(cache_dir()) / key_of(s);
+    if (!fs::exists(cached)) {
+        std::ostringstream vf;
+        vf << "color=c=black:s=" << s.width << "x" << s.height << ":r=" << s.fps << ",format=rgb24,"
+           << "geq=r='20+22*mod(N,11)':g='" << (30 + 50 * (s.clip % 5)) << "':b='128'";
+        const std::string range = s.pix_fmt == "yuvj420p" ? "pc" : "tv";
+        vf << ",scale=out_color_matrix=" << s.matrix << ":out_range=" << range
+           << ",format=" << s.pix_fmt;
+        std::ostringstream cmd;
+        cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" << vf.str() << "\" -frames:v "
+            << s.frames << " ";
+        if (s.pix_fmt == "nv12") {
+            cmd << "-c:v rawvideo -pix_fmt nv12 ";
+        } else {
+            cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
+        }
+        if (s.tagged) {
+            const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
+            cmd << "-colorspace " << prim << " -color_primaries " << prim << " -color_trc " << prim << " ";
+        }
+        if (s.pix_fmt == "yuvj420p") cmd << "-color_range pc ";
+        const fs::path part = cached.string() + ".part." + cached.extension().string().substr(1);
+        cmd << "-f " << (cached.extension() == ".mkv" ? "matroska" : cached.extension() == ".avi" ? "avi" : "mp4")
+            << " \"" << part.string() << "\"";
+        if (std::system(cmd.str().c_str()) != 0 || !fs::exists(part)) {
+            ADD_FAILURE() << "ffmpeg could not make a test clip: " << cmd.str();
+            return false;
+        }
+        fs::rename(part, cached);
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    fs::copy_file(cached, path, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        ADD_FAILURE() << "cannot copy a test clip to " << path << ": " << ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool pump_until(MainQueue& queue, const std::function<bool()>& done, std::initializer_list<VideoPlayer*> players,
+                int max_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+    for (;;) {
+        queue.drain();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        bool waited = false;
+        for (VideoPlayer* p : players) {
+            if (p && !p->decoded_to_now()) {
+                p->wait_decoded(2);
+                waited = true;
+            }
+        }
+        if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace vxr::test
