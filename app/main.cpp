@@ -3,7 +3,6 @@
 
 #include "app/runtime.h"
 #include "app/show_app.h"
-#include "app/test_picture.h"
 #include "controller/show_controller.h"
 #include "platform/os/folders.h"
 #include "platform/os/log.h"
@@ -36,20 +35,13 @@ int main() {
     vxr::Runtime* rt = runtime.get();
     env.screen_size = [rt] { return rt->view_size(); };
     auto show = vxr::ShowApp::build(env);
-    if (show) {
-        runtime->set_preview(show->preview());
-        vxr::ShowController* controller = &show->controller();
-        runtime->pump().app_event.connect([controller](vxr::AppEvent ev) {
-            if (ev == vxr::AppEvent::PAUSE) controller->on_pause();
-            if (ev == vxr::AppEvent::RESUME) controller->on_resume();
-            if (ev == vxr::AppEvent::CLOSE) controller->on_close();
-        });
-    } else {
-        // A build without the engine's pieces still proves the window and the frame loop.
-        auto* picture = runtime->tree().root().make_child<vxr::TestPicture>(
-            runtime->gfx(), vxr::Runtime::OUTPUT_W, vxr::Runtime::OUTPUT_H);
-        runtime->set_preview(picture->texture());
-    }
+    runtime->set_preview(show->preview());
+    vxr::ShowController* controller = &show->controller();
+    runtime->pump().app_event.connect([controller](vxr::AppEvent ev) {
+        if (ev == vxr::AppEvent::PAUSE) controller->on_pause();
+        if (ev == vxr::AppEvent::RESUME) controller->on_resume();
+        if (ev == vxr::AppEvent::CLOSE) controller->on_close();
+    });
     int rc = runtime->run();
     show.reset();  // settings written, the scene's objects before the runtime's device
     return rc;

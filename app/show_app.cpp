@@ -1,10 +1,6 @@
 #include "app/show_app.h"
 
 #include "controller/engine_adapters.h"
-
-#include <cstdlib>
-
-#ifdef VXR_HAVE_ENGINE_PIECES
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
 #include "analysis/sound/tempo_detect.h"
@@ -20,25 +16,15 @@
 #include "platform/os/log.h"
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/scene_tree.h"
-#if __has_include("controller/effect_table.h")
 #include "controller/effect_table.h"
-#define VXR_HAVE_EFFECT_TABLE 1
-#endif
-#endif
 
 namespace vxr {
-
-#ifdef VXR_HAVE_ENGINE_PIECES
 
 namespace {
 
 std::vector<EffectSpec> effect_specs() {
     std::vector<EffectSpec> out;
-#ifdef VXR_HAVE_EFFECT_TABLE
     for (const auto& e : make_effect_list()) out.push_back({e.name, e.shader, e.history, e.slices});
-#else
-    out = {{"Off", "", false, false}, {"RGB Shift", "rgb_shift", false, false}};
-#endif
     return out;
 }
 
@@ -111,7 +97,6 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
 
     // Per-frame services, in order, before the scene.
     FrameLoop& loop = *env.loop;
-    loop.add_service(*p.library);
     loop.add_service(*p.thumbs);
     loop.add_service(*p.bus);
     loop.add_service(*p.beat);
@@ -162,14 +147,5 @@ std::shared_ptr<Texture> ShowApp::preview() const { return _p->output_world->tex
 RenderTarget& ShowApp::output_world() { return *_p->output_world; }
 ShowController& ShowApp::controller() { return *_p->controller; }
 
-#else
-
-struct ShowApp::Parts {};
-std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv&) { return nullptr; }
-ShowApp::~ShowApp() = default;
-std::shared_ptr<Texture> ShowApp::preview() const { return nullptr; }
-ShowController& ShowApp::controller() { std::abort(); }  // never: build() gives no app here
-
-#endif
 
 }  // namespace vxr

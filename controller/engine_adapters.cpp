@@ -1,6 +1,5 @@
 #include "controller/engine_adapters.h"
 
-#ifdef VXR_HAVE_ENGINE_PIECES
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/material.h"
 #include "platform/gfx/shader_library.h"
@@ -41,4 +40,3 @@ bool ShaderSlotStage::set_uniform(const std::string& name, float value) {
 }
 
 }  // namespace vxr
-#endif

@@ -2,10 +2,6 @@
 // Adapters from the engine's pieces to the faces the controller drives (show_ports.h): lane A's clip
 // engine, the camera, the effect stage, the output warp and the frame sampler. Each forwards its calls and
 // re-emits the piece's signals; no behaviour of its own. Main thread.
-#if __has_include("engine/clip_engine.h") && __has_include("engine/shader_slot.h") && \
-    __has_include("engine/quad_warp.h") && __has_include("engine/camera_engine.h") && \
-    __has_include("engine/frame_sampler.h")
-#define VXR_HAVE_ENGINE_PIECES 1
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,4 +93,3 @@ private:
 };
 
 }  // namespace vxr
-#endif

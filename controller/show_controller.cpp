@@ -568,8 +568,8 @@ void ShowController::tap_tempo() {
 
 void ShowController::apply_quality() {
     if (_scene.shader_slot) {
-        PixelSize s = QUALITY_SIZES[static_cast<std::size_t>(_quality)];
-        _scene.shader_slot->set_size(s.w, s.h);
+        QualitySize s = QUALITY_SIZES[static_cast<std::size_t>(_quality)];
+        _scene.shader_slot->set_size(s.width, s.height);
     }
     _route.refresh_output_source();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "controller/effect_table.h"
 #include "platform/gfx/geometry.h"
 
 namespace vxr {
@@ -19,14 +20,7 @@ inline const char* source_name(ClipSource s) { return SOURCE_NAMES[static_cast<i
 // A stored number as a source: 2 is the camera, anything else the clips.
 inline ClipSource source_from_int(long long v) { return v == 2 ? ClipSource::CAMERA : ClipSource::VIDEO; }
 
-// The effect stage's render quality.
-enum class Quality { FULL = 0, HALF = 1, FAST = 2 };
-inline constexpr std::array<const char*, 3> QUALITY_NAMES = {"Full", "Half", "Fast"};
-struct PixelSize {
-    int w;
-    int h;
-};
-inline constexpr std::array<PixelSize, 3> QUALITY_SIZES = {{{1920, 1080}, {1280, 720}, {960, 540}}};
+// The effect stage's render quality (Quality, QUALITY_SIZES, QUALITY_NAMES) is the effect table's.
 inline Quality quality_from_int(long long v) {
     return v <= 0 ? Quality::FULL : (v == 1 ? Quality::HALF : Quality::FAST);
 }

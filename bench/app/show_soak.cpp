@@ -52,10 +52,6 @@ int main() {
         std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
         return 1;
     }
-#ifndef VXR_HAVE_ENGINE_PIECES
-    std::fprintf(stderr, "this build lacks the engine's pieces\n");
-    return 0;
-#else
     auto data = std::filesystem::temp_directory_path() / ("vxr_bench_app_" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     for (int q = 0; q < 3; ++q) {
@@ -101,5 +97,4 @@ int main() {
     }
     std::filesystem::remove_all(data);
     return 0;
-#endif
 }

@@ -23,14 +23,14 @@
 namespace vxr {
 namespace {
 
-struct Run {
+struct ShowRun {
     FakeClock clock;
     MainQueue queue;
     SceneTree tree;
     FrameLoop loop{clock, queue, tree};
     std::unique_ptr<ShowApp> app;
 
-    Run(GfxDevice& gfx, const std::filesystem::path& data) {
+    ShowRun(GfxDevice& gfx, const std::filesystem::path& data) {
         loop.set_render([&gfx] { gfx.graph().render_frame(); });
         ShowAppEnv env;
         env.gfx = &gfx;
@@ -45,7 +45,7 @@ struct Run {
         env.screen_size = [] { return Vec2{1280, 720}; };
         app = ShowApp::build(env);
     }
-    ~Run() {
+    ~ShowRun() {
         app.reset();
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
@@ -84,13 +84,10 @@ double mean_diff(const Image& a, const Image& b) {
 class ShowGl : public test::GlTest {};
 
 TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
-#ifndef VXR_HAVE_ENGINE_PIECES
-    GTEST_SKIP() << "this build lacks the engine's pieces";
-#else
     if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
     test::TempDir data;
     {
-        Run run(*gfx, data.path());
+        ShowRun run(*gfx, data.path());
         ASSERT_NE(run.app, nullptr);
         // Demo clips installed into the app's clips folder, the first on air.
         ASSERT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
@@ -136,19 +133,18 @@ TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
     }
     {
         // A second start restores the clip and the effect.
-        Run run(*gfx, data.path());
+        ShowRun run(*gfx, data.path());
         ASSERT_NE(run.app, nullptr);
         EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 3/", 0) == 0; })) << run.clip();
         EXPECT_NE(run.show().effects().index(), 0);
     }
     {
         std::ofstream(data.path() / "settings.cfg") << "[deck\nnot a config\n";
-        Run run(*gfx, data.path());
+        ShowRun run(*gfx, data.path());
         ASSERT_NE(run.app, nullptr);
         EXPECT_TRUE(std::filesystem::exists(data.path() / "settings.cfg.bad"));
         EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
     }
-#endif
 }
 
 }  // namespace vxr
