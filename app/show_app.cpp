@@ -31,14 +31,15 @@ std::vector<EffectSpec> effect_specs() {
 }  // namespace
 
 struct ShowApp::Parts {
+    // Declared so that each goes after what it reaches: the library unbinds from lane A when it goes.
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<ClipEngine> lane_a;
     std::unique_ptr<ClipLibrary> library;
     std::unique_ptr<ThumbnailService> thumbs;
     std::unique_ptr<CaptureBus> capture;
     std::unique_ptr<GlobalBus> bus;
     std::unique_ptr<BeatClock> beat;
     std::unique_ptr<TempoDetect> tempo;
-    std::unique_ptr<ClipEngine> lane_a;
     std::unique_ptr<RenderTarget> output_world;
     std::unique_ptr<CameraEngine> camera;
     std::unique_ptr<ShaderSlot> stage;
