@@ -35,8 +35,12 @@ FitMode canvas_fit(DdpFitMode fit) {
 }
 
 std::optional<Image> texture_picture(const Texture* texture) {
-    // Not drawn yet (or not RGBA8): no picture, silently, since the output skips such a frame.
-    if (!texture || !texture->valid() || texture->format() != TextureFormat::RGBA8) return std::nullopt;
+    // Not drawn yet: no picture, silently, since the output skips such a frame.
+    if (!texture || !texture->valid()) return std::nullopt;
+    if (texture->format() != TextureFormat::RGBA8) {
+        log_warn_once("ddp_source_format", "GpuDdpScaler", "a picture source that is not RGBA8 cannot be read back");
+        return std::nullopt;
+    }
     Image im = read_back(*texture);
     if (im.empty()) return std::nullopt;
     return im;
