@@ -2,15 +2,22 @@
 // What the LED output reads its picture from, kept apart from the renderer so the output can be driven
 // by render targets in the app and by plain images in tests.
 //
-// DdpPictureSource: a picture of some size that can be read back (a render target in the app).
+// DdpPictureSource: a picture of some size that can be read back (a render target in the app); a source
+// that lives on the GPU also hands out its texture and the target that draws it, so a GPU scaler can
+// sample it in the same frame (ddp_gpu_scaler.h).
 // DdpScaler: the two downscale stages (INTERMEDIATE_SIZE square with the fit, then 64 x 64), built on
-// first enable; the app's renderer may provide a GPU one, CpuDdpScaler does the same on the CPU.
+// first enable; GpuDdpScaler (ddp_gpu_scaler.h) runs them in the render graph, CpuDdpScaler does the same
+// on the CPU.
 // Main thread only.
+#include <memory>
 #include <optional>
 
 #include "platform/gfx/image.h"
 
 namespace vxr {
+
+class RenderTarget;
+class Texture;
 
 enum class DdpFitMode { SQUASH = 0, CROP = 1, LETTERBOX = 2 };
 
@@ -20,6 +27,10 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual std::optional<Image> read_back() = 0;  // the current picture, rows top first
+    // The picture as a GPU texture (UV (0,0) = top-left); null for a picture held on the CPU only.
+    virtual std::shared_ptr<Texture> texture() const { return nullptr; }
+    // The render target that draws texture() each frame, if any: a scaler draws after it.
+    virtual RenderTarget* producer() const { return nullptr; }
 };
 
 class DdpScaler {

@@ -482,24 +482,9 @@ std::optional<bool> VideoLinkDesktop::start_receive(int port, unsigned texture, 
         log_line(TAG, "h264 receive could not listen on tcp %d: %s", port, std::strerror(err));
         return false;
     }
-    s->slot = RECEIVE_SLOT_TCP;
-    s->generation = ++st.generation;
     s->port = s->listener.port();
-    s->max_w = _options.max_width;
-    s->max_h = _options.max_height;
     s->peer_filter = st.peer_filter;
-    s->owner = this;
-    s->queue = &_queue;
-    s->token = _alive.token();
-    s->receiving = true;
-    ReceiveSession* raw = s.get();
-    s->thread = std::thread([raw] { raw->run_tcp(); });
-    st.session = std::move(s);
-    st.texture = texture;
-    st.frames_ok = 0;
-    st.window_start_ms = _clock.now_msec();
-    st.window_frames = 0;
-    st.window_bytes_base = 0;
+    _launch_receive(RECEIVE_SLOT_TCP, std::move(s), texture, &ReceiveSession::run_tcp);
     return true;
 }
 
@@ -511,14 +496,21 @@ std::optional<bool> VideoLinkDesktop::start_receive_srt(const std::string& host,
         log_line(TAG, "srt pull refused: bad target '%s':%d", host.c_str(), port);
         return false;
     }
-    SlotState& st = _slots[RECEIVE_SLOT_SRT];
     stop_receive_slot(RECEIVE_SLOT_SRT);
     auto s = std::make_unique<ReceiveSession>();
-    s->slot = RECEIVE_SLOT_SRT;
-    s->generation = ++st.generation;
     s->host = host;
     s->port = port;
     s->latency_ms = _options.srt_latency_ms;
+    _launch_receive(RECEIVE_SLOT_SRT, std::move(s), texture, &ReceiveSession::run_srt);
+    return true;
+}
+
+// Fills what every receive session shares, starts its thread and resets the slot's statistics.
+void VideoLinkDesktop::_launch_receive(const std::string& slot, std::unique_ptr<ReceiveSession> s, unsigned texture,
+                                       void (ReceiveSession::*run)()) {
+    SlotState& st = _slots[slot];
+    s->slot = slot;
+    s->generation = ++st.generation;
     s->max_w = _options.max_width;
     s->max_h = _options.max_height;
     s->owner = this;
@@ -526,14 +518,13 @@ std::optional<bool> VideoLinkDesktop::start_receive_srt(const std::string& host,
     s->token = _alive.token();
     s->receiving = true;
     ReceiveSession* raw = s.get();
-    s->thread = std::thread([raw] { raw->run_srt(); });
+    s->thread = std::thread([raw, run] { (raw->*run)(); });
     st.session = std::move(s);
     st.texture = texture;
     st.frames_ok = 0;
     st.window_start_ms = _clock.now_msec();
     st.window_frames = 0;
     st.window_bytes_base = 0;
-    return true;
 }
 
 bool VideoLinkDesktop::_receiving(const std::string& slot) const {

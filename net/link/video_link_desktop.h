@@ -84,6 +84,8 @@ public:
 
 private:
     bool _receiving(const std::string& slot) const;
+    void _launch_receive(const std::string& slot, std::unique_ptr<ReceiveSession> session, unsigned texture,
+                         void (ReceiveSession::*run)());
     void _deliver(const std::string& slot, std::uint64_t generation, Image&& picture);
     bool _start_session(const std::string& ip, int port, int width, int height, double fps, int bitrate_bps,
                         bool gpu);
