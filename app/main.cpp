@@ -1,12 +1,48 @@
 // vxr: builds the runtime, then the show on it, and runs the frame loop until asked to close.
+#include <filesystem>
+
 #include "app/runtime.h"
-#include "app/test_picture.h"
+#include "app/show_app.h"
+#include "controller/show_controller.h"
+#include "platform/os/folders.h"
+#include "platform/os/log.h"
+
+namespace {
+
+std::string interface_font() {
+    std::filesystem::path own = VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf";
+    if (std::filesystem::exists(own)) return own.string();
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+}
+
+}  // namespace
 
 int main() {
     auto runtime = vxr::Runtime::open("VXR");
     if (!runtime) return 1;
-    auto* picture = runtime->tree().root().make_child<vxr::TestPicture>(runtime->gfx(), vxr::Runtime::OUTPUT_W,
-                                                                        vxr::Runtime::OUTPUT_H);
-    runtime->set_preview(picture->texture());
-    return runtime->run();
+    std::filesystem::path data = vxr::data_folder(vxr::system_env());
+    if (!vxr::ensure_private_folder(data)) return 1;
+
+    vxr::ShowAppEnv env;
+    env.gfx = &runtime->gfx();
+    env.tree = &runtime->tree();
+    env.queue = &runtime->main_queue();
+    env.loop = &runtime->loop();
+    env.clock = &runtime->clock();
+    env.data_dir = data;
+    env.demo_dir = VXR_SOURCE_DIR "/demo_clips";
+    env.font_path = interface_font();
+    vxr::Runtime* rt = runtime.get();
+    env.screen_size = [rt] { return rt->view_size(); };
+    auto show = vxr::ShowApp::build(env);
+    runtime->set_preview(show->preview());
+    vxr::ShowController* controller = &show->controller();
+    runtime->pump().app_event.connect([controller](vxr::AppEvent ev) {
+        if (ev == vxr::AppEvent::PAUSE) controller->on_pause();
+        if (ev == vxr::AppEvent::RESUME) controller->on_resume();
+        if (ev == vxr::AppEvent::CLOSE) controller->on_close();
+    });
+    int rc = runtime->run();
+    show.reset();  // settings written, the scene's objects before the runtime's device
+    return rc;
 }

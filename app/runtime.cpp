@@ -47,6 +47,7 @@ void Runtime::_render() {
     _window->drawable_size(&w, &h);
     _gfx->backend().set_screen_size(w, h);
     _pump.set_view_size(w, h);
+    _view_size = {static_cast<float>(w), static_cast<float>(h)};
     if (_preview) {
         _gfx->canvas().draw_texture_rect(_preview, {0, 0, static_cast<float>(w), static_cast<float>(h)},
                                          FitMode::CONTAIN);

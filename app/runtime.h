@@ -37,6 +37,9 @@ public:
     // The texture shown in the window, fitted inside it (letterboxed) under everything else.
     void set_preview(std::shared_ptr<Texture> texture) { _preview = std::move(texture); }
 
+    // The window's drawable size in pixels, as of the last frame drawn (the opening size before).
+    Vec2 view_size() const { return _view_size; }
+
     // Runs frames until a close request; returns the process exit code.
     int run();
     void request_close() { _running = false; }
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<GfxDevice> _gfx;
     std::shared_ptr<Texture> _preview;
     std::atomic<bool> _running{true};
+    Vec2 _view_size{1280, 720};
 };
 
 }  // namespace vxr

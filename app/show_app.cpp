@@ -1,0 +1,152 @@
+#include "app/show_app.h"
+
+#include "controller/engine_adapters.h"
+#include "analysis/sound/beat_clock.h"
+#include "analysis/sound/global_bus.h"
+#include "analysis/sound/tempo_detect.h"
+#include "controller/show_controller.h"
+#include "core/storage.h"
+#include "engine/clip_library.h"
+#include "engine/thumbnail_service.h"
+#include "platform/audio/capture_bus.h"
+#include "platform/camera/camera_devices.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/render_target.h"
+#include "platform/os/device.h"
+#include "platform/os/log.h"
+#include "platform/scene/frame_loop.h"
+#include "platform/scene/scene_tree.h"
+#include "controller/effect_table.h"
+
+namespace vxr {
+
+namespace {
+
+std::vector<EffectSpec> effect_specs() {
+    std::vector<EffectSpec> out;
+    for (const auto& e : make_effect_list()) out.push_back({e.name, e.shader, e.history, e.slices});
+    return out;
+}
+
+}  // namespace
+
+struct ShowApp::Parts {
+    // Declared so that each goes after what it reaches: the library unbinds from lane A when it goes.
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<ClipEngine> lane_a;
+    std::unique_ptr<ClipLibrary> library;
+    std::unique_ptr<ThumbnailService> thumbs;
+    std::unique_ptr<CaptureBus> capture;
+    std::unique_ptr<GlobalBus> bus;
+    std::unique_ptr<BeatClock> beat;
+    std::unique_ptr<TempoDetect> tempo;
+    std::unique_ptr<RenderTarget> output_world;
+    std::unique_ptr<CameraEngine> camera;
+    std::unique_ptr<ShaderSlot> stage;
+    std::unique_ptr<QuadWarp> warp;
+    std::unique_ptr<ClipEngineLane> lane_port;
+    std::unique_ptr<CameraEngineCamera> camera_port;
+    std::unique_ptr<ShaderSlotStage> stage_port;
+    std::unique_ptr<QuadWarpOutput> warp_port;
+    ShowController* controller = nullptr;  // owned by the scene tree
+    Node* ui_layer = nullptr;
+};
+
+std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
+    std::unique_ptr<ShowApp> app(new ShowApp());
+    app->_p = std::make_unique<Parts>();
+    Parts& p = *app->_p;
+    GfxDevice& gfx = *env.gfx;
+    SceneTree& tree = *env.tree;
+    auto defer = [&tree](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
+    const std::string data = env.data_dir.string();
+
+    // The services, made before the main scene.
+    p.storage = std::make_unique<Storage>(StorageOptions{data, env.demo_dir.string(), nullptr, defer, env.clock});
+    p.storage->start();
+    p.library = std::make_unique<ClipLibrary>(ClipLibraryOptions{p.storage.get(), data, defer});
+    p.thumbs = std::make_unique<ThumbnailService>(
+        ThumbnailOptions{p.library.get(), p.storage.get(), &gfx, env.queue, env.clock});
+    if (env.audio_input) p.capture = std::make_unique<CaptureBus>(*env.queue, CaptureBusOptions{});
+    p.bus = std::make_unique<GlobalBus>(p.capture.get());
+    p.beat = std::make_unique<BeatClock>(const_cast<Clock&>(*env.clock));
+    p.tempo = std::make_unique<TempoDetect>(*p.bus, const_cast<Clock&>(*env.clock), *env.queue);
+
+    // The main scene: lane A's decoders first, then the output world with the camera, the effect stage and
+    // the warp inside it, producers before consumers.
+    ClipEngineOptions lane_opts;
+    lane_opts.storage = p.storage.get();
+    lane_opts.gfx = &gfx;
+    lane_opts.queue = env.queue;
+    lane_opts.clock = env.clock;
+    lane_opts.defer = defer;
+    p.lane_a = std::make_unique<ClipEngine>(lane_opts);
+    p.output_world = std::make_unique<RenderTarget>(gfx.graph(), "OutputWorld", OUTPUT_W, OUTPUT_H);
+    p.camera = std::make_unique<CameraEngine>(gfx, device_camera_feeds(*env.queue));
+    p.camera->target().set_parent(p.output_world.get());
+    p.stage = std::make_unique<ShaderSlot>(gfx, OUTPUT_W, OUTPUT_H);
+    p.stage->target().set_parent(p.output_world.get());
+    p.stage->target().add_dependency(&p.lane_a->target_a());
+    p.stage->target().add_dependency(&p.lane_a->target_b());
+    p.warp = std::make_unique<QuadWarp>();
+    QuadWarp* warp = p.warp.get();
+    p.output_world->set_draw([warp, &gfx] { warp->draw(gfx.canvas()); });
+    p.lane_port = std::make_unique<ClipEngineLane>(*p.lane_a);
+    p.camera_port = std::make_unique<CameraEngineCamera>(*p.camera);
+    p.stage_port = std::make_unique<ShaderSlotStage>(*p.stage, gfx);
+    p.warp_port = std::make_unique<QuadWarpOutput>(*p.warp);
+
+    // Per-frame services, in order, before the scene.
+    FrameLoop& loop = *env.loop;
+    loop.add_service(*p.thumbs);
+    loop.add_service(*p.bus);
+    loop.add_service(*p.beat);
+    loop.add_service(*p.tempo);
+    loop.add_service(*p.lane_a);
+    loop.add_service(*p.camera);
+    loop.add_service(*p.stage);
+
+    ShowScene scene{p.output_world.get(), p.lane_port.get(), p.camera_port.get(), p.stage_port.get(),
+                    p.warp_port.get(), nullptr};
+    ShowServices svc;
+    svc.storage = p.storage.get();
+    svc.bus = p.bus.get();
+    svc.beat_clock = p.beat.get();
+    svc.timers = &tree.timers();
+    svc.graph = &gfx.graph();
+    svc.data_dir = data;
+    svc.font_path = env.font_path;
+    svc.defer = defer;
+    svc.fps = [&loop] { return loop.fps(); };
+    svc.screen_size = env.screen_size;
+    svc.effect_table = effect_specs;
+    ClipLibrary* library = p.library.get();
+    ClipEngine* lane = p.lane_a.get();
+    svc.bind_library = [library, lane](DeckEngine&) { library->bind(*lane); };
+    const Clock* clock = env.clock;
+    std::filesystem::path data_dir = env.data_dir;
+    svc.make_sampler = [clock, data_dir] {
+        return std::unique_ptr<SoakSampler>(
+            std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(data_dir, *clock)));
+    };
+    svc.device_name = [] { return device_model_name(); };
+
+    // The interface layer lies over the output preview, which the runtime draws under the tree.
+    p.ui_layer = tree.root().make_child<Node>("ui_layer");
+    scene.ui_layer = p.ui_layer;
+    auto* controller = tree.root().make_child<ShowController>(scene, svc, ShowHooks{});
+    p.controller = controller;
+    controller->start();
+    return app;
+}
+
+ShowApp::~ShowApp() {
+    if (_p && _p->controller) _p->controller->on_close();
+}
+
+std::shared_ptr<Texture> ShowApp::preview() const { return _p->output_world->texture(); }
+RenderTarget& ShowApp::output_world() { return *_p->output_world; }
+ShowController& ShowApp::controller() { return *_p->controller; }
+
+
+}  // namespace vxr

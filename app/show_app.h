@@ -1,0 +1,57 @@
+#pragma once
+// ShowApp: the show's object graph, as main() builds it on the runtime and the in-process end-to-end test
+// builds it on a headless context: the application-wide services (Storage, ClipLibrary, ThumbnailService,
+// GlobalBus, BeatClock, TempoDetect), the main scene's objects (the output world holding lane A's clip
+// engine, the camera, the effect stage and the output warp), the show controller at its root, and the
+// per-frame services registered with the frame loop in their order. Main thread.
+//
+//   auto show = ShowApp::build(env);            // null when this build lacks the engine's pieces
+//   runtime.set_preview(show->preview());
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/texture.h"
+
+namespace vxr {
+
+class Clock;
+class FrameLoop;
+class GfxDevice;
+class MainQueue;
+class SceneTree;
+class ShowController;
+class RenderTarget;
+
+struct ShowAppEnv {
+    GfxDevice* gfx = nullptr;
+    SceneTree* tree = nullptr;
+    MainQueue* queue = nullptr;
+    FrameLoop* loop = nullptr;
+    const Clock* clock = nullptr;
+    std::filesystem::path data_dir;
+    std::filesystem::path demo_dir;
+    std::string font_path;
+    bool audio_input = true;  // false: no capture device (headless runs)
+    std::function<Vec2()> screen_size;
+};
+
+class ShowApp {
+public:
+    static std::unique_ptr<ShowApp> build(const ShowAppEnv& env);
+    ~ShowApp();
+
+    std::shared_ptr<Texture> preview() const;
+    RenderTarget& output_world();
+    ShowController& controller();
+
+    struct Parts;
+
+private:
+    ShowApp() = default;
+    std::unique_ptr<Parts> _p;
+};
+
+}  // namespace vxr

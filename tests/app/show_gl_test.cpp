@@ -1,0 +1,150 @@
+// The show end to end, in process: the app's own object graph (app/show_app.h) on a headless GL context,
+// frames stepped on a fake clock with a temporary data folder. The decoders run on their own threads, so
+// each wait below polls frames for a bounded number of steps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/show_app.h"
+#include "controller/engine_adapters.h"
+#include "controller/show_controller.h"
+#include "core/config_file.h"
+#include "platform/gfx/read_back.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/frame_loop.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/scene_tree.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vxr {
+namespace {
+
+struct ShowRun {
+    FakeClock clock;
+    MainQueue queue;
+    SceneTree tree;
+    FrameLoop loop{clock, queue, tree};
+    std::unique_ptr<ShowApp> app;
+
+    ShowRun(GfxDevice& gfx, const std::filesystem::path& data) {
+        loop.set_render([&gfx] { gfx.graph().render_frame(); });
+        ShowAppEnv env;
+        env.gfx = &gfx;
+        env.tree = &tree;
+        env.queue = &queue;
+        env.loop = &loop;
+        env.clock = &clock;
+        env.data_dir = data;
+        env.demo_dir = VXR_SOURCE_DIR "/demo_clips";
+        env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+        env.audio_input = false;
+        env.screen_size = [] { return Vec2{1280, 720}; };
+        app = ShowApp::build(env);
+    }
+    ~ShowRun() {
+        app.reset();
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    }
+    void frame() {
+        clock.advance_usec(33'333);
+        loop.tick();
+    }
+    // Steps frames until `done` holds, giving the decoder threads real time between frames.
+    bool until(const std::function<bool()>& done, int max_frames = 300) {
+        for (int i = 0; i < max_frames; ++i) {
+            if (done()) return true;
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    ShowController& show() { return app->controller(); }
+    std::string clip() { return show().status_bar().clip; }
+};
+
+double mean_level(const Image& img) {
+    double sum = 0;
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4) sum += img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2];
+    return img.rgba.empty() ? 0.0 : sum / (img.rgba.size() / 4 * 3);
+}
+
+double mean_diff(const Image& a, const Image& b) {
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255.0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return sum / a.rgba.size();
+}
+
+}  // namespace
+
+class ShowGl : public test::GlTest {};
+
+TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
+    if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
+    test::TempDir data;
+    {
+        ShowRun run(*gfx, data.path());
+        ASSERT_NE(run.app, nullptr);
+        // Demo clips installed into the app's clips folder, the first on air.
+        ASSERT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
+        int installed = 0;
+        for (auto& e : std::filesystem::directory_iterator(data.path() / "clips"))
+            installed += e.path().extension() == ".mp4";
+        EXPECT_GE(installed, 8);
+
+        // The output picture is not black and moves.
+        ASSERT_TRUE(run.until([&] { return mean_level(read_back(run.app->output_world())) > 8.0; }));
+        Image a = read_back(run.app->output_world());
+        for (int i = 0; i < 10; ++i) run.frame();
+        Image b = read_back(run.app->output_world());
+        EXPECT_GT(mean_diff(a, b), 0.5);
+
+        // NEXT cell, then the RIGHT key.
+        run.show().nav().press(static_cast<int>(NavCellId::NEXT));
+        EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 2/", 0) == 0; })) << run.clip();
+        InputEvent right;
+        right.type = InputType::KEY;
+        right.pressed = true;
+        right.key = keys::RIGHT;
+        run.tree.dispatch_input(right);
+        EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 3/", 0) == 0; })) << run.clip();
+
+        // An effect changes the picture against its own input.
+        auto& fx = run.show().effects();
+        int solarize = -1;
+        for (int i = 0; i < fx.count(); ++i)
+            if (fx.table()[i].name == "Solarize" || fx.table()[i].name == "RGB Shift") solarize = i;
+        ASSERT_GE(solarize, 0);
+        run.frame();
+        Image plain = read_back(run.app->output_world());
+        fx.set_effect(solarize);
+        for (int i = 0; i < 3; ++i) run.frame();
+        Image with_fx = read_back(run.app->output_world());
+        EXPECT_GT(mean_diff(plain, with_fx), 0.5);
+
+        // Written 1.5 s of frame time after the change.
+        std::filesystem::path cfg = data.path() / "settings.cfg";
+        for (int i = 0; i < 60 && !std::filesystem::exists(cfg); ++i) run.frame();
+        ASSERT_TRUE(std::filesystem::exists(cfg));
+    }
+    {
+        // A second start restores the clip and the effect.
+        ShowRun run(*gfx, data.path());
+        ASSERT_NE(run.app, nullptr);
+        EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 3/", 0) == 0; })) << run.clip();
+        EXPECT_NE(run.show().effects().index(), 0);
+    }
+    {
+        std::ofstream(data.path() / "settings.cfg") << "[deck\nnot a config\n";
+        ShowRun run(*gfx, data.path());
+        ASSERT_NE(run.app, nullptr);
+        EXPECT_TRUE(std::filesystem::exists(data.path() / "settings.cfg.bad"));
+        EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
+    }
+}
+
+}  // namespace vxr

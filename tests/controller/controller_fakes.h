@@ -1,0 +1,117 @@
+#pragma once
+// Fakes of the engine faces the controller drives: a lane that records its calls and emits on demand, a
+// camera, an effect stage with a real render target on a graph without GL, a warp, a soak sampler.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/dialog_port.h"
+#include "controller/show_ports.h"
+#include "platform/gfx/render_graph.h"
+#include "platform/gfx/render_target.h"
+
+namespace vxr::test {
+
+struct FakeDeck : DeckEngine {
+    std::vector<std::string> calls;
+    std::vector<std::string> pool;
+    int current = -1;
+    int start = 0;
+    std::string dir = "/clips";
+    std::shared_ptr<Texture> tex = std::make_shared<Texture>();
+
+    void set_start_index(int i) override { start = i, calls.push_back("set_start_index " + std::to_string(i)); }
+    int current_index() const override { return current; }
+    std::vector<std::string> clips() const override { return pool; }
+    std::string clips_dir() const override { return dir; }
+    void set_clips_dir(const std::string& d) override { dir = d; }
+    void scan() override { calls.push_back("scan"); }
+    void play_index(int i) override {
+        calls.push_back("play_index " + std::to_string(i));
+        if (pool.empty()) return;
+        current = ((i % (int)pool.size()) + (int)pool.size()) % (int)pool.size();
+        const std::string& path = pool[(size_t)current];
+        clip_changed.emit(path.substr(path.rfind('/') + 1), current, (int)pool.size());
+    }
+    void jump(int i) override { play_index(i); }
+    void prev_clip() override { calls.push_back("prev_clip"), play_index(current - 1); }
+    void next_clip() override { calls.push_back("next_clip"), play_index(current + 1); }
+    std::shared_ptr<Texture> active_texture() const override { return tex; }
+    void set_rendering(bool live) override { calls.push_back(live ? "rendering on" : "rendering off"); }
+};
+
+struct FakeCamera : CameraPort {
+    bool running = false;
+    int starts = 0;
+    std::shared_ptr<Texture> tex = std::make_shared<Texture>();
+    void start() override { running = true, ++starts; }
+    void stop() override { running = false; }
+    bool is_running() const override { return running; }
+    std::shared_ptr<Texture> texture() const override { return tex; }
+};
+
+struct FakeStage : EffectStagePort {
+    explicit FakeStage(RenderGraph& g) : target_(g, "ShaderSlot", 1920, 1080) {}
+    RenderTarget target_;
+    std::shared_ptr<Texture> in;
+    std::vector<std::string> applied;
+    std::vector<std::pair<std::string, float>> uniforms;
+    bool shader = false;
+    int w = 1920, h = 1080;
+
+    void set_input(std::shared_ptr<Texture> t) override { in = std::move(t); }
+    std::shared_ptr<Texture> input() const override { return in; }
+    std::shared_ptr<Texture> texture() const override { return target_.texture(); }
+    RenderTarget& target() override { return target_; }
+    void set_size(int ww, int hh) override { w = ww, h = hh; }
+    bool apply_effect(const EffectSpec& e) override {
+        applied.push_back(e.name);
+        shader = !e.shader.empty();
+        return shader;
+    }
+    bool set_uniform(const std::string& name, float v) override {
+        if (!shader) return false;
+        uniforms.push_back({name, v});
+        return true;
+    }
+};
+
+struct FakeWarp : OutputWarpPort {
+    std::shared_ptr<Texture> src;
+    float fw = 0, fh = 0;
+    void fill_rect(float w, float h) override { fw = w, fh = h; }
+    void set_source(std::shared_ptr<Texture> t) override { src = std::move(t); }
+    std::shared_ptr<Texture> source() const override { return src; }
+};
+
+struct FakeSampler : SoakSampler {
+    std::string run;
+    double secs = 0;
+    SoakContext ctx;
+    int frames = 0;
+    bool started = false;
+    void start(const std::string& r, double s, const SoakContext& c) override { run = r, secs = s, ctx = c, started = true; }
+    void frame() override { ++frames; }
+    void note(const std::string&) override {}
+    bool done() const override { return false; }
+};
+
+struct FakeDialogs : DialogPort {
+    struct D {
+        std::string title, body;
+        std::function<void()> retry;
+    };
+    std::vector<D> open;
+    void error(const std::string& t, const std::string& b, std::function<void()> r) override {
+        open.push_back({t, b, std::move(r)});
+    }
+    void note(const std::string& t, const std::string& b) override { open.push_back({t, b, nullptr}); }
+    bool any_open() const override { return !open.empty(); }
+    bool dismiss_topmost() override {
+        if (open.empty()) return false;
+        open.pop_back();
+        return true;
+    }
+};
+
+}  // namespace vxr::test

@@ -1,0 +1,68 @@
+// The status line's timing (newest message wins) and when the settings are written.
+#include <gtest/gtest.h>
+
+#include "controller/settings_flush.h"
+#include "controller/status_line.h"
+#include "platform/scene/timers.h"
+
+namespace vxr {
+
+TEST(StatusLine, NewestMessageWinsAndKeepsItsWholeTime) {
+    Timers timers;
+    StatusLine s(timers);
+    s.flash("ONE");
+    timers.advance(1.0);
+    s.flash("TWO");
+    timers.advance(2.0);  // ONE's time is up, but TWO took the line
+    EXPECT_TRUE(s.visible());
+    EXPECT_EQ(s.text(), "TWO");
+    timers.advance(0.6);
+    EXPECT_FALSE(s.visible());
+}
+
+TEST(StatusLine, HeldTextIsNotHiddenByAnEarlierFlash) {
+    Timers timers;
+    StatusLine s(timers);
+    s.flash("RESCANNED");
+    timers.advance(0.5);
+    s.hold("NO CLIPS FOUND IN:\n/x");
+    timers.advance(10.0);
+    EXPECT_TRUE(s.visible());
+    EXPECT_EQ(s.text(), "NO CLIPS FOUND IN:\n/x");
+}
+
+TEST(SettingsFlush, ABurstOfChangesIsOneWriteAfterTheFirstChange) {
+    int writes = 0;
+    SettingsFlush f([&] { ++writes; });
+    double t = 0.0, written_at = -1.0;
+    for (int frame = 0; frame < 120; ++frame) {  // 2 s at 60 fps
+        if (frame < 60 && frame % 2 == 0) f.mark_dirty();  // 30 changes within the first second
+        f.process(1.0 / 60.0);
+        t += 1.0 / 60.0;
+        if (writes == 1 && written_at < 0) written_at = t;
+    }
+    EXPECT_EQ(writes, 1);
+    EXPECT_NEAR(written_at, 1.5, 1.0 / 60.0 + 1e-9);
+}
+
+TEST(SettingsFlush, ChangesThatGoOnAreWrittenWhileTheyGoOn) {
+    int writes = 0;
+    SettingsFlush f([&] { ++writes; });
+    for (int step = 0; step < 10; ++step) {  // a change every 0.5 s for 5 s
+        f.mark_dirty();
+        f.process(0.5);
+    }
+    EXPECT_GE(writes, 3);  // not postponed until the changes stop
+}
+
+TEST(SettingsFlush, PauseWritesAtOnceOnlyWhenSomethingChanged) {
+    int writes = 0;
+    SettingsFlush f([&] { ++writes; });
+    EXPECT_FALSE(f.flush_now());
+    f.mark_dirty();
+    EXPECT_TRUE(f.flush_now());
+    f.process(5.0);
+    EXPECT_EQ(writes, 1);
+}
+
+}  // namespace vxr
