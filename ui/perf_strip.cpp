@@ -13,11 +13,13 @@ namespace {
 
 constexpr Color LANE_HUE[2] = {J6Palette::GREEN, J6Palette::AMBER};
 
-Label* caption(Control* parent, const std::string& text, Color color) {
+// `clipped`: cut at the box's right edge (the layer captions, whose names can be long), else as wide as
+// its text (the lane letters and the crossfader's caption).
+Label* caption(Control* parent, const std::string& text, Color color, bool clipped = false) {
     auto* l = parent->make<Label>(text);
     l->set_color(color);
-    l->set_align(HAlign::CENTER, VAlign::CENTER);
-    l->set_overrun(Overrun::CLIP);
+    l->set_align(clipped ? HAlign::LEFT : HAlign::CENTER, VAlign::CENTER);
+    l->set_overrun(clipped ? Overrun::CLIP : Overrun::NONE);
     l->set_mouse_filter(MouseFilter::IGNORE);
     return l;
 }
@@ -113,7 +115,7 @@ PerfStrip::PerfStrip(const Clock* clock) : Control("PerfStrip"), _clock(clock) {
         auto* box = _row->make<VBox>(2);
         box->set_mouse_filter(MouseFilter::IGNORE);
         box->set_custom_minimum_size({MINI_W, 0});
-        _level_caps[which] = caption(box, letters[which], J6Palette::LABEL);
+        _level_caps[which] = caption(box, letters[which], J6Palette::LABEL, true);
         _captions.push_back(_level_caps[which]);
         auto* f = box->make<PerfFader>(J6Palette::GREEN, J6Palette::GREEN);
         f->set_range(0, 1, 0.01);

@@ -34,6 +34,8 @@ public:
     const int lane, slot;
 
 protected:
+    // The text is clipped to the button, never widens it.
+    Vec2 _content_minimum_size() override { return {}; }
     void _draw(Canvas& canvas) override;
 };
 
