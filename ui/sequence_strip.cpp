@@ -36,7 +36,8 @@ void SequenceSlotCell::_draw(Canvas& c) {
     draw_box(c, local_rect(), panel);
     draw_picture(c, picture, {2, 2, 128, 74}, FitMode::COVER);
     if (number_font) draw_string_in(c, *number_font, {4, 2, 40, 22}, number, number_color);
-    if (caption_font && !shown_caption.empty()) draw_string_in(c, *caption_font, {6, 76, 120, 26}, shown_caption, caption_color);
+    if (caption_font && !shown_caption.empty())
+        draw_string_in(c, *caption_font, {6, 76, 120, 26}, shown_caption, caption_color);
 }
 
 // Playhead, ghost playhead, insertion marker and drag proxy, over the cells.
@@ -95,7 +96,7 @@ SequenceStrip::SequenceStrip(Timers* timers) : Control("SequenceStrip"), _timers
     _btn_shuffle = _mk_button("SHUFFLE", [this] { shuffle_pressed.emit(); });
     _btn_auto = _mk_button("AUTO ▶", [this] {
         _auto = !_auto;
-        _apply_accent();
+        _style_auto();
         auto_advance_toggled.emit(_auto);
     });
     _overlay = make<Overlay>(this);
@@ -178,8 +179,7 @@ void SequenceStrip::_apply_accent() {
     _style_chrome(_btn_clear, J6Palette::LABEL);
     _style_chrome(_btn_bps, J6Palette::TEXT);
     _style_chrome(_btn_shuffle, J6Palette::TEXT);
-    _style_chrome(_btn_auto, _auto ? a : J6Palette::LABEL);
-    _btn_auto->set_text(_auto ? "AUTO ■" : "AUTO ▶");
+    _style_auto();
     FieldLook f;
     f.normal = StyleBox::flat(J6Palette::BLACK, hue(a, 0.16f), 1);
     f.normal.margin = {10, 0, 10, 0};
@@ -192,6 +192,11 @@ void SequenceStrip::_apply_accent() {
     _style_lanes();
     for (const auto& [i, c] : _cells) _configure_cell(c, i);
     _overlay->queue_redraw();
+}
+
+void SequenceStrip::_style_auto() {
+    _style_chrome(_btn_auto, _auto ? accent() : J6Palette::LABEL);
+    _btn_auto->set_text(_auto ? "AUTO ■" : "AUTO ▶");
 }
 
 void SequenceStrip::setup(Sequence* seq, DeckViewSource* source, std::shared_ptr<Font> font_label) {
@@ -330,7 +335,8 @@ void SequenceStrip::_configure_cell(SequenceSlotCell* cell, int i) {
     cell->panel = active ? StyleBox::flat(hue(a, 0.1f), a, 2) : StyleBox::flat(J6Palette::BLACK, hue(a, 0.16f), 1);
     cell->number_font = _font(15, 6);
     cell->caption_font = _font(15);
-    cell->shown_caption = cell->caption_font ? fit_with_ellipsis(*cell->caption_font, cell->caption, 120) : cell->caption;
+    cell->shown_caption =
+        cell->caption_font ? fit_with_ellipsis(*cell->caption_font, cell->caption, 120) : cell->caption;
     cell->set_opacity(_reorder && i == _source_slot ? 0.3f : 1.0f);
     cell->queue_redraw();
     if (_source) _source->request_thumbnail(id);
@@ -422,7 +428,7 @@ void SequenceStrip::set_beats_per_slot(int beats) {
 
 void SequenceStrip::set_auto(bool on) {
     _auto = on;
-    _apply_accent();
+    _style_auto();
 }
 
 void SequenceStrip::set_lane_b_badge(const std::string& badge) {

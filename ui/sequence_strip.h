@@ -163,6 +163,7 @@ private:
     Button* _mk_button(const std::string& text, std::function<void()> action);
     void _style_chrome(Button* b, Color normal_text);
     void _style_lanes();
+    void _style_auto();
     void _apply_accent();
     void _relayout();
     void _refresh_visible();

@@ -54,8 +54,8 @@ struct Tabs : FolderSource {
 
 // Distinct flat thumbnails, one colour per clip.
 std::shared_ptr<Texture> thumb(int i) {
-    return Texture::solid(16, 9, static_cast<std::uint8_t>(40 + 50 * (i % 5)), static_cast<std::uint8_t>(30 + 40 * (i % 4)),
-                          static_cast<std::uint8_t>(200 - 30 * (i % 6)), 255);
+    auto c = [](int v) { return static_cast<std::uint8_t>(v); };
+    return Texture::solid(16, 9, c(40 + 50 * (i % 5)), c(30 + 40 * (i % 4)), c(200 - 30 * (i % 6)), 255);
 }
 
 class DeckGl : public test::GlTest {};

@@ -294,7 +294,8 @@ TEST(ClipGridTest, LongPressGrabsOnFrameTimeAndDropsOnCellsOrAnywhere) {
         r.hold(0.4);
         r.touch_move(0, end.x, end.y);
         r.touch_up(0, end.x, end.y);
-        EXPECT_EQ(r.log.take(), (Lines{"grab c4 none " + Log::xy(p), "moved " + Log::xy(end), "ended " + Log::xy(end)}));
+        EXPECT_EQ(r.log.take(),
+                  (Lines{"grab c4 none " + Log::xy(p), "moved " + Log::xy(end), "ended " + Log::xy(end)}));
     }
     // The screen position is the grid's own position plus the local point.
     r.grid->set_anchors_preset(Control::Preset::TOP_LEFT);
