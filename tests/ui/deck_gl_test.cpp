@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/platform/ui/golden.h"
+#include "tests/support/clip_fixtures.h"
+#include "tests/support/temp_dir.h"
 #include "ui/clip_grid.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/j6_look.h"
@@ -20,6 +22,7 @@ struct FakeSource : DeckViewSource {
     std::map<ClipId, ClipData> clips;
     std::vector<ClipPath> deck;
     int current = -1;
+    std::string idle;
     Folder get_folder(const FolderId& id) const override {
         Folder f;
         f.id = id;
@@ -34,7 +37,7 @@ struct FakeSource : DeckViewSource {
     void request_thumbnail(const ClipId&) override {}
     std::vector<ClipPath> deck_clips() const override { return deck; }
     int deck_current_index() const override { return current; }
-    std::string idle_clip_path() override { return ""; }
+    std::string idle_clip_path() override { return idle; }
     void add(const ClipId& id, const std::string& name, bool live = true) {
         ClipData d;
         d.id = id;
@@ -148,6 +151,39 @@ TEST_F(DeckGl, PerformanceStrip) {
     perf->flash("Lane A: slot 4 at the next bar");
     h.frame(0.1);
     test::expect_matches_golden(test::draw_ui(*gfx, h), "deck_perf_strip");
+}
+
+TEST_F(DeckGl, EmptyStatePlaysTheIdleClipDimmedBehindItsButtons) {
+    test::TempDir tmp;
+    FakeSource src;
+    src.idle = (tmp / "idle.mp4").string();
+    ASSERT_TRUE(test::make_clip(src.idle, {.frames = 10, .fps = 30, .clip = 2}));
+    MainQueue queue;
+    FakeClock clock;
+    VideoIdleClip idle(queue, clock, gfx->shaders());
+    test::UiHarness h(480, 270, make_j6_theme());
+    auto* grid = h.ui->make<ClipGrid>();
+    grid->set_anchors_preset(Control::Preset::FULL_RECT);
+    grid->set_idle_player(&idle);
+    grid->setup(&src, h.ui->theme()->font(15, Theme::LABEL_SPACING));
+    grid->on_shown();
+    h.ui->update_layout();
+    ASSERT_TRUE(grid->empty_state_shown());
+    ASSERT_TRUE(test::pump_until(queue, [&] { return idle.player().is_open(); }, {&idle.player()}));
+    ASSERT_TRUE(test::pump_until(queue, [&] { return idle.player().decoded_to_now(); }, {&idle.player()}));
+    EXPECT_TRUE(idle.player().is_playing());
+    EXPECT_TRUE(idle.player().loop());
+    // Frame 0 of clip family 2 is (20, 130, 128); at 28 % over black.
+    Image im = test::draw_ui(*gfx, h);
+    const std::uint8_t* p = im.pixel(20, 250);
+    EXPECT_NEAR(p[0], 20 * 0.28, 4);
+    EXPECT_NEAR(p[1], 130 * 0.28, 4);
+    EXPECT_NEAR(p[2], 128 * 0.28, 4);
+    // Clips arrive: the empty state goes and the clip pauses.
+    src.add("c0", "first");
+    src.folder_updated.emit("all");
+    EXPECT_FALSE(grid->empty_state_shown());
+    EXPECT_FALSE(idle.player().is_playing());
 }
 
 }  // namespace
