@@ -47,6 +47,7 @@ public:
 private:
     Runtime() = default;
     void _render();
+    void _take_view_size();
 
     SystemClock _clock;
     MainQueue _queue;
