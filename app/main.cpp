@@ -4,18 +4,9 @@
 #include "app/runtime.h"
 #include "app/show_app.h"
 #include "controller/show_controller.h"
+#include "platform/gfx/font.h"
 #include "platform/os/folders.h"
 #include "platform/os/log.h"
-
-namespace {
-
-std::string interface_font() {
-    std::filesystem::path own = VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf";
-    if (std::filesystem::exists(own)) return own.string();
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-}
-
-}  // namespace
 
 int main() {
     auto runtime = vxr::Runtime::open("VXR");
@@ -31,7 +22,7 @@ int main() {
     env.clock = &runtime->clock();
     env.data_dir = data;
     env.demo_dir = VXR_SOURCE_DIR "/demo_clips";
-    env.font_path = interface_font();
+    env.font_path = vxr::interface_font_path();
     vxr::Runtime* rt = runtime.get();
     env.screen_size = [rt] { return rt->view_size(); };
     auto show = vxr::ShowApp::build(env);

@@ -29,7 +29,11 @@ std::unique_ptr<Runtime> Runtime::open(const std::string& title) {
         if (ev == AppEvent::RESUME) self->_loop.reset_clock();
     });
     rt->_gfx->graph().set_screen_draw([self] { self->_render(); });
-    rt->_loop.set_render([self] { self->_gfx->graph().render_frame(); });
+    rt->_loop.set_render([self] {
+        // The window's size goes to the backend before the graph renders: it skips a screen of size zero.
+        self->_take_view_size();
+        self->_gfx->graph().render_frame();
+    });
     log_line("app", "GL renderer: %s", rt->_window->context().renderer().c_str());
     return rt;
 }
@@ -42,16 +46,16 @@ Runtime::~Runtime() {
     _window.reset();
 }
 
-void Runtime::_render() {
+void Runtime::_take_view_size() {
     int w = 0, h = 0;
     _window->drawable_size(&w, &h);
     _gfx->backend().set_screen_size(w, h);
     _pump.set_view_size(w, h);
     _view_size = {static_cast<float>(w), static_cast<float>(h)};
-    if (_preview) {
-        _gfx->canvas().draw_texture_rect(_preview, {0, 0, static_cast<float>(w), static_cast<float>(h)},
-                                         FitMode::CONTAIN);
-    }
+}
+
+void Runtime::_render() {
+    if (_preview) _gfx->canvas().draw_texture_rect(_preview, {0, 0, _view_size.x, _view_size.y}, FitMode::CONTAIN);
     _tree.draw(_gfx->canvas());
 }
 

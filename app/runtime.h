@@ -32,7 +32,7 @@ public:
     MainQueue& main_queue() { return _queue; }
     FrameLoop& loop() { return _loop; }
     EventPump& pump() { return _pump; }
-    const Clock& clock() const { return _clock; }
+    Clock& clock() { return _clock; }
 
     // The texture shown in the window, fitted inside it (letterboxed) under everything else.
     void set_preview(std::shared_ptr<Texture> texture) { _preview = std::move(texture); }
@@ -47,6 +47,7 @@ public:
 private:
     Runtime() = default;
     void _render();
+    void _take_view_size();
 
     SystemClock _clock;
     MainQueue _queue;

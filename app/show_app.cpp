@@ -62,15 +62,15 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     const std::string data = env.data_dir.string();
 
     // The services, made before the main scene.
-    p.storage = std::make_unique<Storage>(StorageOptions{data, env.demo_dir.string(), nullptr, defer, env.clock});
+    p.storage = std::make_unique<Storage>(StorageOptions{data, env.demo_dir.string(), nullptr, defer, env.clock, {}, {}});
     p.storage->start();
     p.library = std::make_unique<ClipLibrary>(ClipLibraryOptions{p.storage.get(), data, defer});
     p.thumbs = std::make_unique<ThumbnailService>(
         ThumbnailOptions{p.library.get(), p.storage.get(), &gfx, env.queue, env.clock});
     if (env.audio_input) p.capture = std::make_unique<CaptureBus>(*env.queue, CaptureBusOptions{});
     p.bus = std::make_unique<GlobalBus>(p.capture.get());
-    p.beat = std::make_unique<BeatClock>(const_cast<Clock&>(*env.clock));
-    p.tempo = std::make_unique<TempoDetect>(*p.bus, const_cast<Clock&>(*env.clock), *env.queue);
+    p.beat = std::make_unique<BeatClock>(*env.clock);
+    p.tempo = std::make_unique<TempoDetect>(*p.bus, *env.clock, *env.queue);
 
     // The main scene: lane A's decoders first, then the output world with the camera, the effect stage and
     // the warp inside it, producers before consumers.

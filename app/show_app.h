@@ -5,7 +5,7 @@
 // engine, the camera, the effect stage and the output warp), the show controller at its root, and the
 // per-frame services registered with the frame loop in their order. Main thread.
 //
-//   auto show = ShowApp::build(env);            // null when this build lacks the engine's pieces
+//   auto show = ShowApp::build(env);
 //   runtime.set_preview(show->preview());
 #include <filesystem>
 #include <functional>
@@ -30,7 +30,7 @@ struct ShowAppEnv {
     SceneTree* tree = nullptr;
     MainQueue* queue = nullptr;
     FrameLoop* loop = nullptr;
-    const Clock* clock = nullptr;
+    Clock* clock = nullptr;
     std::filesystem::path data_dir;
     std::filesystem::path demo_dir;
     std::string font_path;

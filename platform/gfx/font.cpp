@@ -1,5 +1,7 @@
 #include "platform/gfx/font.h"
 
+#include <filesystem>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -69,6 +71,12 @@ struct FontFace::Ft {
         }
     }
 };
+
+std::string interface_font_path() {
+    const std::string own = VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf";
+    if (std::filesystem::exists(own)) return own;
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+}
 
 std::shared_ptr<FontFace> FontFace::load(const std::string& path, std::string* error) {
     auto ft = std::make_unique<Ft>();

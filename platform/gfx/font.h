@@ -26,6 +26,9 @@ class Texture;
 // Decodes UTF-8 into code points; malformed sequences become U+FFFD, one per bad byte.
 std::u32string utf8_decode(std::string_view text);
 
+// The interface font: the copy kept beside the app in fonts/, else the system's own DejaVu Sans Mono.
+std::string interface_font_path();
+
 class FontFace {
 public:
     // Null (and `error` filled) when the file is missing or not a font.

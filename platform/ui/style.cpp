@@ -52,7 +52,7 @@ std::shared_ptr<FontFace> Theme::load_default_face() {
     static std::weak_ptr<FontFace> shared;
     if (auto f = shared.lock()) return f;
     std::string error;
-    auto face = FontFace::load(VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf", &error);
+    auto face = FontFace::load(interface_font_path(), &error);
     if (!face) {
         log_warn_once("ui-font", "ui", "no interface font: %s (scripts/setup copies it into fonts/)", error.c_str());
         return nullptr;

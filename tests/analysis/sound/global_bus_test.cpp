@@ -77,8 +77,11 @@ TEST(GlobalBus, BandOnsetsFireOnKicksAndHatsWhereTheyAreHeard) {
         Rig rig;
         rig.play(c.signal);
         expect_onsets_at(rig.band_onsets[c.band], at, c.name);
-        for (int b = 0; b < 3; ++b)
-            if (b != c.band && b != GlobalBus::BAND_MID) EXPECT_TRUE(rig.band_onsets[b].empty()) << c.name << " band " << b;
+        for (int b = 0; b < 3; ++b) {
+            if (b != c.band && b != GlobalBus::BAND_MID) {
+                EXPECT_TRUE(rig.band_onsets[b].empty()) << c.name << " band " << b;
+            }
+        }
     }
 }
 

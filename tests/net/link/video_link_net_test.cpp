@@ -1,10 +1,6 @@
 // The desktop video-link stand-in on loopback: between two stand-ins, and with the ffmpeg command-line
 // tools as the peer on the other end (H.264 over TCP both ways, MPEG-TS over SRT both ways), and the
 // link sender and receiver driving it.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,50 +16,18 @@
 #include "net/link/video_link_tcp.h"
 #include "platform/net/udp_socket.h"
 #include "platform/os/log.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace vxr {
 namespace {
 
-// One outside program, ended by its own id when the test is done with it.
-class Child {
-public:
-    Child(std::vector<std::string> args, const std::string& stdout_path = "/dev/null") {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawnp(&_pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~Child() {
-        if (_pid > 0 && !_done) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-    bool started() const { return _pid > 0; }
-    bool exited() {
-        if (_done || _pid <= 0) return true;
-        int status = 0;
-        if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-            _done = true;
-            _code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return _done;
-    }
-    int exit_code() const { return _code; }
-
-private:
-    pid_t _pid = -1;
-    bool _done = false;
-    int _code = -1;
-};
+// An outside program's output is not read here: it goes nowhere, so the program never blocks on it.
+test::ChildProcess quiet_child(std::vector<std::string> argv) {
+    test::ChildOptions opts;
+    opts.stdout_path = "/dev/null";
+    return test::ChildProcess(std::move(argv), opts);
+}
 
 int free_tcp_port() {
     LinkTcpListener l;
@@ -221,7 +185,7 @@ TEST_F(LinkNet, FfmpegSendsH264IntoOurTcpReceiver) {
     VideoLinkDesktop rx(clock, queue, loopback());
     watch(rx);
     ASSERT_TRUE(rx.start_receive(0, 3, 1280, 720).value());
-    Child ff({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+    test::ChildProcess ff = quiet_child({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
               "testsrc2=size=160x90:rate=10", "-t", "5", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
               "zerolatency", "-bf", "0", "-g", "10", "-f", "h264",
               "tcp://127.0.0.1:" + std::to_string(rx.receive_port("tcp"))});
@@ -235,7 +199,7 @@ TEST_F(LinkNet, FfmpegSendsH264IntoOurTcpReceiver) {
 TEST_F(LinkNet, OurTcpSenderIntoFfmpeg) {
     test::TempDir dir;
     int port = free_tcp_port();
-    Child ff({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "h264", "-i",
+    test::ChildProcess ff = quiet_child({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "h264", "-i",
               "tcp://127.0.0.1:" + std::to_string(port) + "?listen=1", "-frames:v", "3", "-f", "framemd5",
               (dir / "out.md5").string()});
     ASSERT_TRUE(ff.started());
@@ -244,14 +208,14 @@ TEST_F(LinkNet, OurTcpSenderIntoFfmpeg) {
     auto rgb = rgb_of(gradient(160, 90, 0));
     // The sender retries its connection every second until ffmpeg listens.
     ASSERT_TRUE(frames_until([&] { return ff.exited(); }, 20000, [&] { tx.push_frame(rgb.data(), rgb.size(), 160, 90); }));
-    EXPECT_EQ(ff.exit_code(), 0);
+    EXPECT_EQ(ff.wait_exit(0), 0);
     EXPECT_EQ(framemd5_frames(dir / "out.md5", 160 * 90 * 3 / 2), 3) << test::read_file(dir / "out.md5");
 }
 
 TEST_F(LinkNet, OurSrtSenderWithTheGpuFeedIntoFfmpeg) {
     test::TempDir dir;
     int port = free_udp_port();
-    Child ff({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "mpegts", "-i",
+    test::ChildProcess ff = quiet_child({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "mpegts", "-i",
               "srt://127.0.0.1:" + std::to_string(port) + "?mode=listener", "-frames:v", "3", "-f", "framemd5",
               (dir / "out.md5").string()});
     ASSERT_TRUE(ff.started());
@@ -266,14 +230,14 @@ TEST_F(LinkNet, OurSrtSenderWithTheGpuFeedIntoFfmpeg) {
     ASSERT_EQ(tx.start_send_gpu("127.0.0.1", port, 160, 90, 30, 500000), std::optional<bool>(true));
     tx.set_send_texture(5, 160, 90);
     ASSERT_TRUE(frames_until([&] { return ff.exited(); }, 20000, [&] { tx.process(0.04); }));
-    EXPECT_EQ(ff.exit_code(), 0);
+    EXPECT_EQ(ff.wait_exit(0), 0);
     EXPECT_GT(reads, 0);
     EXPECT_EQ(framemd5_frames(dir / "out.md5", 160 * 90 * 3 / 2), 3) << test::read_file(dir / "out.md5");
 }
 
 TEST_F(LinkNet, OurSrtPullFromAnFfmpegListener) {
     int port = free_udp_port();
-    Child ff({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+    test::ChildProcess ff = quiet_child({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
               "testsrc2=size=160x90:rate=10", "-t", "8", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
               "zerolatency", "-bf", "0", "-g", "10", "-f", "mpegts",
               "srt://127.0.0.1:" + std::to_string(port) + "?mode=listener"});
