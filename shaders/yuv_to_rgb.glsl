@@ -1,21 +1,38 @@
-// Video frames: TEXTURE holds the luma plane; tex_u / tex_v the chroma planes (or tex_u the interleaved
-// UV plane of nv12 in its red and green). kr and kb pick the matrix (BT.601: 0.299, 0.114; BT.709:
-// 0.2126, 0.0722); limited range maps luma 16..235 and chroma 16..240 onto the full scale.
+// Video frames: TEXTURE holds the luma plane; tex_u / tex_v the chroma planes, each at its own size (or tex_u
+// the interleaved UV plane of nv12 in its red and green). kr and kb pick the matrix (BT.601: 0.299, 0.114;
+// BT.709: 0.2126, 0.0722). Samples are taken as code values of `bits` bits: limited range maps luma
+// 16..235 and chroma 16..240 (times 2^(bits - 8)) onto the full scale, full range spans 0..2^bits - 1.
+// Above 8 bits every plane holds 16-bit little-endian samples, the low byte in red and the high in green.
 uniform sampler2D tex_u;
 uniform sampler2D tex_v;
 uniform bool nv12 = false;
 uniform bool full_range = false;
+uniform int bits = 8;
 uniform float kr = 0.299;
 uniform float kb = 0.114;
 
+// A 16-bit sample's code value. Joining the bytes is linear, so the texture unit's filtering of each byte
+// adds up to the filtered sample.
+float code16(sampler2D t) { return dot(texture(t, UV).rg, vec2(255.0, 65280.0)); }
+
 void main() {
-    float y = texture(TEXTURE, UV).r;
-    vec2 c = nv12 ? texture(tex_u, UV).rg : vec2(texture(tex_u, UV).r, texture(tex_v, UV).r);
-    if (full_range) {
-        c -= vec2(128.0 / 255.0);
+    float y;
+    vec2 c;
+    if (bits > 8) {
+        y = code16(TEXTURE);
+        c = vec2(code16(tex_u), code16(tex_v));
     } else {
-        y = (y - 16.0 / 255.0) * (255.0 / 219.0);
-        c = (c - vec2(128.0 / 255.0)) * (255.0 / 224.0);
+        y = texture(TEXTURE, UV).r * 255.0;
+        c = (nv12 ? texture(tex_u, UV).rg : vec2(texture(tex_u, UV).r, texture(tex_v, UV).r)) * 255.0;
+    }
+    float q = exp2(float(bits - 8));  // codes per 8-bit step
+    if (full_range) {
+        float top = 256.0 * q - 1.0;
+        y /= top;
+        c = (c - vec2(128.0 * q)) / top;
+    } else {
+        y = (y - 16.0 * q) / (219.0 * q);
+        c = (c - vec2(128.0 * q)) / (224.0 * q);
     }
     float kg = 1.0 - kr - kb;
     float r = y + 2.0 * (1.0 - kr) * c.y;

@@ -1,8 +1,16 @@
 // Canvas batch cost at 1920x1080 on the machine's GL (llvmpipe when headless): one frame of 2,000
-// rectangles and 500 text runs, beside a bare clear frame measured in the same run.
-// Prints canvas.batch_ms, canvas.clear_ms (ms per frame) and canvas.batch.ratio (batch over clear).
+// rectangles and 500 text runs. All on one context, a real window's the way the app opens it (SDL's
+// offscreen driver when headless):
+//   - the batch drawn into an offscreen target, beside a bare clear of that target (no swap);
+//   - the batch drawn into the window and swapped, beside a bare clear-and-swap frame of the window.
+// Prints canvas.batch_ms, canvas.clear_ms, canvas.screen_batch_ms, canvas.clear_swap_ms (ms per frame),
+// canvas.batch.ratio (batch over clear), canvas.screen_batch.ratio (screen batch over clear-and-swap) and
+// canvas.batch_over_swap.ratio (offscreen batch over clear-and-swap).
+#include <SDL2/SDL.h>
+
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -17,29 +25,34 @@ namespace {
 constexpr int W = 1920, H = 1080;
 constexpr int RECTS = 2000, RUNS = 500;
 constexpr int WARMUP = 3, FRAMES = 20;
+constexpr int SWAP_FRAMES = 200;  // the bare frame is cheap: more of them for a steady mean
 
 // Mean ms per frame; glFinish makes each frame's GPU work count.
-double time_frames(RenderGraph& graph) {
-    for (int i = 0; i < WARMUP; ++i) graph.render_frame();
+double time_frames(const std::function<void()>& frame, int frames = FRAMES) {
+    for (int i = 0; i < WARMUP; ++i) frame();
     glFinish();
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < FRAMES; ++i) {
-        graph.render_frame();
+    for (int i = 0; i < frames; ++i) {
+        frame();
         glFinish();
     }
     std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / FRAMES;
+    return spent.count() / frames;
 }
 
 }  // namespace
 
 int main() {
     std::string error;
-    auto gl = GlContext::create_headless(&error);
-    if (!gl) {
-        std::fprintf(stderr, "canvas bench: no GL: %s\n", error.c_str());
+    auto window = SdlGlWindow::open("canvas bench", W, H, &error);
+    if (!window) {
+        std::fprintf(stderr, "canvas bench: no window: %s\n", error.c_str());
         return 1;
     }
+    SDL_GL_SetSwapInterval(0);  // the swap's cost, not the display's pace
+    int sw = 0, sh = 0;
+    window->drawable_size(&sw, &sh);
+    GlContext& gl = window->context();
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
     auto face = FontFace::load(VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf", &error);
     if (!face) {
@@ -60,22 +73,51 @@ int main() {
     for (auto& r : runs) r = {{ux(rng), uy(rng), 0, 0}, {uc(rng), uc(rng), uc(rng), 1}};
     std::vector<std::string> texts(RUNS);
     for (int i = 0; i < RUNS; ++i) texts[static_cast<size_t>(i)] = "CLIP " + std::to_string(i) + " 120 BPM";
-
-    RenderTarget target(gfx.graph(), "bench", W, H);
-    target.set_draw([] {});
-    double clear_ms = time_frames(gfx.graph());
-
-    target.set_draw([&] {
+    auto batch = [&] {
         Canvas& c = gfx.canvas();
         for (const Item& r : rects) c.draw_rect(r.rect, r.color);
         for (int i = 0; i < RUNS; ++i) c.draw_text(font, {runs[i].rect.x, runs[i].rect.y}, texts[i], runs[i].color);
+    };
+    auto render = [&] { gfx.graph().render_frame(); };
+
+    // Offscreen: the graph renders the target only (no screen draw is set, so no screen pass).
+    double clear_ms = 0, batch_ms = 0;
+    {
+        RenderTarget target(gfx.graph(), "bench", W, H);
+        target.set_draw([] {});
+        clear_ms = time_frames(render);
+        target.set_draw(batch);
+        batch_ms = time_frames(render);
+    }
+
+    // The window: a bare clear-and-swap, then the batch drawn by the screen pass and swapped.
+    double clear_swap_ms = time_frames(
+        [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, sw, sh);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            gl.swap_buffers();
+        },
+        SWAP_FRAMES);
+    gfx.backend().set_screen_size(sw, sh);
+    gfx.graph().set_screen_draw(batch);
+    double screen_batch_ms = time_frames([&] {
+        gfx.graph().render_frame();
+        gl.swap_buffers();
     });
-    double batch_ms = time_frames(gfx.graph());
+    gfx.graph().set_screen_draw(nullptr);
 
     std::printf("canvas.batch_ms = %.3f ms\n", batch_ms);
     std::printf("canvas.clear_ms = %.3f ms\n", clear_ms);
+    std::printf("canvas.screen_batch_ms = %.3f ms\n", screen_batch_ms);
+    std::printf("canvas.clear_swap_ms = %.3f ms\n", clear_swap_ms);
     std::printf("canvas.batch.ratio = %.3f\n", batch_ms / clear_ms);
-    std::printf("# %d rects + %d text runs at %dx%d on %s; ratio = batch frame over clear frame\n", RECTS, RUNS,
-                W, H, gl->renderer().c_str());
+    std::printf("canvas.screen_batch.ratio = %.3f\n", screen_batch_ms / clear_swap_ms);
+    std::printf("canvas.batch_over_swap.ratio = %.3f\n", batch_ms / clear_swap_ms);
+    std::printf("# %d rects + %d text runs at %dx%d (window drawable %dx%d) on %s (%s video); batch.ratio = "
+                "offscreen batch over offscreen clear, screen_batch.ratio = batch in the window and swapped over a "
+                "bare clear-and-swap\n",
+                RECTS, RUNS, W, H, sw, sh, gl.renderer().c_str(), SDL_GetCurrentVideoDriver());
     return 0;
 }

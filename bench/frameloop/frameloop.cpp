@@ -1,11 +1,18 @@
 // Frame-loop overhead: one frame of 200 nodes that do nothing (no drawing, null renderer), against a
-// plain loop making the same 200 calls. Prints microseconds per frame and their ratio.
+// plain loop making the same 200 calls, and against a bare frame of a real window the way the app opens
+// it (clear the default framebuffer, swap, wait for the GPU; SDL's offscreen driver when headless).
+// Prints microseconds per frame and the loop's ratio over each reference.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include "platform/gfx/gl.h"
+#include "platform/gfx/gl_context.h"
 #include "platform/scene/frame_loop.h"
 
 namespace {
@@ -13,6 +20,8 @@ namespace {
 constexpr int NODES = 200;
 constexpr int FRAMES = 20000;
 constexpr int RUNS = 7;
+constexpr int WINDOW_W = 1280, WINDOW_H = 720;  // the app's window
+constexpr int SWAP_FRAMES = 300;
 
 volatile int g_sink = 0;
 
@@ -61,14 +70,48 @@ double empty_run() {
     return (now_us() - t0) / FRAMES;
 }
 
+// The bare frame: clear the window's back buffer and swap, finished on the GPU. Best mean of the runs.
+double clear_swap_us(vxr::SdlGlWindow& window) {
+    int w = 0, h = 0;
+    window.drawable_size(&w, &h);
+    auto frame = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        window.context().swap_buffers();
+        glFinish();
+    };
+    for (int i = 0; i < 10; ++i) frame();
+    double best = 1e300;
+    for (int r = 0; r < RUNS; ++r) {
+        double t0 = now_us();
+        for (int f = 0; f < SWAP_FRAMES; ++f) frame();
+        best = std::min(best, (now_us() - t0) / SWAP_FRAMES);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main() {
     double frame = best_of(frame_loop_run);
     double empty = best_of(empty_run);
+    std::string error;
+    auto window = vxr::SdlGlWindow::open("frameloop bench", WINDOW_W, WINDOW_H, &error);
+    if (!window) {
+        std::fprintf(stderr, "frameloop bench: no window: %s\n", error.c_str());
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);  // the swap's cost, not the display's pace
+    double swap = clear_swap_us(*window);
     std::printf("frameloop.frame_us = %.3f us\n", frame);
     std::printf("frameloop.empty_us = %.3f us\n", empty);
+    std::printf("frameloop.clear_swap_us = %.3f us\n", swap);
     std::printf("frameloop.frame.ratio = %.2f\n", frame / empty);
-    std::printf("# %d nodes, no drawing; reference: %d virtual process() calls in a plain loop\n", NODES, NODES);
+    std::printf("frameloop.frame_over_swap.ratio = %.6f\n", frame / swap);
+    std::printf("# %d nodes, no drawing; references: %d virtual process() calls in a plain loop, and a bare "
+                "clear-and-swap frame of a %dx%d window on %s (%s video)\n",
+                NODES, NODES, WINDOW_W, WINDOW_H, window->context().renderer().c_str(), SDL_GetCurrentVideoDriver());
     return 0;
 }

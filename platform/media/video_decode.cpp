@@ -49,7 +49,33 @@ bool is_allowed_demuxer(const char* name) {
     return true;
 }
 
+// The GPU layout a decoded pixel format uploads as; none for the formats converted on the CPU.
+std::optional<FrameLayout> gpu_layout(AVPixelFormat fmt) {
+    switch (fmt) {
+        case AV_PIX_FMT_YUV420P:
+        case AV_PIX_FMT_YUVJ420P: return FrameLayout::YUV420P;
+        case AV_PIX_FMT_YUV422P:
+        case AV_PIX_FMT_YUVJ422P: return FrameLayout::YUV422P;
+        case AV_PIX_FMT_YUV444P:
+        case AV_PIX_FMT_YUVJ444P: return FrameLayout::YUV444P;
+        case AV_PIX_FMT_YUV420P10LE: return FrameLayout::YUV420P10;
+        case AV_PIX_FMT_NV12: return FrameLayout::NV12;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
+
+void chroma_size(FrameLayout layout, int width, int height, int* chroma_width, int* chroma_height) {
+    const bool half_across = layout == FrameLayout::YUV420P || layout == FrameLayout::YUV422P ||
+                             layout == FrameLayout::YUV420P10 || layout == FrameLayout::NV12;
+    const bool half_down = layout == FrameLayout::YUV420P || layout == FrameLayout::YUV420P10 ||
+                           layout == FrameLayout::NV12;
+    *chroma_width = half_across ? (width + 1) / 2 : width;
+    *chroma_height = half_down ? (height + 1) / 2 : height;
+}
+
+int sample_bits(FrameLayout layout) { return layout == FrameLayout::YUV420P10 ? 10 : 8; }
 
 // One open file: demuxer, decoder, optional swscale, and the loop timeline. Worker thread only.
 class VideoDecoder::Source {
@@ -64,9 +90,11 @@ public:
         avformat_close_input(&_fmt);
     }
 
-    static std::unique_ptr<Source> open(const std::string& path, const VideoLimits& limits, int threads,
-                                        std::atomic<bool>* abort, std::string* why) {
+    static std::unique_ptr<Source> open(const std::string& name, const std::string& path, const VideoLimits& limits,
+                                        int threads, std::atomic<bool>* abort, std::string* why) {
         auto s = std::unique_ptr<Source>(new Source());
+        s->_name = name;
+        s->_path = path;
         if (!s->_open(path, limits, threads, abort, why)) return nullptr;
         return s;
     }
@@ -293,7 +321,8 @@ private:
         out->width = f->width;
         out->height = f->height;
         const auto fmt = static_cast<AVPixelFormat>(f->format);
-        out->full_range = f->color_range == AVCOL_RANGE_JPEG || fmt == AV_PIX_FMT_YUVJ420P;
+        out->full_range = f->color_range == AVCOL_RANGE_JPEG || fmt == AV_PIX_FMT_YUVJ420P ||
+                          fmt == AV_PIX_FMT_YUVJ422P || fmt == AV_PIX_FMT_YUVJ444P;
         switch (f->colorspace) {
             case AVCOL_SPC_BT709: out->matrix = YuvMatrix::BT709; break;
             case AVCOL_SPC_BT470BG:
@@ -301,8 +330,8 @@ private:
             case AVCOL_SPC_FCC: out->matrix = YuvMatrix::BT601; break;
             default: out->matrix = f->height >= 720 ? YuvMatrix::BT709 : YuvMatrix::BT601; break;  // untagged: HD is 709
         }
-        if (fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_NV12) {
-            out->layout = fmt == AV_PIX_FMT_NV12 ? FrameLayout::NV12 : FrameLayout::YUV420P;
+        if (std::optional<FrameLayout> gpu = gpu_layout(fmt)) {
+            out->layout = *gpu;
             AVFrame* keep = av_frame_alloc();
             if (!keep) {
                 av_frame_unref(f);
@@ -312,6 +341,12 @@ private:
             av_frame_move_ref(keep, f);
             out->frame.reset(keep);
             return true;
+        }
+        if (!_cpu_logged) {
+            _cpu_logged = true;
+            const char* name = av_get_pix_fmt_name(fmt);
+            log_line("video", "%s: %s: pixel format %s has no GPU conversion; converting it to RGBA on the CPU",
+                     _name.c_str(), _path.c_str(), name ? name : "?");
         }
         // Any other pixel format: converted here, off the main thread, to RGBA.
         out->layout = FrameLayout::RGBA;
@@ -338,6 +373,8 @@ private:
     AVFrame* _frame = nullptr;
     AVPacket* _pkt = nullptr;
     SwsContext* _sws = nullptr;
+    std::string _name, _path;  // for log lines
+    bool _cpu_logged = false;  // the CPU conversion was named in the log
     int _stream = -1;
     VideoLimits _limits;
     StreamInfo _info;
@@ -436,7 +473,7 @@ void VideoDecoder::_run() {
             src.reset();
             std::unique_ptr<Source> fresh;
             std::string why;
-            if (req) fresh = Source::open(req->path, _limits, _threads, &_abort, &why);
+            if (req) fresh = Source::open(_name, req->path, _limits, _threads, &_abort, &why);
             lk.lock();
             _decoding = false;
             if (!req || _quit || _req_open || _req_close) continue;  // superseded while opening

@@ -10,8 +10,10 @@
 // a demuxer whitelist (mov/mp4, matroska/webm, avi), no external references, frame-size caps, bounded
 // error retries, so a file that is not a video, is truncated or vanishes ends in a failure, never a hang.
 // Does not: audio (audio streams are discarded at the demuxer), seeking for callers, colour conversion of
-// yuv420p/nv12 (the GPU does that), or any main-thread delivery: answers are callbacks on the worker
-// thread, which the player forwards through the MainQueue.
+// planar 4:2:0 / 4:2:2 / 4:4:4 8-bit, planar 4:2:0 10-bit or nv12 (the GPU does that; only other pixel
+// formats are converted here, to RGBA, with a log line naming the format once per clip), or any
+// main-thread delivery: answers are callbacks on the worker thread, which the player forwards through
+// the MainQueue.
 // Threads: the public calls are made on the main thread; callbacks run on the worker, under the
 // decoder's lock (so they must only hand over, as MainQueue::post does), before the frame or the failure
 // becomes visible to take_due / caught_up. When there is
@@ -33,8 +35,16 @@ struct AVFrame;
 
 namespace vxr {
 
-// How a frame's pixels are laid out for upload.
-enum class FrameLayout { YUV420P, NV12, RGBA };
+// How a frame's pixels are laid out for upload. The planar YUV layouts keep three planes, Y at the
+// frame's size and U, V at the chroma size (halved across for 4:2:0 and 4:2:2, down for 4:2:0);
+// YUV420P10 holds 16-bit little-endian samples of which the low 10 bits count. NV12 keeps Y and one
+// interleaved UV plane at 4:2:0. RGBA is the CPU-converted picture of every other pixel format.
+enum class FrameLayout { YUV420P, YUV422P, YUV444P, YUV420P10, NV12, RGBA };
+
+// The size of a layout's U and V planes for a `width` x `height` frame (the frame's size for RGBA).
+void chroma_size(FrameLayout layout, int width, int height, int* chroma_width, int* chroma_height);
+// Bits per sample of a layout's planes (8 but for YUV420P10).
+int sample_bits(FrameLayout layout);
 // The matrix that turns the frame's YUV into RGB.
 enum class YuvMatrix { BT601, BT709 };
 
@@ -50,7 +60,7 @@ struct DecodedFrame {
     int width = 0, height = 0;
     YuvMatrix matrix = YuvMatrix::BT601;
     bool full_range = false;
-    std::unique_ptr<AVFrame, AvFrameFree> frame;  // YUV420P / NV12: planes and line sizes
+    std::unique_ptr<AVFrame, AvFrameFree> frame;  // every layout but RGBA: planes and line sizes
     std::vector<std::uint8_t> rgba;               // RGBA: width * height * 4, rows top first
 };
 

@@ -166,13 +166,16 @@ void VideoPlayer::_upload(const DecodedFrame& f) {
         upload_plane(_tex_rgba, f.width, f.height, TextureFormat::RGBA8, f.rgba.data(), f.width * 4);
     } else {
         const AVFrame* av = f.frame.get();
-        const int cw = (f.width + 1) / 2, ch = (f.height + 1) / 2;
-        upload_plane(_tex_y, f.width, f.height, TextureFormat::R8, av->data[0], av->linesize[0]);
+        int cw = 0, ch = 0;
+        chroma_size(f.layout, f.width, f.height, &cw, &ch);
+        // 16-bit samples go up as two bytes a texel (low byte red, high byte green); the shader joins them.
+        const TextureFormat plane = sample_bits(f.layout) > 8 ? TextureFormat::RG8 : TextureFormat::R8;
+        upload_plane(_tex_y, f.width, f.height, plane, av->data[0], av->linesize[0]);
         if (f.layout == FrameLayout::NV12) {
             upload_plane(_tex_u, cw, ch, TextureFormat::RG8, av->data[1], av->linesize[1]);
         } else {
-            upload_plane(_tex_u, cw, ch, TextureFormat::R8, av->data[1], av->linesize[1]);
-            upload_plane(_tex_v, cw, ch, TextureFormat::R8, av->data[2], av->linesize[2]);
+            upload_plane(_tex_u, cw, ch, plane, av->data[1], av->linesize[1]);
+            upload_plane(_tex_v, cw, ch, plane, av->data[2], av->linesize[2]);
         }
     }
     _shown_token = f.token;
@@ -203,6 +206,7 @@ void VideoPlayer::draw(Canvas& canvas, ShaderLibrary& shaders, Rect2 rect, FitMo
     _material->set_uniform("tex_v", _tex_v);
     _material->set_uniform("nv12", _layout == FrameLayout::NV12);
     _material->set_uniform("full_range", _full_range);
+    _material->set_uniform("bits", sample_bits(_layout));
     _material->set_uniform("kr", bt709 ? 0.2126f : 0.299f);
     _material->set_uniform("kb", bt709 ? 0.0722f : 0.114f);
     canvas.draw_texture_rect(_tex_y, rect, fit, modulate, _material.get());

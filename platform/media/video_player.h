@@ -4,10 +4,12 @@
 // when the first frame can be shown, play, pause (the shown frame stays), loop, auto-play, playback speed
 // 1..10, frame rate and frame count, drawn cover-cropped (or stretched, or contained).
 // Does: decoding on a thread of its own (video_decode.h); on the main thread, at draw time only, it picks
-// the frame due on the injected clock, uploads its planes (Y, U, V as R8 textures, or Y and interleaved
-// UV for nv12) and draws them through shaders/yuv_to_rgb.glsl, which converts with BT.601 or BT.709,
-// limited or full range, as the stream says. So a player whose target does not draw uploads nothing, and
-// a paused one or one that is not drawn lets its thread sleep once its short queue is full.
+// the frame due on the injected clock, uploads its planes (Y, U, V as R8 textures each at its own size
+// for planar 4:2:0, 4:2:2 and 4:4:4; as RG8 byte pairs for 10-bit 4:2:0; or Y and interleaved UV for
+// nv12) and draws them through shaders/yuv_to_rgb.glsl, which converts with BT.601 or BT.709, limited or
+// full range, as the stream says. Other pixel formats arrive converted to RGBA by the decoder. So a player
+// whose target does not draw uploads nothing, and a paused one or one that is not drawn lets its thread
+// sleep once its short queue is full.
 // Supersede: every open returns a token; a newer open makes every answer of an older one stale, and a
 // stale answer is never reported. `loaded(token)` / `failed(token, reason)` arrive on the main thread
 // through the MainQueue (dropped when the player has gone). Audio is never opened; callers never seek.
@@ -89,6 +91,8 @@ public:
     // What the textures hold: the open it came from (0 = nothing yet) and its frame number.
     Token shown_token() const { return _shown_token; }
     int shown_frame() const { return _shown_index; }
+    // How the shown frame was uploaded (RGBA: converted on the CPU).
+    FrameLayout shown_layout() const { return _layout; }
     // Frames taken for drawing since the newest open, and those skipped as superseded.
     int frames_shown() const { return _frames_shown; }
 

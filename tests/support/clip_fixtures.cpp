@@ -93,6 +93,76 @@ bool make_clip(const std::string& path, const ClipSpec& s) {
     return true;
 }
 
+Rgb block_color(int col, int row) {
+    // Saturated primaries and secondaries, and a near white and a near black for the ends of the range.
+    static const Rgb colors[BLOCK_ROWS][BLOCK_COLS] = {
+        {{200, 40, 40}, {40, 190, 60}, {50, 60, 210}, {235, 235, 235}},
+        {{220, 200, 50}, {50, 200, 210}, {190, 50, 190}, {20, 20, 20}},
+    };
+    return colors[row % BLOCK_ROWS][col % BLOCK_COLS];
+}
+
+bool make_block_clip(const std::string& path, const ClipSpec& s) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lk(m);
+    const bool raw = s.pix_fmt == "nv12" || s.pix_fmt.find("rgb") != std::string::npos ||
+                     s.pix_fmt.find("bgr") != std::string::npos;
+    const bool full = s.pix_fmt.rfind("yuvj", 0) == 0;
+    std::ostringstream key;
+    key << "blocks_" << s.width << "x" << s.height << "_" << s.frames << "f" << s.fps << "_" << s.pix_fmt << "_"
+        << s.matrix << (s.tagged ? "t" : "u") << "." << (raw ? "avi" : s.container);
+    const fs::path cached = fs::path(cache_dir()) / key.str();
+    if (!fs::exists(cached)) {
+        // Each channel: the block's value, picked by the block index k = column + BLOCK_COLS * row.
+        std::ostringstream vf;
+        vf << "color=c=black:s=" << s.width << "x" << s.height << ":r=" << s.fps << ",format=rgb24,geq=";
+        const char* names[3] = {"r", "g", "b"};
+        for (int ch = 0; ch < 3; ++ch) {
+            vf << (ch ? ":" : "") << names[ch] << "='st(0,floor(X*" << BLOCK_COLS << "/W)+" << BLOCK_COLS
+               << "*floor(Y*" << BLOCK_ROWS << "/H))";
+            std::string expr = "0";
+            for (int k = BLOCK_COLS * BLOCK_ROWS - 1; k >= 0; --k) {
+                const Rgb c = block_color(k % BLOCK_COLS, k / BLOCK_COLS);
+                const int v = ch == 0 ? c.r : ch == 1 ? c.g : c.b;
+                expr = "if(eq(ld(0)," + std::to_string(k) + ")," + std::to_string(v) + "," + expr + ")";
+            }
+            vf << ";" << expr << "'";
+        }
+        // Area averaging: chroma that is subsampled stays flat inside each block.
+        vf << ",scale=flags=area:out_color_matrix=" << s.matrix << ":out_range=" << (full ? "pc" : "tv")
+           << ",format=" << s.pix_fmt;
+        std::ostringstream cmd;
+        cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" << vf.str() << "\" -frames:v "
+            << s.frames << " ";
+        if (raw) {
+            cmd << "-c:v rawvideo -pix_fmt " << s.pix_fmt << " ";
+        } else {
+            cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
+        }
+        if (s.tagged) {
+            const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
+            cmd << "-colorspace " << prim << " -color_primaries " << prim << " -color_trc " << prim << " ";
+        }
+        if (full) cmd << "-color_range pc ";
+        const fs::path part = cached.string() + ".part." + cached.extension().string().substr(1);
+        cmd << "-f " << (cached.extension() == ".mkv" ? "matroska" : cached.extension() == ".avi" ? "avi" : "mp4")
+            << " \"" << part.string() << "\"";
+        if (std::system(cmd.str().c_str()) != 0 || !fs::exists(part)) {
+            ADD_FAILURE() << "ffmpeg could not make a test clip: " << cmd.str();
+            return false;
+        }
+        fs::rename(part, cached);
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    fs::copy_file(cached, path, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        ADD_FAILURE() << "cannot copy a test clip to " << path << ": " << ec.message();
+        return false;
+    }
+    return true;
+}
+
 bool pump_until(MainQueue& queue, const std::function<bool()>& done, std::initializer_list<VideoPlayer*> players,
                 int max_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);

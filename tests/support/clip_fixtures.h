@@ -22,7 +22,7 @@ struct ClipSpec {
     int frames = 10;
     int fps = 30;
     int clip = 0;                        // the clip's colour family (green channel)
-    std::string pix_fmt = "yuv420p";     // yuv420p, yuvj420p (full range), yuv444p (converted on the CPU), nv12
+    std::string pix_fmt = "yuv420p";     // yuv420p, yuvj420p (full range), yuv444p, nv12
     std::string matrix = "bt601";        // the matrix the RGB colours are converted to YUV with
     bool tagged = false;                 // the stream carries its matrix in its colour metadata
     std::string container = "mp4";       // mp4, mkv, avi; nv12 is stored raw in avi
@@ -44,6 +44,15 @@ FrameId identify_frame(const std::uint8_t* rgba);
 // Writes the clip to `path` (made once per process and spec, then copied). False and a test failure
 // when ffmpeg cannot make it.
 bool make_clip(const std::string& path, const ClipSpec& spec = {});
+
+// A still picture of BLOCK_COLS x BLOCK_ROWS flat blocks, block (col, row) in block_color(col, row), in
+// every frame of the clip: a chroma plane read at the wrong size shows as the wrong colour in some block.
+// Takes the spec's size, frames, fps, pix_fmt (any of ffmpeg's; the yuvj ones full range), matrix, tagged
+// and container (mp4 or mkv); nv12 and packed RGB (bgr24: avi takes no rgb24) are stored raw in avi.
+// `clip` is unused.
+constexpr int BLOCK_COLS = 4, BLOCK_ROWS = 2;
+Rgb block_color(int col, int row);
+bool make_block_clip(const std::string& path, const ClipSpec& spec);
 
 // Drains `queue` and lets the players decode until `done` answers true, at most `max_ms` of real time.
 bool pump_until(MainQueue& queue, const std::function<bool()>& done,

@@ -41,6 +41,11 @@ protected:
         EXPECT_TRUE(test::make_clip(path, spec));
         return path;
     }
+    std::string block_clip(const std::string& name, const test::ClipSpec& spec) {
+        const std::string path = (tmp / name).string();
+        EXPECT_TRUE(test::make_block_clip(path, spec));
+        return path;
+    }
     bool wait_loaded() {
         return test::pump_until(queue, [&] { return player->is_open() || player->is_failed(); }, {player.get()});
     }
@@ -87,7 +92,7 @@ TEST_F(VideoPlayerTest, ConvertsEveryPixelLayoutAndMatrixToTheSourceColours) {
         {"untagged HD (BT.709 assumed)", {.width = 1280, .height = 720, .frames = 2, .clip = 3, .matrix = "bt709"}},
         {"full range", {.clip = 4, .pix_fmt = "yuvj420p"}},
         {"nv12, raw in avi", {.clip = 1, .pix_fmt = "nv12"}},
-        {"4:4:4, converted on the CPU", {.clip = 3, .pix_fmt = "yuv444p"}},
+        {"4:4:4", {.clip = 3, .pix_fmt = "yuv444p"}},
         {"matroska", {.clip = 2, .container = "mkv"}},
     };
     int n = 0;
@@ -109,6 +114,125 @@ TEST_F(VideoPlayerTest, ConvertsEveryPixelLayoutAndMatrixToTheSourceColours) {
         EXPECT_NEAR(p[1], want.g, 6);
         EXPECT_NEAR(p[2], want.b, 6);
         EXPECT_EQ(p[3], 255);
+    }
+}
+
+// The planar YUV formats clips come in, each uploaded plane by plane at its own size and converted by the
+// shader: every block of a block picture keeps its colour (a chroma plane read at the wrong size lands
+// other blocks' colours in it), drawn at its size and magnified four times (where the filtering between
+// blocks may only blend the neighbours, never overshoot or jump: 16-bit samples filter as one).
+struct GpuFormatCase {
+    const char* what;
+    test::ClipSpec spec;
+    FrameLayout layout;
+};
+const std::vector<GpuFormatCase> GPU_FORMATS = {
+    {"4:2:0", {.pix_fmt = "yuv420p"}, FrameLayout::YUV420P},
+    {"4:2:0 full range", {.pix_fmt = "yuvj420p"}, FrameLayout::YUV420P},
+    {"4:2:2", {.pix_fmt = "yuv422p"}, FrameLayout::YUV422P},
+    {"4:2:2 full range", {.pix_fmt = "yuvj422p"}, FrameLayout::YUV422P},
+    {"4:2:2 BT.709 tagged", {.pix_fmt = "yuv422p", .matrix = "bt709", .tagged = true}, FrameLayout::YUV422P},
+    {"4:4:4", {.pix_fmt = "yuv444p"}, FrameLayout::YUV444P},
+    {"4:4:4 full range in matroska", {.pix_fmt = "yuvj444p", .container = "mkv"}, FrameLayout::YUV444P},
+    {"4:2:0 10-bit", {.pix_fmt = "yuv420p10le"}, FrameLayout::YUV420P10},
+    {"4:2:0 10-bit BT.709 tagged", {.pix_fmt = "yuv420p10le", .matrix = "bt709", .tagged = true},
+     FrameLayout::YUV420P10},
+    {"nv12", {.pix_fmt = "nv12"}, FrameLayout::NV12},
+};
+
+// One player each for the two sizes plays the whole table, so every change of layout re-allocates planes.
+TEST_F(VideoPlayerTest, PlanarYuvFormatsConvertOnTheGpuToTheSourceColours) {
+    RenderTarget big(gfx->graph(), "big", 64, 32);
+    auto scaled = make_player();  // destroyed before `big`
+    scaled->place_in(big, gfx->canvas(), gfx->shaders());
+    scaled->set_autoplay(false);
+    player->set_autoplay(false);
+    int n = 0;
+    for (const GpuFormatCase& c : GPU_FORMATS) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        player->open(block_clip("b" + std::to_string(n++) + ".clip", c.spec));
+        ASSERT_TRUE(wait_loaded());
+        ASSERT_TRUE(player->is_open());
+        gfx->graph().render_frame();
+        EXPECT_EQ(player->shown_layout(), c.layout);
+        EXPECT_FALSE(log.contains("on the CPU")) << log.text();
+        Image im = read_back(*target);
+        for (int row = 0; row < test::BLOCK_ROWS; ++row) {
+            for (int col = 0; col < test::BLOCK_COLS; ++col) {
+                SCOPED_TRACE(testing::Message() << "block " << col << "," << row);
+                const std::uint8_t* p = im.pixel(8 + 16 * col, 9 + 18 * row);
+                const test::Rgb want = test::block_color(col, row);
+                EXPECT_NEAR(p[0], want.r, 6);
+                EXPECT_NEAR(p[1], want.g, 6);
+                EXPECT_NEAR(p[2], want.b, 6);
+                EXPECT_EQ(p[3], 255);
+            }
+        }
+
+        // A 16x8 picture drawn into 64x32: from the white block's centre down to the black one's below it
+        // (luma alone changes, across the whole range) every channel falls and stays between the two.
+        test::ClipSpec small = c.spec;
+        small.width = 16;
+        small.height = 8;
+        scaled->open(block_clip("s" + std::to_string(n++) + ".clip", small));
+        ASSERT_TRUE(test::pump_until(queue, [&] { return scaled->is_open() || scaled->is_failed(); }, {scaled.get()}));
+        ASSERT_TRUE(scaled->is_open());
+        gfx->graph().render_frame();
+        EXPECT_EQ(scaled->shown_layout(), c.layout);
+        Image up = read_back(big);
+        const int x = 56, y0 = 8, y1 = 24;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int top = up.pixel(x, y0)[ch], bottom = up.pixel(x, y1)[ch];
+            EXPECT_GT(top - bottom, 180) << "channel " << ch;
+            int prev = top;
+            for (int y = y0 + 1; y <= y1; ++y) {
+                const int v = up.pixel(x, y)[ch];
+                EXPECT_LE(v, prev + 2) << "channel " << ch << " at y " << y;
+                EXPECT_GE(v, bottom - 2) << "channel " << ch << " at y " << y;
+                EXPECT_LE(v, top + 2) << "channel " << ch << " at y " << y;
+                prev = v;
+            }
+        }
+    }
+}
+
+// Every other pixel format is converted to RGBA on the decoding thread, and says so once per clip.
+TEST_F(VideoPlayerTest, OtherPixelFormatsAreConvertedOnTheCpuAndNamedOnce) {
+    const std::vector<test::ClipSpec> specs = {
+        {.frames = 4, .pix_fmt = "bgr24"},
+        {.frames = 4, .pix_fmt = "yuv422p10le"},
+    };
+    int n = 0;
+    for (const test::ClipSpec& spec : specs) {
+        SCOPED_TRACE(spec.pix_fmt);
+        LogCapture log;
+        player = make_player();
+        player->place_in(*target, gfx->canvas(), gfx->shaders());
+        player->open(block_clip("o" + std::to_string(n++) + ".clip", spec));
+        ASSERT_TRUE(wait_loaded());
+        ASSERT_TRUE(player->is_open());
+        for (int i = 0; i < 10; ++i) {  // past the end and round again
+            step();
+            tick();
+        }
+        EXPECT_EQ(player->shown_layout(), FrameLayout::RGBA);
+        Image im = read_back(*target);
+        for (int row = 0; row < test::BLOCK_ROWS; ++row) {
+            for (int col = 0; col < test::BLOCK_COLS; ++col) {
+                SCOPED_TRACE(testing::Message() << "block " << col << "," << row);
+                const std::uint8_t* p = im.pixel(8 + 16 * col, 9 + 18 * row);
+                const test::Rgb want = test::block_color(col, row);
+                EXPECT_NEAR(p[0], want.r, 6);
+                EXPECT_NEAR(p[1], want.g, 6);
+                EXPECT_NEAR(p[2], want.b, 6);
+            }
+        }
+        const std::string text = log.text();
+        const std::string line = "pixel format " + spec.pix_fmt + " has no GPU conversion";
+        const std::size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged once per clip: " << text;
     }
 }
 
