@@ -51,10 +51,12 @@ public:
                                      "-nolisten", "tcp"},
             opts);
         ::close(fds[1]);
-        char buf[16] = {};
-        ssize_t n = ::read(fds[0], buf, sizeof buf - 1);  // written once the server accepts clients
+        // The number and a newline, written once the server accepts clients; it may come in pieces.
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (n > 0) _display = ":" + std::string(buf, static_cast<std::size_t>(n - 1));
+        if (!number.empty() && c == '\n') _display = ":" + number;
     }
     const std::string& display() const { return _display; }
 
