@@ -103,7 +103,13 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
     });
 }
 
-ShowController::~ShowController() = default;
+ShowController::~ShowController() {
+    // The interface this controller built holds handlers into it: it goes with it (when the interface
+    // layer has not gone first).
+    for (Control* c : {static_cast<Control*>(_chrome.get()), static_cast<Control*>(_preview.get())}) {
+        if (c && c->parent()) c->parent()->remove_child(c);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Start-up. Later steps read what earlier steps set: the effect table before the settings (which clamp the

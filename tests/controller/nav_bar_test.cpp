@@ -2,11 +2,13 @@
 // with its cell highlighted, the help flag, the TAP pulse, the cells' share of the width.
 #include <gtest/gtest.h>
 
+#include "controller/deck_readouts.h"
 #include "controller/nav_bar.h"
 #include "controller/status_bar.h"
 #include "controller/vocab.h"
 #include "tests/platform/ui/ui_events.h"
 #include "ui/j6_look.h"
+#include "ui/j6_meter.h"
 
 namespace vxr {
 
@@ -90,6 +92,35 @@ TEST_F(NavFixture, CellsShareTheWidthLeftOfTheTempoCell) {
     EXPECT_FLOAT_EQ(tempo.h, NAVBAR_H);
     ui.tap(first.w * 1.5f, 50);
     EXPECT_EQ(nexts, 1);
+}
+
+// The fader takes the intensity by hand only while it is dragged, and stands where it was left; it and
+// the meter fill the height between the bars (never below 120 px).
+TEST_F(NavFixture, TheIntensityFaderOverridesOnlyWhileDragged) {
+    ManualIntensity manual;
+    DeckReadouts readouts(manual, bar);
+    readouts.build_intensity_fader(ui.ui);
+    readouts.build_meter(ui.ui, nullptr);
+    readouts.position({1316, 900});
+    ui.ui->update_layout();
+    Rect2 r = readouts.fader()->global_rect();
+    EXPECT_FLOAT_EQ(r.h, 900.0f - 52.0f - 34.0f - 110.0f);
+    EXPECT_FLOAT_EQ(readouts.meter()->global_rect().x + J6Meter::BAR_W, 1316.0f - 18.0f);
+    readouts.position({1316, 720});  // the harness's window
+    ui.ui->update_layout();
+    r = readouts.fader()->global_rect();
+    float x = r.x + r.w / 2, top = r.y + 2, at = r.y + r.h * (1.0f - 2.5f / 3.0f);
+    ui.touch_down(0, x, r.y + r.h - 2);
+    ui.touch_move(0, x, top + 30);
+    ui.touch_move(0, x, at);
+    EXPECT_TRUE(manual.override);
+    EXPECT_NEAR(manual.value, 2.5, 0.02);
+    ui.touch_up(0, x, at);
+    EXPECT_FALSE(manual.override);
+    EXPECT_NEAR(manual.value, 2.5, 0.02);  // kept for the next drag
+    readouts.position({1316, 200});
+    ui.ui->update_layout();
+    EXPECT_FLOAT_EQ(readouts.fader()->global_rect().h, 120.0f);
 }
 
 }  // namespace vxr

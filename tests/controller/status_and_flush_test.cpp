@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/settings_flush.h"
+#include "controller/shell.h"
 #include "controller/status_line.h"
 #include "platform/scene/timers.h"
 
@@ -87,6 +88,18 @@ TEST(SettingsFlush, AFailedWriteStaysPendingUntilOneSucceeds) {
     EXPECT_TRUE(f.flush_now());
     EXPECT_FALSE(f.dirty());
     EXPECT_EQ(attempts, 4);
+}
+
+// The editors draw over the preview with this mapping: the larger ratio when the preview covers.
+TEST(OutputToScreen, CoverAndFit) {
+    ScreenTransform cover = output_to_screen({2400, 1080}, {1920, 1080}, true);
+    EXPECT_FLOAT_EQ(cover.scale, 1.25f);
+    EXPECT_FLOAT_EQ(cover.offset.x, 0.0f);
+    EXPECT_FLOAT_EQ(cover.offset.y, -135.0f);
+    ScreenTransform fit = output_to_screen({2400, 1080}, {1920, 1080}, false);
+    EXPECT_FLOAT_EQ(fit.scale, 1.0f);
+    EXPECT_FLOAT_EQ(fit.offset.x, 240.0f);
+    EXPECT_FLOAT_EQ(fit.apply({1920, 1080}).x, 2160.0f);
 }
 
 }  // namespace vxr
