@@ -8,6 +8,7 @@
 #include "core/storage.h"
 #include "engine/clip_library.h"
 #include "engine/thumbnail_service.h"
+#include "native/presentation.h"
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
 #include "platform/gfx/gfx_device.h"
@@ -16,19 +17,9 @@
 #include "platform/os/log.h"
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/scene_tree.h"
-#include "controller/effect_table.h"
+#include "platform/ui/ui_root.h"
 
 namespace vxr {
-
-namespace {
-
-std::vector<EffectSpec> effect_specs() {
-    std::vector<EffectSpec> out;
-    for (const auto& e : make_effect_list()) out.push_back({e.name, e.shader, e.history, e.slices});
-    return out;
-}
-
-}  // namespace
 
 struct ShowApp::Parts {
     // Declared so that each goes after what it reaches: the library unbinds from lane A when it goes.
@@ -48,8 +39,10 @@ struct ShowApp::Parts {
     std::unique_ptr<CameraEngineCamera> camera_port;
     std::unique_ptr<ShaderSlotStage> stage_port;
     std::unique_ptr<QuadWarpOutput> warp_port;
+    std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
     ShowController* controller = nullptr;  // owned by the scene tree
-    Node* ui_layer = nullptr;
+    UiRoot* ui_layer = nullptr;            // owned by the scene tree
+    SceneTree* tree = nullptr;
 };
 
 std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
@@ -115,11 +108,12 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     svc.timers = &tree.timers();
     svc.graph = &gfx.graph();
     svc.data_dir = data;
+    p.presentation = find_presentation_component();
+    svc.presentation = p.presentation.get();
     svc.font_path = env.font_path;
     svc.defer = defer;
     svc.fps = [&loop] { return loop.fps(); };
     svc.screen_size = env.screen_size;
-    svc.effect_table = effect_specs;
     ClipLibrary* library = p.library.get();
     ClipEngine* lane = p.lane_a.get();
     svc.bind_library = [library, lane](DeckEngine&) { library->bind(*lane); };
@@ -131,8 +125,16 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     };
     svc.device_name = [] { return device_model_name(); };
 
-    // The interface layer lies over the output preview, which the runtime draws under the tree.
-    p.ui_layer = tree.root().make_child<Node>("ui_layer");
+    // The interface layer: the controller puts the output preview first in it and its controls over it. It
+    // takes the tree's input, so controls see touches after the nodes' own look and before the keys.
+    p.tree = &tree;
+    p.ui_layer = tree.root().make_child<UiRoot>();
+    p.ui_layer->set_name("ui_layer");
+    tree.set_input_handler(p.ui_layer);
+    if (env.screen_size) {
+        Vec2 s = env.screen_size();
+        p.ui_layer->set_window_size(s.x, s.y);
+    }
     scene.ui_layer = p.ui_layer;
     auto* controller = tree.root().make_child<ShowController>(scene, svc, ShowHooks{});
     p.controller = controller;
@@ -141,12 +143,19 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
 }
 
 ShowApp::~ShowApp() {
-    if (_p && _p->controller) _p->controller->on_close();
+    if (!_p) return;
+    if (_p->controller) _p->controller->on_close();
+    // The interface layer goes with the tree's nodes; the tree must not hand it input meanwhile.
+    if (_p->tree) _p->tree->set_input_handler(nullptr);
 }
 
-std::shared_ptr<Texture> ShowApp::preview() const { return _p->output_world->texture(); }
+std::shared_ptr<Texture> ShowApp::preview() const { return nullptr; }
 RenderTarget& ShowApp::output_world() { return *_p->output_world; }
 ShowController& ShowApp::controller() { return *_p->controller; }
+ClipEngine& ShowApp::lane_a() { return *_p->lane_a; }
+CameraEngine& ShowApp::camera() { return *_p->camera; }
+ShaderSlot& ShowApp::effect_stage() { return *_p->stage; }
+UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }
 
 
 }  // namespace vxr

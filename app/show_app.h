@@ -6,7 +6,7 @@
 // per-frame services registered with the frame loop in their order. Main thread.
 //
 //   auto show = ShowApp::build(env);
-//   runtime.set_preview(show->preview());
+//   runtime.set_preview(show->preview());   // nothing: the interface layer draws the preview itself
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +17,8 @@
 
 namespace vxr {
 
+class CameraEngine;
+class ClipEngine;
 class Clock;
 class FrameLoop;
 class GfxDevice;
@@ -24,6 +26,8 @@ class MainQueue;
 class SceneTree;
 class ShowController;
 class RenderTarget;
+class ShaderSlot;
+class UiRoot;
 
 struct ShowAppEnv {
     GfxDevice* gfx = nullptr;
@@ -43,9 +47,16 @@ public:
     static std::unique_ptr<ShowApp> build(const ShowAppEnv& env);
     ~ShowApp();
 
+    // What the runtime should draw under the tree: nothing, since the controller's interface layer shows
+    // the output picture as its first control (so the editors and display modes can change it).
     std::shared_ptr<Texture> preview() const;
     RenderTarget& output_world();
     ShowController& controller();
+    // The main scene's pieces, for tests and benchmarks.
+    ClipEngine& lane_a();
+    CameraEngine& camera();
+    ShaderSlot& effect_stage();
+    UiRoot* ui_layer();
 
     struct Parts;
 

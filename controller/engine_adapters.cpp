@@ -1,7 +1,6 @@
 #include "controller/engine_adapters.h"
 
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/material.h"
 #include "platform/gfx/shader_library.h"
 
 namespace vxr {
@@ -18,25 +17,14 @@ CameraEngineCamera::CameraEngineCamera(CameraEngine& camera) : _c(camera) {
     _c.camera_failed.connect([this](const std::string& r) { camera_failed.emit(r); });
 }
 
-bool ShaderSlotStage::apply_effect(const EffectSpec& effect) {
-    bool fell_back = false;
-    if (effect.shader.empty()) {
+bool ShaderSlotStage::set_shader(const std::string& shader) {
+    if (shader.empty()) {
         _s.set_shader(_gfx.shaders().passthrough());
-        fell_back = true;
-    } else {
-        _s.set_shader(_gfx.shaders().load(effect.shader, &fell_back));
+        return true;
     }
-    _s.set_history_enabled(effect.history && !fell_back);
-    _s.set_slice_history_enabled(effect.slices && !fell_back);
-    _has_shader = !fell_back;
-    return _has_shader;
-}
-
-bool ShaderSlotStage::set_uniform(const std::string& name, float value) {
-    const auto& m = _s.get_shader_material();
-    if (!_has_shader || !m) return false;
-    m->set_uniform(name, value);
-    return true;
+    bool fell_back = false;
+    _s.set_shader(_gfx.shaders().load(shader, &fell_back));
+    return !fell_back;
 }
 
 }  // namespace vxr

@@ -53,18 +53,22 @@ private:
 class ShaderSlotStage : public EffectStagePort {
 public:
     ShaderSlotStage(ShaderSlot& slot, GfxDevice& gfx) : _s(slot), _gfx(gfx) {}
+    ShaderSlot& slot() { return _s; }
     void set_input(std::shared_ptr<Texture> texture) override { _s.set_input(std::move(texture)); }
     std::shared_ptr<Texture> input() const override { return _s.input(); }
     std::shared_ptr<Texture> texture() const override { return _s.texture(); }
     RenderTarget& target() override { return _s.target(); }
     void set_size(int width, int height) override { _s.set_size(width, height); }
-    bool apply_effect(const EffectSpec& effect) override;
-    bool set_uniform(const std::string& name, float value) override;
+    bool set_shader(const std::string& shader) override;
+    Material* material() override { return _s.get_shader_material().get(); }
+    void set_history_enabled(bool on) override { _s.set_history_enabled(on); }
+    void set_slice_history_enabled(bool on) override { _s.set_slice_history_enabled(on); }
+    void set_slice_bands(int bands) override { _s.set_slice_bands(bands); }
+    void set_slice_axis(int axis) override { _s.set_slice_axis(axis); }
 
 private:
     ShaderSlot& _s;
     GfxDevice& _gfx;
-    bool _has_shader = false;
 };
 
 class QuadWarpOutput : public OutputWarpPort {

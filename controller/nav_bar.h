@@ -1,33 +1,30 @@
 #pragma once
-// The navigation bar and the status bar. The bar is eleven cells (PREV, NEXT, MODE, FX, SRC, TAP, WRP,
-// MSK, LIB, PERF, REC) and the tempo cell; each cell shows a caption over an upper-case value of at most
-// eight characters (nav_value) and does one thing when tapped, unless the touch opened a help card. The
-// bar also owns the rule that at most one side panel is open and the highlight of the cells whose panel
-// is open. The status bar holds the clip label, the recording dot and clock, the link line, the frame
-// rate and the presentation display's OUT mark. Models only: the chrome draws and hit-tests them.
+// The navigation bar: eleven cells (PREV, NEXT, MODE, FX, SRC, TAP, WRP, MSK, LIB, PERF, REC) and the tempo
+// cell across the top, 96 px high. A cell is a button holding a caption over an upper-case value of at
+// most eight characters (nav_value) and does one thing when tapped, unless the touch opened a help card
+// (a scroll does not block cells). The bar also owns the rule that at most one side panel is open and the
+// highlight of the cells whose panel is open. Cells whose action is empty do nothing yet.
 // Main thread; the TAP pulse runs on frame-time timers.
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "controller/panel_kit.h"
-#include "platform/gfx/geometry.h"
 
 namespace vxr {
 
 class Timers;
 
-struct NavCell {
-    std::string caption;  // upper case
-    std::string value;    // already through nav_value
-    bool active = false;  // highlighted: its panel is open
-    bool value_green = false;
-    std::function<void()> on_press;
-};
-
 enum class NavCellId { PREV, NEXT, MODE, FX, SRC, TAP, WRP, MSK, LIB, PERF, REC, COUNT };
+inline constexpr int NAV_CELLS = static_cast<int>(NavCellId::COUNT);
+
+// `_j6_cell`'s three elements.
+struct NavCell {
+    Button* button = nullptr;
+    Label* value = nullptr;
+    Label* caption = nullptr;
+};
 
 // What the cells call; an empty function makes a cell do nothing.
 struct NavActions {
@@ -37,25 +34,32 @@ struct NavActions {
 
 class NavBar {
 public:
+    static constexpr float CELL_MIN_W = 96.0f;
     static constexpr float TEMPO_W = 150.0f;
     static constexpr double TAP_PULSE_SEC = 0.08;
 
     NavBar(Timers& timers, TouchFlags& flags);
 
-    // Builds the cells with their first values; panels are the MODE, FX and LIB side panels (may be null).
-    void build(const NavActions& actions, const std::string& mode, const std::string& effect,
-               const std::string& source, SidePanel* mode_panel, SidePanel* fx_panel, SidePanel* lib_panel,
-               const std::function<void(const std::string&, const std::string&)>& help_register);
+    // `_build_controls`' bar: the background strip, then the row of cells and the tempo cell, on `layer`.
+    void build(Control* layer, PanelKit& kit, const NavActions& actions, const std::string& mode,
+               const std::string& effect, const std::string& source);
+    // The MODE, FX and LIB panels, once built (they are built after the bar).
+    void set_panels(SidePanel* mode, SidePanel* fx, SidePanel* lib);
 
-    NavCell& cell(NavCellId id) { return _cells[static_cast<std::size_t>(id)]; }
     const NavCell& cell(NavCellId id) const { return _cells[static_cast<std::size_t>(id)]; }
-    void set_value(NavCellId id, const std::string& value);  // passes it through nav_value
+    std::string value(NavCellId id) const;
+    bool active(NavCellId id) const;  // highlighted: its panel is open
+    void set_value(NavCellId id, const std::string& value);  // through nav_value
     void set_bpm(double bpm);
-    const std::string& bpm_text() const { return _bpm_text; }
+    std::string bpm_text() const;
+    Button* tempo_cell() const { return _tempo; }
+    Control* bar() const { return _bar; }
 
-    // A finished tap on a cell (index 0..10) or on the tempo cell (index 11).
-    void press(int index);
+    // A tap on a cell, as a finger gives it.
+    void press(NavCellId id);
+    void press_tempo();
     void pulse_tap_dot();
+    bool tap_dot_green() const { return _tap_green; }
 
     void toggle_mode_panel() { _toggle(_mode_panel); }
     void toggle_fx_panel() { _toggle(_fx_panel); }
@@ -64,36 +68,29 @@ public:
     void refresh_cell_highlights();
     SidePanel* open_panel() const;
 
-    // Cell rectangles on a screen `width` wide: eleven that share the width left of the tempo cell.
-    static Rect2 cell_rect(int index, float width);
-
-    std::function<void()> prompt_bpm;
-
 private:
     void _toggle(SidePanel* panel);
+    void _set_cell_active(NavCellId id, bool active);
+    void _on_press(NavCellId id);
 
     Timers& _timers;
     TouchFlags& _flags;
-    std::array<NavCell, static_cast<std::size_t>(NavCellId::COUNT)> _cells;
-    std::string _bpm_text = "120";
+    std::array<NavCell, NAV_CELLS> _cells{};
+    std::array<std::function<void()>, NAV_CELLS> _actions{};
+    std::array<bool, NAV_CELLS> _active{};
+    std::function<void()> _prompt_bpm;
+    Control* _bar = nullptr;
+    Button* _tempo = nullptr;
+    Label* _bpm = nullptr;
     SidePanel* _mode_panel = nullptr;
     SidePanel* _fx_panel = nullptr;
     SidePanel* _lib_panel = nullptr;
+    bool _tap_green = false;
     std::uint64_t _pulse_token = 0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
-struct StatusBarModel {
-    std::string clip = "CLIP 0/0";
-    bool rec_visible = false;
-    bool rec_dot_on = false;
-    std::string rec_clock = "REC 0:00";
-    bool link_visible = false;
-    std::string link;
-    bool link_red = false;
-    std::string fps = "FPS --";
-    bool fps_red = false;
-    bool out_green = false;
-};
+// `_cell_stylebox(active)`: active green at 0.1 with a 2 px green border; else a 1 px hairline at the right.
+StyleBox cell_stylebox(bool active);
 
 }  // namespace vxr

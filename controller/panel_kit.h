@@ -1,33 +1,36 @@
 #pragma once
-// The side-panel kit: the interface theme (fonts and the palette's boxes), side panels that slide in from
-// the left between the navigation and status bars, accordion sections with at most one open per panel,
-// and the row builders (button, toggle, slider with -/+ steppers, read-out). Rows keep the touch
-// discipline of the interface: a touch that became a scroll (row_suppressed) fires no row and flips a
-// toggle back; a touch that opened a help card (help_swallow) fires neither rows nor headers. Building a
-// row calls none of its callbacks. Every row registers a help key "section/caption".
-// Drawn with the canvas and hit-tested by the chrome (chrome_layer.h). Main thread.
+// The side-panel kit: the interface theme, the side panels that slide in from the left between the
+// navigation and status bars, accordion sections with at most one open per panel, and the row builders
+// (button, toggle, slider with -/+ steppers, read-out, scope), all built from the toolkit's controls.
+// Rows keep the touch discipline of the interface: a touch that became a scroll (row_suppressed) fires no
+// button row or stepper and puts a flipped toggle back without telling anyone; a touch that opened a help
+// card (help_swallow) fires neither button rows nor headers. Building a row calls none of its callbacks.
+// Every row registers its outer control for help under "section/caption" (parts trimmed, upper-cased).
+// Captions are given in sentence case and shown upper-cased. Main thread.
+//
+//   PanelKit kit(flags, help_register);
+//   kit.set_theme(theme);
+//   SidePanel* lib = kit.make_panel(chrome, "LIB");
+//   kit.add_collapsible("OUTPUT", false);
+//   kit.add_toggle_row("Idle screen", true, [&](bool on) { ... });
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/font.h"
-#include "platform/gfx/geometry.h"
+#include "platform/ui/button.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_area.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/style.h"
 
 namespace vxr {
 
-class Canvas;
+class AudioScope;
+class GlobalBus;
 
-// Fonts of the interface: the body variant (glyph spacing -1) at the sizes the chrome uses, and the label
-// variant (+3) for captions.
-struct Theme {
-    std::shared_ptr<FontFace> face;
-    std::unique_ptr<Font> body20, body22, body24, label12, label15, pixel22;
-    // Loads the monospaced font; false (logged) when it cannot be read: the chrome then draws no text.
-    bool load(const std::string& font_path);
-};
-
-// The touch flags every row obeys, cleared when a new touch goes down.
+// The touch flags every row obeys, cleared when a new touch goes down (touch_tracker.h sets them).
 struct TouchFlags {
     bool row_suppressed = false;
     bool help_swallow = false;
@@ -42,93 +45,115 @@ std::string slider_label(double value, const std::string& suffix);
 // The help key of a row: each "/"-separated part trimmed and upper-cased, joined by "/".
 std::string help_key(const std::string& section, const std::string& caption);
 
-enum class RowKind { HEADER, BUTTON, TOGGLE, SLIDER, READOUT };
+// The styles of the kit (square corners everywhere; colours of the palette).
+StyleBox panel_stylebox();    // black, 1 px green border at 0.35, margins 16
+StyleBox sidebar_stylebox();  // black, a 1 px green right edge at 0.35
+StyleBox header_stylebox();   // transparent, margins 26 18 14 10
+StyleBox list_row_stylebox(bool active);
+// A list button: left-aligned, at least 66 px high, green text when active.
+void style_list_item(Button& button, bool active);
 
-struct PanelRow {
-    RowKind kind = RowKind::BUTTON;
-    std::string text;         // shown text (upper case)
-    std::string caption;      // sentence-case caption as built
-    float height = 66.0f;
-    int section = -1;         // index of the section the row lies in (-1: none)
-    bool active = false;      // a list item shown as the current one
-    // Toggle
-    bool on = false;
-    // Slider
-    double value = 0, min = 0, max = 1, step = 0.01;
-    std::string suffix;
-    std::string value_text;
-    // Read-out value
-    std::string readout = "0.00";
-    std::function<void()> on_press;
-    std::function<void(bool)> on_toggle;
-    std::function<void(double)> on_change;
-};
-
-struct PanelSection {
-    std::string title;
-    int header_row = -1;
-    bool open = false;
-};
-
-class SidePanel {
+// One slider row: the caption over "-", the slider (which takes no touches), "+" and the value label.
+class SliderRow : public VBox {
 public:
-    explicit SidePanel(std::string name) : _name(std::move(name)) {}
-    const std::string& name() const { return _name; }
-    bool visible() const { return _visible; }
-    void set_visible(bool on) { _visible = on; }
-
-    std::vector<PanelRow>& rows() { return _rows; }
-    const std::vector<PanelRow>& rows() const { return _rows; }
-    std::vector<PanelSection>& sections() { return _sections; }
-    const std::vector<PanelSection>& sections() const { return _sections; }
-    // Rows shown now: outside every section, or inside the open one (headers always).
-    bool row_shown(int i) const;
-
-    float scroll = 0.0f;  // content offset, px, >= 0
+    SliderRow(TouchFlags& flags, const std::string& caption, double min, double max, double step_size, double value,
+              std::string suffix, std::function<void(double)> on_change, std::shared_ptr<Font> caption_font);
+    Slider* slider() const { return _slider; }
+    Label* value_label() const { return _value; }
+    Button* minus() const { return _minus; }
+    Button* plus() const { return _plus; }
+    // A stepper press as a finger gives it (dir -1 or +1).
+    void step(int dir);
 
 private:
-    std::string _name;
-    bool _visible = false;
-    std::vector<PanelRow> _rows;
-    std::vector<PanelSection> _sections;
+    TouchFlags& _flags;
+    Slider* _slider = nullptr;
+    Label* _value = nullptr;
+    Button* _minus = nullptr;
+    Button* _plus = nullptr;
+    std::string _suffix;
+    std::function<void(double)> _on_change;
 };
 
-// Builds rows into the panel being built, in the order called.
+// A toggle row: the caption beside a switch.
+struct ToggleRow {
+    Control* row = nullptr;
+    Toggle* toggle = nullptr;
+};
+
+// A side panel: its scroll area and root column, and its accordion sections.
+class SidePanel : public PanelContainer {
+public:
+    struct Section {
+        std::string title;
+        Button* header = nullptr;
+        VBox* content = nullptr;
+    };
+
+    explicit SidePanel(std::string panel_name);
+    const std::string& panel_name() const { return _name; }
+    ScrollArea* scroll() const { return _scroll; }
+    VBox* root() const { return _root; }
+    std::vector<Section>& sections() { return _sections; }
+    // Index of the open section, -1 when all are closed.
+    int open_section() const;
+    // A header press, as the accordion takes it (help-swallowed presses do nothing).
+    void press_header(int section);
+
+private:
+    friend class PanelKit;
+    std::string _name;
+    ScrollArea* _scroll = nullptr;
+    VBox* _root = nullptr;
+    std::vector<Section> _sections;
+    TouchFlags* _flags = nullptr;
+};
+
 class PanelKit {
 public:
-    using HelpRegister = std::function<void(const std::string& key, const std::string& kind)>;
+    using HelpRegister = std::function<void(Control* control, const std::string& key, const std::string& kind)>;
 
     PanelKit(TouchFlags& flags, HelpRegister help) : _flags(flags), _help(std::move(help)) {}
 
-    SidePanel& make_panel(const std::string& name);
-    void add_collapsible(const std::string& title, bool expanded);
-    int add_button_row(const std::string& text, std::function<void()> on_press);
-    int add_toggle_row(const std::string& text, bool value, std::function<void(bool)> on_toggle);
-    int add_slider_row(const std::string& text, double min, double max, double step, double value,
-                       const std::string& suffix, std::function<void(double)> on_change);
-    int add_readout_row(const std::string& text);
-
-    // Presses, as the chrome reports a finished tap on a row (or on a stepper with dir -1 / +1).
-    void press_row(SidePanel& panel, int row);
-    void press_stepper(SidePanel& panel, int row, int dir);
-    // Sets a slider from code: label and on_change follow when the value changes.
-    void set_slider_value(SidePanel& panel, int row, double value);
-
-    std::vector<std::unique_ptr<SidePanel>>& panels() { return _panels; }
+    void set_theme(std::shared_ptr<Theme> theme) { _theme = std::move(theme); }
+    void set_help(HelpRegister help) { _help = std::move(help); }
     TouchFlags& flags() { return _flags; }
 
+    // `_make_panel`: a hidden panel on `layer`, left, between the bars; the panel being built.
+    SidePanel* make_panel(Control* layer, const std::string& name);
+    // `_add_collapsible`: an accordion section of the panel being built; its content gets the next rows.
+    void add_collapsible(const std::string& title, bool expanded);
+    Button* add_button_row(const std::string& text, std::function<void()> on_press);
+    ToggleRow add_toggle_row(const std::string& text, bool value, std::function<void(bool)> on_toggle);
+    SliderRow* add_slider_row(const std::string& text, double min, double max, double step, double value,
+                              const std::string& suffix, std::function<void(double)> on_change,
+                              Control* parent = nullptr);
+    Label* add_readout_row(const std::string& text);
+    AudioScope* add_scope_row(const std::string& text, GlobalBus* bus);
+    // `_make_label`: text at size 20, centred vertically, letting touches pass.
+    Label* make_label(Control* parent, const std::string& text);
+
+    // The font of captions (glyph spacing +3) at `size`.
+    std::shared_ptr<Font> label_font(int size);
+    std::shared_ptr<Font> body_font(int size);
+    std::shared_ptr<Font> font(int size, int spacing);
+    const HelpRegister& help() const { return _help; }
+
+    const std::vector<SidePanel*>& panels() const { return _panels; }
+    // The help section that the next row's key begins with (the effect settings set their own).
+    void set_help_section(std::string s) { _help_section = std::move(s); }
+
 private:
-    SidePanel& _cur() { return *_panels.back(); }
-    void _register(const std::string& caption, const std::string& kind);
+    Control* _target();
+    Control* _wrap(Control* parent);  // `_row_wrap`: 18 px left and right, 6 px top and bottom
+    void _register(Control* c, const std::string& caption);
 
     TouchFlags& _flags;
     HelpRegister _help;
-    std::vector<std::unique_ptr<SidePanel>> _panels;
+    std::shared_ptr<Theme> _theme;
+    std::vector<SidePanel*> _panels;
     std::string _help_section;
-    int _cur_section = -1;
+    Control* _params_vbox = nullptr;
 };
-
-// Geometry of a side panel on a screen of `screen` size.
-Rect2 side_panel_rect(Vec2 screen);
 
 }  // namespace vxr

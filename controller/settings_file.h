@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "controller/effect_table.h"
+#include "controller/vocab.h"
 #include "core/config_file.h"
 #include "core/config_value.h"
 
@@ -27,8 +28,6 @@ namespace vxr {
 
 inline constexpr const char* SETTINGS_FILE_NAME = "settings.cfg";
 
-inline constexpr const char* MODE_NAMES[4] = {"Manual", "Sequential", "Random", "LFO"};
-inline constexpr const char* DUAL_FEED_NAMES[2] = {"Tex", "Player"};
 
 struct DeckSettings {
     int mode = 0;  // SwitchMode, 0..3

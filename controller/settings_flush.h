@@ -1,8 +1,9 @@
 #pragma once
 // SettingsFlush: when the settings file is written. mark_dirty() on every change that is saved; the file is
 // written once SAVE_DELAY_SEC of frame time have passed since the first unsaved change (later changes do
-// not postpone it), and at once by flush_now() (pause, close). The write itself is the owner's function.
-// Main thread.
+// not postpone it), and at once by flush_now() (pause, close). The write itself is the owner's function;
+// when it reports failure the changes stay marked unsaved, so the next flush, pause or close tries again
+// instead of the values being lost at the next close. Main thread.
 #include <functional>
 
 namespace vxr {
@@ -11,7 +12,8 @@ class SettingsFlush {
 public:
     static constexpr double SAVE_DELAY_SEC = 1.5;
 
-    explicit SettingsFlush(std::function<void()> save) : _save(std::move(save)) {}
+    // `save` answers whether the file was written.
+    explicit SettingsFlush(std::function<bool()> save) : _save(std::move(save)) {}
 
     void mark_dirty() { _dirty = true; }
     bool dirty() const { return _dirty; }
@@ -21,7 +23,9 @@ public:
     bool flush_now();
 
 private:
-    std::function<void()> _save;
+    bool _write();
+
+    std::function<bool()> _save;
     bool _dirty = false;
     double _accum = 0.0;
 };

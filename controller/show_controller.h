@@ -1,28 +1,43 @@
 #pragma once
-// ShowController: the root of the main scene, and the spine of the show: it holds the start-up order and
-// the order of the per-frame step, and wires the concerns to each other and to the services. Each concern
-// lives in a file of its own (deck source, render route, effect choice, status line, settings flush, the
-// chrome's bars and panels); this file only says who runs when. Neighbours that are not built yet are
-// optional functions in ShowHooks, called at their place in the order.
+// ShowController: the root of the main scene and the spine of the show. It holds the two orders the show
+// depends on, the start-up sequence and the per-frame step, and wires the concerns to each other and to
+// the services; each concern lives in a file of its own and talks to the others through the narrow
+// functions and signals wired here:
+//   status_line (the one status line)      show_settings (settings.cfg: record, reader, writer, flush)
+//   effect_chain (effects, quality)        deck_source (clips or camera, camera fallback)
+//   render_route (who feeds whom)          audio_input (sound settings, tap tempo)
+//   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
+//   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
+//   input_router (touch flags, keys)       tour, soak_run
+// Neighbours that have not landed are optional functions in ShowHooks, called at their place in the order.
 // Main thread. process() is the per-frame step; the frame loop runs the services before it.
 //
-//   ShowController show(scene, services, hooks);
-//   tree.root().add_child(...);   show.start();   each frame: show.process(dt)
+//   ShowController* show = tree.root().make_child<ShowController>(scene, services, hooks);
+//   show->start();   each frame: tree.process(dt) calls show->process(dt)
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controller/audio_input.h"
 #include "controller/chrome_layer.h"
+#include "controller/clips_folder.h"
+#include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
-#include "controller/effect_choice.h"
+#include "controller/effect_chain.h"
+#include "controller/input_router.h"
 #include "controller/nav_bar.h"
 #include "controller/panel_kit.h"
 #include "controller/render_route.h"
-#include "controller/settings_flush.h"
+#include "controller/shell.h"
 #include "controller/show_ports.h"
+#include "controller/show_settings.h"
+#include "controller/side_panels.h"
+#include "controller/soak_run.h"
+#include "controller/status_bar.h"
 #include "controller/status_line.h"
+#include "controller/tour.h"
 #include "controller/vocab.h"
 #include "platform/scene/node.h"
 
@@ -30,10 +45,12 @@ namespace vxr {
 
 class BeatClock;
 class GlobalBus;
+class RenderGraph;
 class RenderTarget;
-class SectionedConfigFile;
 class Storage;
+class Theme;
 class Timers;
+class UiRoot;
 class VextrelPresentation;
 
 // What the main scene hands over.
@@ -43,7 +60,7 @@ struct ShowScene {
     CameraPort* camera_engine = nullptr;
     EffectStagePort* shader_slot = nullptr;
     OutputWarpPort* quad_warp = nullptr;
-    Node* ui_layer = nullptr;  // the chrome layer is added here
+    UiRoot* ui_layer = nullptr;  // the interface layer: the preview, then the chrome layer
 };
 
 // The application-wide services and the runtime's facilities.
@@ -58,8 +75,7 @@ struct ShowServices {
     VextrelPresentation* presentation = nullptr;  // none on the desktop
     std::function<void(std::function<void()>)> defer;  // to the end of the current frame
     std::function<double()> fps;                       // the frame loop's measured rate
-    std::function<Vec2()> screen_size;                 // the window's size in interface pixels
-    std::function<std::vector<EffectSpec>()> effect_table;
+    std::function<Vec2()> screen_size;                 // the window's size in pixels
     std::function<void(DeckEngine&)> bind_library;     // ClipLibrary bound to lane A's engine
     std::function<std::unique_ptr<SoakSampler>()> make_sampler;
     std::function<std::string()> device_name;
@@ -67,25 +83,31 @@ struct ShowServices {
 
 // Neighbouring concerns, each called at its place in the start-up or the frame; all optional.
 struct ShowHooks {
+    // Start-up.
     std::function<void()> mod_init_defaults, load_sequence, apply_cue_target;
-    std::function<void(const SectionedConfigFile&)> read_settings;
-    std::function<void(SectionedConfigFile&)> write_settings;
     std::function<void()> build_warp_editor, build_region_compositor, build_mask_overlay, build_calibration,
-        build_mode_sections, build_fx_sections, build_lib_sections;
-    std::function<void()> after_first_frame;  // warp slot 1, saved regions
+        build_heat_watch;
+    std::function<void()> after_first_frame;  // warp slot 1, the saved regions
     std::function<void()> build_outputs;      // LED, link, OSC, tracking
-    std::function<void(double)> advance_clock, tick_learn_floor, tick_flip, tick_xfade;
-    std::function<void()> drive_playback_speed, update_seq_playhead, apply_mod_targets;
+    std::function<void()> build_perf_strip, rearm_lane_b;
+    // Per frame.
+    std::function<void()> refresh_output_texture, apply_mod_targets;
+    std::function<void(double)> rec_poll, advance_clock, tick_learn_floor, tick_flip, tick_xfade;
+    std::function<void()> drive_playback_speed, update_seq_playhead;
+    // The regions: present, and their intensity.
+    std::function<bool()> regions_present;
+    std::function<void(float)> set_region_intensity;
 };
 
 class ShowController : public Node {
 public:
-    static constexpr double INTENSITY_EPS = 0.004;
-    static constexpr double FPS_SAMPLE_SEC = 0.5;
-    static constexpr int FPS_WARN = 50;
-    static constexpr double TOUR_DELAY_SEC = 2.0;
-    static constexpr double FOLDER_PROMPT_SEC = 2.5;
-    static constexpr const char* SETTINGS_FILE = "settings.cfg";
+    static constexpr int TEXTURE_CHECK_FRAMES = 15;
+    static constexpr int READOUT_FRAMES = 6;
+    // The audio intensity's base and amount (the deck's, until the modulation matrix takes it over).
+    static constexpr double AUDIO_BASE = 0.15;
+    static constexpr double AUDIO_AMOUNT = 1.6;
+    // The navigation bar's minimum width; a narrower window scales the interface down to fit it.
+    static constexpr float MIN_UI_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
 
     ShowController(ShowScene scene, ShowServices services, ShowHooks hooks = {});
     ~ShowController() override;
@@ -94,128 +116,107 @@ public:
     void start() override;
     // The per-frame step.
     void process(double delta_sec) override;
+    // Every event, before the interface (the touch flags); never consumes.
+    bool input(const InputEvent& event) override;
+    // What no control took: the shortcut keys and the Back key.
+    bool unhandled_input(const InputEvent& event) override;
 
     // The application's notifications.
-    void on_pause();
-    void on_close();
-    void on_resume();
-    void on_back_requested();
-    void on_key(const InputEvent& event);
-
-    // Operations the interface and the shortcuts call.
-    void flash_status(const std::string& text) { _status.flash(text); }
-    void mark_dirty() { _flush.mark_dirty(); }
-    void tap_tempo();
-    void rescan();
-    void apply_quality();
-    void set_quality(Quality q);
+    void on_pause() { _shell.on_pause(); }
+    void on_close() { _shell.on_close(); }
+    void on_resume() { _shell.on_resume(); }
+    void on_back_requested() { _shell.on_back_requested(); }
 
     // Concerns, for neighbours and tests.
     StatusLine& status() { return _status; }
-    SettingsFlush& settings_flush() { return _flush; }
+    ShowSettings& settings() { return _settings; }
+    EffectChain& effects() { return _effects; }
     DeckSource& deck_source() { return _deck; }
     RenderRoute& route() { return _route; }
-    EffectChoice& effects() { return _effects; }
+    AudioInput& audio() { return _audio; }
     NavBar& nav() { return _nav; }
-    StatusBarModel& status_bar() { return _bar; }
+    StatusBar& status_bar() { return _bar; }
     PanelKit& panels() { return _kit; }
-    ChromeLayer* chrome() { return _chrome; }
+    SidePanels& side_panels() { return _panels; }
+    DeckReadouts& readouts() { return _readouts; }
+    ManualIntensity& manual_intensity() { return _manual; }
+    ClipsFolder& clips_folder() { return _clips; }
+    Shell& shell() { return _shell; }
+    Tour& tour() { return _tour; }
+    SoakRun& soak() { return _soak; }
     TouchFlags& touch_flags() { return _flags; }
-    Quality quality() const { return _quality; }
-    const std::string& settings_path() const { return _settings_path; }
+    ChromeLayer* chrome() const { return _chrome.get(); }
+    PreviewRect* preview() const { return _preview.get(); }
+    const std::shared_ptr<Theme>& theme() const { return _theme; }
 
-    // The order in which start-up ran its steps (names), for the order tests.
-    const std::vector<std::string>& startup_log() const { return _startup_log; }
-    // The intensity last pushed into the effect (-1 = push at the next frame).
-    double last_intensity() const { return _last_intensity; }
-    // Read by the frame step; the fader writes these.
-    double manual_intensity = 1.0;
-    bool intensity_override = false;
-    std::uint64_t frames() const { return _frames; }
-    // Time spent in the per-frame step itself (steady clock), summed since start, microseconds.
-    std::int64_t step_usec_total() const { return _step_usec; }
-
+    // `_output_size`: the output basis in pixels.
+    Vec2 output_size() const { return _output_px; }
+    // `_ui_size`: the interface's size (the window over the UI scale); `_output_to_screen`.
+    Vec2 ui_size() const { return _ui_size; }
+    ScreenTransform output_to_screen() const;
     // Deck intensity: the fader while dragged, else the audio base plus level times amount.
     double deck_intensity() const;
+
+    // The names of the start-up steps as they ran, for the order tests.
+    const std::vector<std::string>& startup_log() const { return _startup_log; }
+    std::uint64_t frames() const { return _frames; }
+    // The per-frame step's own CPU time (this thread's clock), summed since start, microseconds.
+    std::int64_t step_usec_total() const { return _step_usec; }
 
 private:
     void _step(const char* name) { _startup_log.emplace_back(name); }
     void _frame_step(double delta_sec);
-    void _load_settings();
-    void _save_settings();
+    void _apply_global_theme();
+    void _prime_from_settings();
+    void _collect_settings(SettingsRecord& r) const;
     void _connect_clock_and_sound();
     void _connect_lane_a();
-    void _connect_storage();
-    void _connect_camera();
     void _render_chain();
+    void _build_preview();
     void _build_controls();
-    void _build_mode_panel();
-    void _build_fx_panel();
-    void _build_params_panel();
     void _probe_presentation();
-    void _start_s4();
-    void _update_fps(double delta_sec);
-    void _refresh_readouts();
+    void _on_resize();
     void _refresh_nav_values();
-
-    void _on_clips_ready(int count);
-    void _on_clip_changed(const std::string& name, int index, int count);
-    void _on_clip_missing(const std::string& dir);
-    void _on_storage_folder_changed(const std::string& dir);
-    void _on_demo_clips_done(int copied, int skipped);
-    void _play_first_when_needed(bool force);
+    SoakContext _soak_context() const;
 
     ShowScene _scene;
     ShowServices _svc;
     ShowHooks _hooks;
 
     StatusLine _status;
-    SettingsFlush _flush;
+    ShowSettings _settings;
+    EffectChain _effects;
     RenderRoute _route;
     DeckSource _deck;
-    EffectChoice _effects;
-    Theme _theme;
+    AudioInput _audio;
     TouchFlags _flags;
     PanelKit _kit;
     NavBar _nav;
-    StatusBarModel _bar;
-    ChromeLayer* _chrome = nullptr;
+    StatusBar _bar;
+    SidePanels _panels;
+    ManualIntensity _manual;
+    DeckReadouts _readouts;
+    ClipsFolder _clips;
+    Shell _shell;
+    Tour _tour;
+    SoakRun _soak;
+    InputRouter _input;
 
-    std::string _settings_path;
+    std::shared_ptr<Theme> _theme;
+    Ref<ChromeLayer> _chrome;
+    Ref<PreviewRect> _preview;
+
+    Vec2 _output_px{OUTPUT_W, OUTPUT_H};
+    Vec2 _window{0, 0};
+    Vec2 _ui_size{0, 0};
     int _saved_clip_index = 0;
-    Quality _quality = Quality::FULL;
-    bool _tour_seen = false;
-    double _saved_bpm = 120.0;
     SwitchMode _mode = SwitchMode::MANUAL;
 
     std::uint64_t _frames = 0;
     std::int64_t _step_usec = 0;
-    double _last_intensity = -1.0;
-    double _fps_accum = 0.0;
-    int _fps_shown = -1;
-    int _fps_side = -1;  // 1: at or above FPS_WARN
-
-    // Soak run.
-    std::unique_ptr<SoakSampler> _s4;
-    std::string _s4_run;
-    double _s4_secs = 600.0;
-    double _s4_delay = 20.0;
-
-    // Mode panel readouts (row indexes; -1 = none).
-    SidePanel* _mode_panel = nullptr;
-    SidePanel* _fx_panel = nullptr;
-    SidePanel* _lib_panel = nullptr;
-    int _row_intensity_out = -1;
-    int _row_sources = -1;
-    std::vector<int> _fx_rows;
-
     bool _started = false;
     std::vector<std::string> _startup_log;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
-
-// The soak run's name as it may stand in a file name: letters, digits, '_' and '-', at most 40; "run"
-// when nothing is left.
-std::string soak_run_name(const std::string& raw);
 
 }  // namespace vxr

@@ -15,6 +15,7 @@
 
 namespace vxr {
 
+class Material;
 class RenderTarget;
 
 // A deck lane's clip engine: a pool of clip paths, one on air, seamless jumps.
@@ -52,15 +53,9 @@ public:
     Signal<std::string> camera_failed;  // reason
 };
 
-// One effect as the stage applies it.
-struct EffectSpec {
-    std::string name;
-    std::string shader;  // "" = the plain picture
-    bool history = false;
-    bool slices = false;
-};
-
-// The effect stage: a render target at the quality size drawing its input through one effect.
+// The effect stage: a render target at the quality size drawing its input through one effect, with the
+// one effect material of the run (a new shader keeps the material and its values) and the history and
+// slit-scan buffers the effects ask for.
 class EffectStagePort {
 public:
     virtual ~EffectStagePort() = default;
@@ -69,11 +64,15 @@ public:
     virtual std::shared_ptr<Texture> texture() const = 0;
     virtual RenderTarget& target() = 0;
     virtual void set_size(int width, int height) = 0;
-    // Puts the effect's shader on the stage (history and slices as its flags ask); false when the shader
-    // could not be had (then the plain picture shows).
-    virtual bool apply_effect(const EffectSpec& effect) = 0;
-    // Sets a float uniform on the effect material; false when the stage has no shader.
-    virtual bool set_uniform(const std::string& name, float value) = 0;
+    // Puts the shader file's program on the material ("" = the plain picture); false when it could not be
+    // had (then the plain picture draws, and the caption says so in the log).
+    virtual bool set_shader(const std::string& shader) = 0;
+    // The stage's material; null before the stage has one.
+    virtual Material* material() = 0;
+    virtual void set_history_enabled(bool on) = 0;
+    virtual void set_slice_history_enabled(bool on) = 0;
+    virtual void set_slice_bands(int bands) = 0;
+    virtual void set_slice_axis(int axis) = 0;
 };
 
 // The output warp inside the output world.

@@ -29,6 +29,17 @@ inline Quality quality_from_int(long long v) {
 enum class SwitchMode { MANUAL = 0, SEQUENTIAL = 1, RANDOM = 2, LFO = 3 };
 inline constexpr std::array<const char*, 4> MODE_NAMES = {"Manual", "Sequential", "Random", "LFO"};
 
+// The display modes of the presentation display (their behaviour comes with the display concern).
+enum class DisplayMode { DUAL = 0, MIRROR = 1 };
+inline constexpr std::array<const char*, 2> DISPLAY_MODE_NAMES = {"Dual", "Mirror"};
+enum class DualFeed { TEXTURE = 0, PLAYER = 1 };
+inline constexpr std::array<const char*, 2> DUAL_FEED_NAMES = {"Tex", "Player"};
+// "DUAL·%s" with the feed's caption upper-cased, or "MIRROR".
+inline std::string display_mode_label(int display_mode, int dual_feed) {
+    if (display_mode == 1) return "MIRROR";
+    return std::string("DUAL\u00B7") + (dual_feed == 1 ? "PLAYER" : "TEX");
+}
+
 // Palette (the widget kit's colours, kept here so the controller draws with the same values).
 inline constexpr Color J6_GREEN{0.0f, 1.0f, 0.255f, 1.0f};
 inline constexpr Color J6_TEXT{0.929f, 0.929f, 0.929f, 1.0f};

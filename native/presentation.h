@@ -9,8 +9,11 @@
 // getRecorderStats answers "|"-joined fields: 1 elapsed seconds, 3 bytes per second, 4 sound-input count,
 // 6 error text, 7 "0" while no sound has been encoded (0, 2 and 5 unused). Recording files answer "ok",
 // "busy-recording", "no-player", "missing-file", "not-shareable" or a failure reason.
-// Method names are the component's own. tests/native/presentation_fake.h is a test double.
+// Method names are the component's own. tests/native/presentation_fake.h is a test double; the answers'
+// readers below are what every caller uses, so a missing or short field never reads as a value.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +52,31 @@ public:
     Signal<int, int> texture_output_ready;  // surface width, height
     Signal<> texture_output_lost;
 };
+
+// A start's answer: "ok:..." means started; anything else (also an empty answer) is the refusal reason.
+struct PresentationAnswer {
+    bool ok = false;
+    std::string reason;  // empty when ok
+};
+PresentationAnswer read_presentation_answer(const std::string& answer);
+
+// getRecorderStats, read by the rule of its fields: 1, 3 and 6 only when at least 7 fields came, 4 and 7
+// only when 8 did; numbers that do not parse (or are not finite) read as absent.
+struct RecorderStats {
+    std::optional<double> elapsed_sec;    // field 1
+    std::optional<double> bytes_per_sec;  // field 3
+    std::optional<long long> sound_inputs;  // field 4: above 0 while sound arrives
+    std::optional<std::string> error;     // field 6: empty while fine
+    std::optional<bool> no_sound_encoded;  // field 7 == "0"
+};
+RecorderStats read_recorder_stats(const std::string& text);
+
+// openRecording and shareRecording answer one of these words, or a failure reason (FAILED).
+enum class RecordingFileResult { OK, BUSY_RECORDING, NO_PLAYER, MISSING_FILE, NOT_SHAREABLE, FAILED };
+RecordingFileResult read_recording_file_result(const std::string& answer);
+
+// The presentation component of this build, looked up once at start-up: none on the desktop (the
+// desktop's own display comes as a stand-in of its own), so every caller's "not present" path runs.
+std::unique_ptr<VextrelPresentation> find_presentation_component();
 
 }  // namespace vxr

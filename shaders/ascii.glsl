@@ -13,6 +13,14 @@ uniform int text_chars[64];
 uniform int alphabet[37];
 
 const int BLANK = 36;
+// The same glyph table, for materials that were never given one (a drawn region's effect gets only
+// "intensity"): "A" is never blank, so a zero there means no table was written.
+const int GLYPHS[37] = int[37](
+    18415150, 16301615, 31491134, 16303663, 32554047, 1096767, 32039998, 18415153,
+    32641183, 6594844, 18128177, 32539681, 18405233, 18667121, 15255086, 1097263,
+    25646638, 18136623, 16267326, 4329631, 15255089, 4539953, 18732593, 18157905,
+    4329809, 32575775, 15324974, 14815428, 32584238, 16265743, 9415048, 16268351,
+    15252526, 2236959, 15252014, 15235630, 0);
 // Glyph codes from sparse to dense: blank Y 1 T C O N A 0 E.
 const int RAMP[10] = int[10](36, 24, 27, 19, 2, 14, 13, 0, 26, 4);
 
@@ -56,7 +64,8 @@ void main() {
     if (in_cell.x >= 0.0 && in_cell.y >= 0.0 && in_cell.x < 5.0 && in_cell.y < 5.0) {
         int c = int(in_cell.x);
         int r = int(in_cell.y);
-        lit = ((alphabet[code] >> (r * 5 + c)) & 1) == 1;
+        int bits = alphabet[0] != 0 ? alphabet[code] : GLYPHS[code];
+        lit = ((bits >> (r * 5 + c)) & 1) == 1;
     }
     // Glyphs carry the cell's colour, lifted so dark cells still read; the ground is near black.
     vec3 ink = mode == 3 ? max(src.rgb, vec3(0.25)) * 1.2 : src.rgb * 1.3 + 0.08;

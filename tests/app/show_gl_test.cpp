@@ -12,6 +12,13 @@
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
+#include "engine/camera_engine.h"
+#include "engine/clip_engine.h"
+#include "engine/shader_slot.h"
+#include "platform/gfx/render_graph.h"
+#include "platform/gfx/render_target.h"
+#include "ui/j6_dialog.h"
+#include "platform/ui/ui_root.h"
 #include "platform/gfx/read_back.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/frame_loop.h"
@@ -49,8 +56,8 @@ struct ShowRun {
         app.reset();
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
-    void frame() {
-        clock.advance_usec(33'333);
+    void frame(std::int64_t usec = 33'333) {
+        clock.advance_usec(usec);
         loop.tick();
     }
     // Steps frames until `done` holds, giving the decoder threads real time between frames.
@@ -63,7 +70,7 @@ struct ShowRun {
         return done();
     }
     ShowController& show() { return app->controller(); }
-    std::string clip() { return show().status_bar().clip; }
+    std::string clip() { return show().status_bar().clip(); }
 };
 
 double mean_level(const Image& img) {
@@ -104,7 +111,7 @@ TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
         EXPECT_GT(mean_diff(a, b), 0.5);
 
         // NEXT cell, then the RIGHT key.
-        run.show().nav().press(static_cast<int>(NavCellId::NEXT));
+        run.show().nav().press(NavCellId::NEXT);
         EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 2/", 0) == 0; })) << run.clip();
         InputEvent right;
         right.type = InputType::KEY;
@@ -145,6 +152,62 @@ TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
         EXPECT_TRUE(std::filesystem::exists(data.path() / "settings.cfg.bad"));
         EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
     }
+}
+
+// Which offscreen targets draw: only those on air. The camera's while the deck shows it, the history and
+// slit-scan buffers while their effect is chosen; lane A's decoder on air every frame.
+TEST_F(ShowGl, RenderTargetsDrawOnlyWhileOnAir) {
+    if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
+    test::TempDir data;
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    ShowRun run(*gfx, data.path());
+    ASSERT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
+    auto drawn = [&](RenderTarget* t) {
+        auto order = gfx->graph().frame_order();
+        return t && std::find(order.begin(), order.end(), t) != order.end();
+    };
+    ShaderSlot& stage = run.app->effect_stage();
+    EXPECT_TRUE(drawn(&stage.target()));
+    EXPECT_TRUE(drawn(&run.app->output_world()));
+    EXPECT_FALSE(drawn(&run.app->camera().target()));
+    EXPECT_NE(drawn(&run.app->lane_a().target_a()), drawn(&run.app->lane_a().target_b()));  // one on air
+
+    auto& fx = run.show().effects();
+    fx.set_effect(effect_index("Trails"));
+    run.frame();
+    EXPECT_TRUE(drawn(stage.history_target()));
+    fx.set_effect(effect_index("Slit-Scan"));
+    run.frame();
+    EXPECT_FALSE(drawn(stage.history_target()));
+    EXPECT_TRUE(stage.slices_enabled());  // its ring draws one band a frame (once each), nested in the stage
+    EXPECT_EQ(stage.slice_bands(), 32);
+    fx.set_effect(effect_index("Bloom"));
+    run.frame();
+    EXPECT_FALSE(stage.slices_enabled());
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_NE(stage.slice_target(k), nullptr);
+        EXPECT_EQ(stage.slice_target(k)->update_mode(), UpdateMode::DISABLED);
+    }
+
+    // The deck camera on a machine without one: the camera draws while it is tried, then its failure
+    // returns the deck to clips (saved so) and offers a retry.
+    if (std::filesystem::exists("/dev/video0")) return;
+    run.show().deck_source().cycle_source();
+    EXPECT_EQ(run.show().deck_source().source(), ClipSource::CAMERA);
+    for (int i = 0; i < 40 && !J6Dialog::topmost(*run.app->ui_layer()); ++i) run.frame(250'000);
+    J6Dialog* d = J6Dialog::topmost(*run.app->ui_layer());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->title_label()->text(), "CAMERA UNAVAILABLE");
+    EXPECT_EQ(run.show().deck_source().source(), ClipSource::VIDEO);
+    EXPECT_EQ(stage.input(), run.app->lane_a().active_texture());
+    run.frame();
+    EXPECT_FALSE(drawn(&run.app->camera().target()));
+    // Pause writes the pending settings at once: the deck's source is clips again.
+    run.show().on_pause();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load((data.path() / "settings.cfg").string()).ok());
+    EXPECT_EQ(f.get_int("deck", "source", -1), 0);
+    EXPECT_TRUE(f.get_bool("help", "tour_seen", false));  // what was there stays
 }
 
 }  // namespace vxr

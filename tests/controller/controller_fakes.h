@@ -3,10 +3,12 @@
 // camera, an effect stage with a real render target on a graph without GL, a warp, a soak sampler.
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "controller/dialog_port.h"
 #include "controller/show_ports.h"
+#include "platform/gfx/material.h"
 #include "platform/gfx/render_graph.h"
 #include "platform/gfx/render_target.h"
 
@@ -53,10 +55,12 @@ struct FakeCamera : CameraPort {
 struct FakeStage : EffectStagePort {
     explicit FakeStage(RenderGraph& g) : target_(g, "ShaderSlot", 1920, 1080) {}
     RenderTarget target_;
+    Material material_;  // no program: the values only
     std::shared_ptr<Texture> in;
-    std::vector<std::string> applied;
-    std::vector<std::pair<std::string, float>> uniforms;
-    bool shader = false;
+    std::vector<std::string> calls;  // set_shader, history, slices, bands, axis in order
+    bool history = false, slices = false;
+    int bands = 0, axis = 0;
+    bool fail_shaders = false;  // every shader file "fails to build"
     int w = 1920, h = 1080;
 
     void set_input(std::shared_ptr<Texture> t) override { in = std::move(t); }
@@ -64,15 +68,19 @@ struct FakeStage : EffectStagePort {
     std::shared_ptr<Texture> texture() const override { return target_.texture(); }
     RenderTarget& target() override { return target_; }
     void set_size(int ww, int hh) override { w = ww, h = hh; }
-    bool apply_effect(const EffectSpec& e) override {
-        applied.push_back(e.name);
-        shader = !e.shader.empty();
-        return shader;
+    bool set_shader(const std::string& name) override {
+        calls.push_back("shader " + (name.empty() ? std::string("passthrough") : name));
+        return name.empty() || !fail_shaders;
     }
-    bool set_uniform(const std::string& name, float v) override {
-        if (!shader) return false;
-        uniforms.push_back({name, v});
-        return true;
+    Material* material() override { return &material_; }
+    void set_history_enabled(bool on) override { history = on, calls.push_back(on ? "history on" : "history off"); }
+    void set_slice_history_enabled(bool on) override { slices = on, calls.push_back(on ? "slices on" : "slices off"); }
+    void set_slice_bands(int n) override { bands = n, calls.push_back("bands " + std::to_string(n)); }
+    void set_slice_axis(int a) override { axis = a, calls.push_back("axis " + std::to_string(a)); }
+    // The "intensity" the material holds; -1 when none was written.
+    float intensity() const {
+        auto v = material_.uniform("intensity");
+        return v ? std::get<float>(*v) : -1.0f;
     }
 };
 
@@ -99,17 +107,29 @@ struct FakeSampler : SoakSampler {
 struct FakeDialogs : DialogPort {
     struct D {
         std::string title, body;
-        std::function<void()> retry;
+        std::function<void()> retry;  // RETRY, or a confirmation's accept
+        std::function<void()> cancel;
     };
     std::vector<D> open;
     void error(const std::string& t, const std::string& b, std::function<void()> r) override {
-        open.push_back({t, b, std::move(r)});
+        open.push_back({t, b, std::move(r), nullptr});
     }
-    void note(const std::string& t, const std::string& b) override { open.push_back({t, b, nullptr}); }
+    void note(const std::string& t, const std::string& b) override { open.push_back({t, b, nullptr, nullptr}); }
+    void confirm(const std::string& t, const std::string& b, const std::string&, std::function<void()> accept,
+                 const std::string&, std::function<void()> cancel) override {
+        open.push_back({t, b, std::move(accept), std::move(cancel)});
+    }
+    bool set_topmost_body(const std::string& b) override {
+        if (open.empty()) return false;
+        open.back().body = b;
+        return true;
+    }
     bool any_open() const override { return !open.empty(); }
     bool dismiss_topmost() override {
         if (open.empty()) return false;
+        auto cancel = open.back().cancel;
         open.pop_back();
+        if (cancel) cancel();
         return true;
     }
 };

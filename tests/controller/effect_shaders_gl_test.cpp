@@ -214,6 +214,27 @@ TEST_F(EffectShadersGl, AsciiCustomTextDrawsItsGlyphs) {
     EXPECT_TRUE(lit(11, 1));   // the next cell repeats the text
 }
 
+// A drawn region's ASCII gets only "intensity": it still draws glyphs, not an empty grid.
+TEST_F(EffectShadersGl, AsciiWithoutItsTablesStillDrawsGlyphs) {
+    constexpr int S = 60;
+    auto white = Texture::solid(S, S, 255, 255, 255, 255);
+    auto region = gfx->shaders().make_material("ascii");
+    region->set_uniform("intensity", 1.0f);
+    region->set_uniform("columns", 6.0f);
+    Image im = render(*region, white, S, S);
+    int lit = 0;
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) lit += im.pixel(x, y)[0] > 128;
+    EXPECT_GT(lit, S * S / 5);
+    // And it matches the table the controller writes.
+    Image written = render(*chosen(effect_index("ASCII"), 1.0f, [] {
+        EffectValues v;
+        v.ascii.columns = 6;
+        return v;
+    }()), white, S, S);
+    EXPECT_EQ(diff(im, written).max, 0);
+}
+
 // A slider's value on one effect must not reach another effect that declares the same uniform.
 TEST_F(EffectShadersGl, UniformStoreKeepsSharedNamesApart) {
     auto input = picture();

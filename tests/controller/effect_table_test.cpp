@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/gfx/material.h"
+#include "platform/gfx/shader.h"
 
 namespace vxr {
 namespace {
@@ -160,6 +163,34 @@ TEST(EffectTable, SavedSettingKeysMatchTheirDefaultsAndFeedDeclaredUniforms) {
         ASSERT_NE(w, nullptr);
         double written = k.integer ? std::get<int>(*w) : std::get<float>(*w);
         EXPECT_NEAR(written, k.def, 1e-6);
+    }
+}
+
+// A drawn region's effect gets only "intensity", so each shader's declared defaults must be the values
+// the controller writes when the effect is chosen with its defaults: a region looks as the deck does.
+TEST(EffectTable, ShaderDefaultsAreTheValuesWrittenOnChoosing) {
+    const EffectList& list = effect_list();
+    for (int i = 1; i < EFFECT_COUNT; ++i) {
+        SCOPED_TRACE(list[std::size_t(i)].name);
+        std::ifstream in(VXR_SOURCE_DIR "/shaders/" + list[std::size_t(i)].shader + ".glsl");
+        std::stringstream text;
+        text << in.rdbuf();
+        ShaderSource src = parse_shader_source(text.str());
+        ASSERT_TRUE(src.errors.empty());
+        ASSERT_TRUE(src.defaults.count("intensity"));
+        for (const UniformWrite& w : effect_param_writes(i, EffectValues{})) {
+            // The glyph and text tables (and the text's length with them) come only with the controller's write.
+            if (std::holds_alternative<std::vector<int>>(w.value) || w.name == "text_len") continue;
+            auto d = src.defaults.find(w.name);
+            ASSERT_NE(d, src.defaults.end()) << w.name;
+            auto as_double = [](const UniformValue& v) {
+                if (auto f = std::get_if<float>(&v)) return double(*f);
+                if (auto n = std::get_if<int>(&v)) return double(*n);
+                if (auto b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+                return -1e9;
+            };
+            EXPECT_NEAR(as_double(d->second), as_double(w.value), 1e-6) << w.name;
+        }
     }
 }
 

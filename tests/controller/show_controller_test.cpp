@@ -1,5 +1,5 @@
 // The spine with fakes: the start-up order that later steps rely on, the per-frame throttles, the
-// settings round trip, the Back key's chain and the soak run's arming.
+// settings round trip, the Back key's chain, the tour, the soak run's arming and the interface it builds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,13 +8,18 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
+#include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "platform/os/log.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/native/presentation_fake.h"
 #include "tests/support/temp_dir.h"
+#include "ui/help_text.h"
+#include "ui/j6_dialog.h"
 
 namespace vxr {
 
@@ -22,6 +27,7 @@ struct Show : ::testing::Test {
     test::TempDir dir;
     FakeClock clock;
     SceneTree tree;
+    UiRoot* ui = tree.root().make_child<UiRoot>();
     RenderGraph graph;
     RenderTarget output{graph, "OutputWorld", 1920, 1080};
     test::FakeStage stage{graph};
@@ -32,139 +38,203 @@ struct Show : ::testing::Test {
     test::FakeCamera camera;
     GlobalBus bus{nullptr};
     BeatClock beat{clock};
+    VextrelPresentation* presentation = nullptr;
+    double fps = 42.0;
     std::vector<std::string> order;  // what the hooks saw, in order
     test::FakeSampler* sampler = nullptr;
-    std::unique_ptr<ShowController> show;
+    bool real_sampler = false;  // the frame sampler that writes the log
+    ShowController* show = nullptr;
 
-    std::unique_ptr<ShowController> make() {
-        ShowScene scene{&output, deck, &camera, &stage, &warp, &tree.root()};
+    Show() { tree.set_input_handler(ui); }
+    ~Show() override {
+        tree.set_input_handler(nullptr);
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    }
+
+    ShowController* make() {
+        if (show) tree.root().remove_child(show);
+        ShowScene scene{&output, deck, &camera, &stage, &warp, ui};
         ShowServices svc;
         svc.bus = &bus;
         svc.beat_clock = &beat;
         svc.timers = &tree.timers();
         svc.graph = &graph;
         svc.data_dir = dir.path().string();
+        svc.presentation = presentation;
         svc.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
-        svc.fps = [] { return 42.0; };
+        svc.fps = [this] { return fps; };
         svc.screen_size = [] { return Vec2{1920, 1080}; };
-        svc.effect_table = [] {
-            return std::vector<EffectSpec>{{"Off", "", false, false}, {"RGB Shift", "rgb_shift", false, false},
-                                           {"Trails", "trails", true, false}};
-        };
         svc.bind_library = [this](DeckEngine&) { order.push_back("bind_library"); };
         svc.make_sampler = [this] {
+            if (real_sampler) {
+                return std::unique_ptr<SoakSampler>(
+                    std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(dir.path(), clock)));
+            }
             auto s = std::make_unique<test::FakeSampler>();
             sampler = s.get();
             return std::unique_ptr<SoakSampler>(std::move(s));
         };
         ShowHooks hooks;
-        hooks.read_settings = [this](const SectionedConfigFile&) { order.push_back("read_settings"); };
-        hooks.load_sequence = [this] { order.push_back("load_sequence"); };
-        hooks.build_region_compositor = [this] { order.push_back("build_region_compositor"); };
-        hooks.after_first_frame = [this] { order.push_back("after_first_frame"); };
-        hooks.build_outputs = [this] { order.push_back("build_outputs"); };
-        return std::make_unique<ShowController>(scene, svc, hooks);
+        auto note = [this](const char* what) { return [this, what] { order.push_back(what); }; };
+        hooks.mod_init_defaults = note("mod_init_defaults");
+        hooks.load_sequence = note("load_sequence");
+        hooks.apply_cue_target = note("apply_cue_target");
+        hooks.build_warp_editor = note("build_warp_editor");
+        hooks.build_region_compositor = note("build_region_compositor");
+        hooks.build_mask_overlay = note("build_mask_overlay");
+        hooks.build_calibration = note("build_calibration");
+        hooks.after_first_frame = note("after_first_frame");
+        hooks.build_outputs = note("build_outputs");
+        hooks.build_perf_strip = note("build_perf_strip");
+        hooks.rearm_lane_b = note("rearm_lane_b");
+        show = tree.root().make_child<ShowController>(scene, svc, hooks);
+        return show;
     }
     void frame(double dt = 1.0 / 60.0) {
-        show->process(dt);
+        clock.advance_usec(static_cast<std::int64_t>(dt * 1e6));
+        tree.process(dt);
         tree.timers().advance(dt);
         tree.flush_deferred();
+        tree.flush_frees();
     }
+    void write_settings(const std::string& text) { std::ofstream(settings()) << text; }
     std::string settings() const { return (dir.path() / "settings.cfg").string(); }
+    J6Dialog* dialog() { return J6Dialog::topmost(*ui); }
 };
 
 TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
-    show = make();
-    lane.calls.clear();
-    show->start();
-    const auto& log = show->startup_log();
-    auto at = [&](const char* s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
-    EXPECT_LT(at("effect_table"), at("load_settings"));
-    EXPECT_LT(at("load_settings"), at("lane_a"));
-    EXPECT_LT(at("lane_a"), at("bind_library"));
-    EXPECT_LT(at("render_chain"), at("builders"));
-    EXPECT_LT(at("builders"), at("apply_effect_and_source"));
-    EXPECT_LT(at("presentation"), at("outputs"));
+    make();  // the tree starts its nodes as they join it
+    show->start();  // once only
+    EXPECT_EQ(show->startup_log(),
+              (std::vector<std::string>{"clear_colour", "theme", "effect_table", "audio_defaults", "mod_defaults",
+                                        "load_settings", "help_timers", "load_sequence", "clock_and_sound", "lane_a",
+                                        "bind_library", "cue_target", "storage", "render_chain", "builders",
+                                        "apply_effect_and_source", "resize", "deferred", "presentation", "outputs",
+                                        "folder_prompt", "perf_strip", "soak", "lane_b"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "load_sequence", "bind_library",
+                                               "apply_cue_target", "build_warp_editor", "build_region_compositor",
+                                               "build_mask_overlay", "build_calibration", "build_outputs",
+                                               "build_perf_strip"}));
     // Lane A's start index is set before anything could scan; the engine starts itself.
     ASSERT_FALSE(lane.calls.empty());
     EXPECT_EQ(lane.calls[0], "set_start_index 0");
     EXPECT_EQ(std::count(lane.calls.begin(), lane.calls.end(), "scan"), 0);
-    EXPECT_EQ(order, (std::vector<std::string>{"read_settings", "load_sequence", "bind_library",
-                                               "build_region_compositor", "build_outputs"}));
     frame();
     EXPECT_EQ(order.back(), "after_first_frame");  // deferred to the end of the start-up frame
     EXPECT_EQ(stage.in, lane.tex);
     EXPECT_EQ(warp.src, stage.texture());
     EXPECT_FLOAT_EQ(warp.fw, 1920.0f);
+    EXPECT_EQ(output.update_mode(), UpdateMode::ALWAYS);
+    // The preview first in the interface layer, the chrome layer over it.
+    ASSERT_GE(ui->child_count(), 2u);
+    EXPECT_EQ(ui->child(0), show->preview());
+    EXPECT_EQ(ui->child(1), show->chrome());
+    EXPECT_EQ(show->preview()->texture(), output.texture());
 }
 
-TEST_F(Show, WithoutThePresentationComponentTheWholeInterfaceIsStillBuilt) {
-    LogCapture cap;
-    show = make();
+TEST_F(Show, TheSettingsPrimeTheStepsThatFollowAndLaneBComesBackLast) {
+    write_settings("[deck]\neffect = 10\nclip = 5\nquality = 2\nbpm = 500.0\nsource = 1\n"
+                   "[seq]\nlane_b_armed = true\n");
+    make();
     show->start();
-    EXPECT_NE(cap.text().find("[hdmi] plugin not present (desktop/editor build)"), std::string::npos);
-    EXPECT_NE(show->chrome(), nullptr);
-    EXPECT_EQ(show->panels().panels().size(), 3u);
-    EXPECT_FALSE(show->status_bar().out_green);
+    EXPECT_EQ(lane.start, 5);
+    EXPECT_EQ(show->effects().index(), 10);
+    EXPECT_EQ(show->nav().value(NavCellId::FX), "TRAILS");
+    EXPECT_TRUE(stage.history);
+    EXPECT_EQ(stage.w, 960);
+    EXPECT_DOUBLE_EQ(beat.bpm, 300.0);
+    EXPECT_EQ(show->deck_source().source(), ClipSource::VIDEO);
+    EXPECT_EQ(order.back(), "rearm_lane_b");
+    EXPECT_EQ(show->nav().bpm_text(), "300");
+    // Restoring the tempo does not count as a change; applying the effect does.
+    EXPECT_TRUE(show->settings().dirty());
+}
+
+TEST_F(Show, PresentationComponentPresentOrAbsent) {
+    {
+        LogCapture cap;
+        make();
+        show->start();
+        EXPECT_TRUE(cap.contains("[hdmi] plugin not present (desktop/editor build)"));
+        EXPECT_NE(show->chrome(), nullptr);
+        EXPECT_EQ(show->panels().panels().size(), 3u);
+        EXPECT_FALSE(show->status_bar().out_present());
+    }
+    test::FakePresentation fake;
+    presentation = &fake;
+    LogCapture cap;
+    make();
+    show->start();
+    EXPECT_TRUE(cap.contains("[hdmi] plugin ready: fake display 1920x1080"));
+    EXPECT_TRUE(show->status_bar().out_present());
+    for (int i = 0; i < 30; ++i) frame();
+    // No texture output or recording was started: the component is asked nothing per frame.
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"getDisplayInfo"}));
 }
 
 TEST_F(Show, IntensityIsPushedOnlyWhenItMovesAndNeverIntoOff) {
-    show = make();
+    make();
     show->start();
-    show->intensity_override = true;
-    show->manual_intensity = 1.0;
+    show->manual_intensity().override = true;
+    show->manual_intensity().value = 1.0;
     frame();
-    EXPECT_TRUE(stage.uniforms.empty());  // Off has no shader
+    EXPECT_FLOAT_EQ(stage.intensity(), -1.0f);  // Off has no shader
 
     show->effects().set_effect(1);
     frame();
-    ASSERT_EQ(stage.uniforms.size(), 1u);
-    show->manual_intensity = 1.004;  // exactly the epsilon (as far as doubles tell): not pushed
+    EXPECT_FLOAT_EQ(stage.intensity(), 1.0f);
+    show->manual_intensity().value = 1.004;  // exactly the epsilon: not pushed
     frame();
-    show->manual_intensity = 1.0045;
+    EXPECT_FLOAT_EQ(stage.intensity(), 1.0f);
+    show->manual_intensity().value = 1.0045;
     frame();
-    ASSERT_EQ(stage.uniforms.size(), 2u);
-    EXPECT_NEAR(stage.uniforms[1].second, 1.0045, 1e-6);
+    EXPECT_FLOAT_EQ(stage.intensity(), 1.0045f);
 
+    stage.material_.set_uniform("intensity", 7.0f);
     show->effects().set_effect(2);  // right after a change: pushed whatever its value
     frame();
-    EXPECT_EQ(stage.uniforms.size(), 3u);
+    EXPECT_FLOAT_EQ(stage.intensity(), 1.0045f);
+
+    // Without the fader the sound drives it: base 0.15 + level x 1.6.
+    show->manual_intensity().override = false;
+    bus.level = 0.5;
+    frame();
+    EXPECT_FLOAT_EQ(stage.intensity(), 0.95f);
 }
 
-TEST_F(Show, ReadoutsRefreshOnlyWhileTheModePanelIsShown) {
-    show = make();
+TEST_F(Show, ReadoutsRefreshOnlyWhileTheModePanelIsShownAndTheFrameRateLabelFollowsTheRate) {
+    make();
     show->start();
-    SidePanel& mode = *show->panels().panels()[0];
-    auto readout = [&] {
-        for (auto& r : mode.rows())
-            if (r.caption == "Intensity out") return r.readout;
-        return std::string("?");
-    };
-    show->intensity_override = true;
-    show->manual_intensity = 2.5;
+    Label* out = show->side_panels().intensity_out();
+    ASSERT_NE(out, nullptr);
+    show->manual_intensity() = {2.5, true};
     for (int i = 0; i < 12; ++i) frame();
-    EXPECT_EQ(readout(), "0.00");
+    EXPECT_EQ(out->text(), "0.00");
     show->nav().toggle_mode_panel();
     for (int i = 0; i < 6; ++i) frame();
-    EXPECT_EQ(readout(), "2.50");
+    EXPECT_EQ(out->text(), "2.50");
+    EXPECT_EQ(show->side_panels().sources()->text().rfind("LOW ........ MID", 0), 0u);
+
+    for (int i = 0; i < 14; ++i) frame();  // past the first half second
+    EXPECT_EQ(show->status_bar().fps(), "FPS 42");
+    EXPECT_TRUE(show->status_bar().fps_low());
+    fps = 60.0;
+    for (int i = 0; i < 31; ++i) frame();
+    EXPECT_EQ(show->status_bar().fps(), "FPS 60");
+    EXPECT_FALSE(show->status_bar().fps_low());
 }
 
-TEST_F(Show, FrameRateLabelTurnsRedBelowFifty) {
-    show = make();
-    show->start();
-    for (int i = 0; i < 40; ++i) frame();
-    EXPECT_EQ(show->status_bar().fps, "FPS 42");
-    EXPECT_TRUE(show->status_bar().fps_red);
-}
-
-TEST_F(Show, SettingsAreWrittenAfterAChangeAndReadBackOnTheNextStart) {
+TEST_F(Show, SettingsAreWrittenAfterAChangeAndReadBackOnTheNextStartKeepingHandEdits) {
     lane.pool = {"/clips/a.mp4", "/clips/b.mp4", "/clips/c.mp4"};
-    show = make();
+    make();
     show->start();
+    frame(1.6);  // the start-up's own write (the applied effect)
     lane.play_index(0);
-    show->effects().set_effect(2);
+    show->effects().set_effect(12);
+    show->effects().values().solarize.threshold = 0.8;
     lane.next_clip();
     lane.next_clip();
+    std::filesystem::remove(settings());
     frame(1.0);
     EXPECT_FALSE(std::filesystem::exists(settings()));
     frame(0.6);
@@ -172,95 +242,249 @@ TEST_F(Show, SettingsAreWrittenAfterAChangeAndReadBackOnTheNextStart) {
     {
         SectionedConfigFile f;
         ASSERT_TRUE(f.load(settings()).ok());
+        EXPECT_EQ(f.get_int("deck", "clip", -9), 2);
+        EXPECT_DOUBLE_EQ(f.get_real("solarize", "threshold", -1), 0.8);
+        EXPECT_TRUE(f.has_section("ddp"));  // every owned key, also of concerns not built yet
         f.set("perf", "s4_run", std::string("../../etc/x"));
         f.set("perf", "s4_delay", 0.0);
         f.set("mine", "hand_edited", std::string("kept"));
+        f.set("tracking", "crowd_model", std::string("by_hand"));
+        f.set("ddp", "target_ip", std::string("10.0.0.7"));
         ASSERT_TRUE(f.save(settings()));
     }
-    show.reset();
     deck = &second_lane;
-    show = make();
+    make();
     show->start();
     EXPECT_EQ(second_lane.start, 2);
-    EXPECT_EQ(show->effects().index(), 2);
-    EXPECT_EQ(show->nav().cell(NavCellId::FX).value, "TRAILS");
+    EXPECT_EQ(show->effects().index(), 12);
+    EXPECT_DOUBLE_EQ(show->effects().values().solarize.threshold, 0.8);
     frame();  // the soak run with no delay starts at once, under a safe name
+    frame();
     ASSERT_NE(sampler, nullptr);
     EXPECT_EQ(sampler->run, "etcx");
-    EXPECT_EQ(sampler->ctx.size(), 12u);
-    show->mark_dirty();
+    ASSERT_EQ(sampler->ctx.size(), 12u);
+    EXPECT_EQ(sampler->ctx[2], (std::pair<std::string, std::string>{"effect", "Solarize"}));
+    EXPECT_EQ(sampler->ctx[3], (std::pair<std::string, std::string>{"display", "DUAL\u00B7TEX"}));
+    EXPECT_GE(sampler->frames, 1);
+    show->settings().mark_dirty();
     show->on_pause();
     SectionedConfigFile f;
     ASSERT_TRUE(f.load(settings()).ok());
     EXPECT_EQ(f.get_text("mine", "hand_edited", ""), "kept");
+    EXPECT_EQ(f.get_text("tracking", "crowd_model", ""), "by_hand");  // read only: never written
+    EXPECT_EQ(f.get_text("ddp", "target_ip", ""), "10.0.0.7");        // not built yet: kept as read
+    EXPECT_EQ(f.get_text("perf", "s4_run", ""), "../../etc/x");
 }
 
 TEST_F(Show, AMalformedSettingsFileIsKeptAsBadAndEveryDefaultHolds) {
-    {
-        std::ofstream out(settings());
-        out << "[deck]\neffect = = 7\n";
-    }
-    show = make();
+    write_settings("[deck]\neffect = = 7\n");
+    make();
     show->start();
     EXPECT_TRUE(std::filesystem::exists(settings() + ".bad"));
     EXPECT_EQ(show->effects().index(), 0);
     EXPECT_EQ(show->deck_source().source(), ClipSource::VIDEO);
+    EXPECT_EQ(lane.start, 0);
 }
 
-TEST_F(Show, BackClosesADialogThenAPanelThenRefuses) {
-    show = make();
+TEST_F(Show, BackDismissesADialogThenAnEditorThenAPanelThenRefuses) {
+    make();
+    bool editor_open = true, perf = false;
+    int editor_backs = 0;
+    show->shell().parts().editors_back = {[&] {
+        if (!editor_open) return false;
+        ++editor_backs;
+        editor_open = false;
+        return true;
+    }};
+    show->shell().parts().perf_mode = [&] { return perf; };
+    show->shell().parts().exit_perf = [&] { perf = false; };
     show->start();
     show->nav().toggle_fx_panel();
     show->chrome()->note("HELLO", "x");
+    perf = true;
     show->on_back_requested();
-    EXPECT_FALSE(show->chrome()->any_open());
+    EXPECT_FALSE(perf);
+    EXPECT_EQ(show->status().text(), "UI RESTORED");
+    EXPECT_NE(dialog(), nullptr);
+    show->on_back_requested();
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(editor_backs, 0);
+    show->on_back_requested();
+    EXPECT_EQ(editor_backs, 1);
     EXPECT_NE(show->nav().open_panel(), nullptr);
     show->on_back_requested();
     EXPECT_EQ(show->nav().open_panel(), nullptr);
-    show->on_back_requested();
+    // The Back key from the window reaches the chain through the tree.
+    tree.dispatch_input(InputEvent::back());
     EXPECT_EQ(show->status().text(), "BACK IS DISABLED \u2014 HOME OR RECENTS TO LEAVE");
 }
 
 TEST_F(Show, LaneAEventsReachTheStatusBarAndLine) {
-    show = make();
+    make();
     show->start();
     lane.clip_missing.emit("/data/clips");
-    EXPECT_EQ(show->status_bar().clip, "NO CLIPS");
+    EXPECT_EQ(show->status_bar().clip(), "NO CLIPS");
     EXPECT_EQ(show->status().text(), "NO CLIPS FOUND IN:\n/data/clips\n\nCOPY .MP4 FILES THERE, THEN RESCAN.");
+    frame(3.0);
+    EXPECT_TRUE(show->chrome()->status_label()->is_visible());  // held until another message
     lane.pool = {"/clips/one.mp4", "/clips/two.mp4"};
     lane.clips_ready.emit(2);
     EXPECT_EQ(show->status().text(), "2 CLIP(S) LOADED");
+    EXPECT_EQ(show->chrome()->status_label()->text(), "2 CLIP(S) LOADED");
     lane.play_index(1);
-    EXPECT_EQ(show->status_bar().clip, "CLIP 2/2 \u00B7 two.mp4");
-    EXPECT_TRUE(show->settings_flush().dirty());
+    EXPECT_EQ(show->status_bar().clip(), "CLIP 2/2 \u00B7 two.mp4");
+    EXPECT_TRUE(show->settings().dirty());
+    frame(2.6);
+    EXPECT_FALSE(show->chrome()->status_label()->is_visible());
 }
 
-TEST_F(Show, KeysAndCellsStepTheDeckAndTheEffects) {
+TEST_F(Show, KeysAndCellsStepTheDeckTheEffectsTheSourceAndTheTempo) {
     lane.pool = {"/clips/one.mp4", "/clips/two.mp4"};
-    show = make();
+    make();
     show->start();
     lane.play_index(0);
-    InputEvent right;
-    right.type = InputType::KEY;
-    right.pressed = true;
-    right.key = keys::RIGHT;
-    show->on_key(right);
+    InputEvent key;
+    key.type = InputType::KEY;
+    key.pressed = true;
+    key.key = keys::RIGHT;
+    tree.dispatch_input(key);
     EXPECT_EQ(lane.current, 1);
-    right.echo = true;  // repeats do nothing
-    show->on_key(right);
+    key.echo = true;  // repeats do nothing
+    tree.dispatch_input(key);
     EXPECT_EQ(lane.current, 1);
-    show->nav().press(static_cast<int>(NavCellId::PREV));
+    show->nav().press(NavCellId::PREV);
     EXPECT_EQ(lane.current, 0);
-    InputEvent space;
-    space.type = InputType::KEY;
-    space.pressed = true;
-    space.key = keys::SPACE;
-    show->on_key(space);
+    key = {};
+    key.type = InputType::KEY;
+    key.pressed = true;
+    key.key = keys::SPACE;
+    tree.dispatch_input(key);
     EXPECT_EQ(show->effects().index(), 1);
     EXPECT_EQ(show->status().text(), "EFFECT: RGB SHIFT");
-    show->nav().press(static_cast<int>(NavCellId::SRC));
+    show->nav().press(NavCellId::SRC);
     EXPECT_EQ(show->deck_source().source(), ClipSource::CAMERA);
-    EXPECT_EQ(show->nav().cell(NavCellId::SRC).value, "CAMERA");
+    EXPECT_EQ(show->nav().value(NavCellId::SRC), "CAMERA");
+    EXPECT_TRUE(camera.running);
+    // Tap tempo: four taps half a second apart make 120 BPM; the cell and the settings follow.
+    beat.set_bpm(90.0);
+    for (int i = 0; i < 4; ++i) {
+        show->nav().press(NavCellId::TAP);
+        clock.advance_usec(500'000);
+    }
+    EXPECT_NEAR(beat.bpm, 120.0, 0.5);
+    EXPECT_EQ(show->nav().bpm_text(), "120");
+    EXPECT_EQ(show->status().text().rfind("TAP\u2026 ", 0), 0u);
+    // Cells whose concern has not landed do nothing.
+    for (NavCellId id : {NavCellId::WRP, NavCellId::MSK, NavCellId::PERF, NavCellId::REC}) show->nav().press(id);
+    show->nav().press_tempo();
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(Show, TheTourShowsItsCardsUntilSkippedOrDone) {
+    make();
+    show->start();
+    frame(1.9);
+    EXPECT_EQ(dialog(), nullptr);
+    frame(0.2);
+    ASSERT_NE(dialog(), nullptr);
+    const std::size_t cards = HelpText::tour().size();
+    EXPECT_NE(dialog()->title_label()->text().find("(1/" + std::to_string(cards) + ")"), std::string::npos);
+    dialog()->accept_button()->activate();
+    frame();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_NE(dialog()->title_label()->text().find("(2/"), std::string::npos);
+    dialog()->cancel_button()->activate();  // SKIP
+    frame(1.6);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(show->tour().seen());
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(settings()).ok());
+    EXPECT_TRUE(f.get_bool("help", "tour_seen", false));
+    make();
+    show->start();
+    frame(3.0);
+    EXPECT_EQ(dialog(), nullptr);  // finished once: never again
+}
+
+TEST_F(Show, ACameraFailureFallsBackToClipsAndItsRetryTriesTheCameraAgain) {
+    write_settings("[deck]\nsource = 2\n[help]\ntour_seen = true\n");
+    make();
+    show->start();
+    EXPECT_TRUE(camera.running);  // a restored camera starts at launch
+    EXPECT_EQ(stage.in, camera.tex);
+    camera.camera_failed.emit("no camera feed");
+    EXPECT_EQ(show->deck_source().source(), ClipSource::VIDEO);
+    EXPECT_EQ(stage.in, lane.tex);
+    EXPECT_EQ(show->nav().value(NavCellId::SRC), "VIDEO");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title_label()->text(), "CAMERA UNAVAILABLE");
+    EXPECT_EQ(dialog()->body_label()->text(), "NO CAMERA FEED");
+    int starts = camera.starts;
+    dialog()->accept_button()->activate();  // RETRY
+    EXPECT_EQ(camera.starts, starts + 1);
+    EXPECT_EQ(show->deck_source().source(), ClipSource::CAMERA);
+    frame(1.6);
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(settings()).ok());
+    EXPECT_EQ(f.get_int("deck", "source", -1), 2);
+}
+
+// A real tap on an FX row picks its effect; the same finger dragged 20 px scrolls and picks nothing.
+TEST_F(Show, TouchesOnTheEffectsPanelPickEffectsOnlyWhenTheyAreTaps) {
+    make();
+    show->start();
+    frame();
+    show->nav().press(NavCellId::FX);
+    ui->update_layout();
+    Control* panel = show->side_panels().fx_panel();
+    ASSERT_TRUE(panel->is_visible());
+    // The fourth effect row (Feedback), in window pixels.
+    Button* row = nullptr;
+    for (Control* c : show->side_panels().fx_panel()->sections()[0].content->child_controls()) {
+        auto* b = dynamic_cast<Button*>(c);
+        if (b && b->text() == "FEEDBACK") row = b;
+    }
+    ASSERT_NE(row, nullptr);
+    Rect2 r = row->global_rect();
+    Vec2 p = ui->to_window({r.x + r.w / 2, r.y + r.h / 2});
+    auto touch = [&](InputType t, float x, float y, float dx = 0, float dy = 0) {
+        InputEvent e;
+        e.type = t;
+        e.finger = 0;
+        e.position = {x, y};
+        e.relative = {dx, dy};
+        tree.dispatch_input(e);
+    };
+    touch(InputType::TOUCH_DOWN, p.x, p.y);
+    touch(InputType::TOUCH_MOVE, p.x, p.y + 10, 0, 10);
+    touch(InputType::TOUCH_MOVE, p.x, p.y, 0, -10);
+    touch(InputType::TOUCH_UP, p.x, p.y);
+    EXPECT_EQ(show->effects().index(), 0);
+    touch(InputType::TOUCH_DOWN, p.x, p.y);
+    touch(InputType::TOUCH_UP, p.x, p.y);
+    EXPECT_EQ(show->effects().index(), 3);
+    EXPECT_EQ(show->nav().value(NavCellId::FX), "FEEDBK");
+}
+
+// A soak run named in the settings writes its frame-time log in the data folder: the show's context at
+// the start, a line per half second, and a summary once its length has passed.
+TEST_F(Show, ASoakRunWritesItsFrameTimeLog) {
+    write_settings("[help]\ntour_seen = true\n[deck]\neffect = 8\n[perf]\ns4_run = \"stage a\"\n"
+                   "s4_secs = 10.0\ns4_delay = 1.0\n");
+    real_sampler = true;
+    make();
+    show->start();
+    for (int i = 0; i < 60 * 12; ++i) frame();
+    std::filesystem::path log;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("s4_stagea_", 0) == 0) log = e.path();
+    ASSERT_FALSE(log.empty());
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (const char* line : {"# ctx device=", "# ctx effect=Bloom", "# ctx display=DUAL\u00B7TEX",
+                             "# ctx perf_mode=false", "# p50.0_ms=16.", "# done"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
 }
 
 }  // namespace vxr

@@ -1,0 +1,58 @@
+#pragma once
+// AudioInput: the sound analyser's three settings (input gain, noise floor, onset sensitivity), each
+// clamped and pushed into GlobalBus at once, and the tempo: tap tempo on the beat clock and the tempo
+// cell's value on every tempo change (which also marks the settings for saving). The learn-floor
+// measurement, the microphone row and the tempo prompt come with the mode panel. Main thread.
+#include <functional>
+#include <string>
+
+namespace vxr {
+
+class BeatClock;
+class GlobalBus;
+class StatusLine;
+struct SettingsRecord;
+
+struct AudioInputParts {
+    GlobalBus* bus = nullptr;
+    BeatClock* clock = nullptr;
+    StatusLine* status = nullptr;
+    std::function<void()> mark_dirty;
+    std::function<void(double)> show_bpm;  // the tempo cell
+    std::function<void()> send_link_beat;  // the video link's followers; empty without a link
+};
+
+class AudioInput {
+public:
+    static constexpr double GAIN_MIN = 1.0, GAIN_MAX = 24.0;
+    static constexpr double FLOOR_MIN = 0.02, FLOOR_MAX = 0.6;
+    static constexpr double SENS_MIN = 1.05, SENS_MAX = 3.0;
+
+    explicit AudioInput(AudioInputParts parts) : _p(std::move(parts)) {}
+
+    // Start-up step 4: the defaults into the analyser.
+    void push_defaults();
+    // The saved values: the three through their setters, the tempo onto the clock.
+    void read_settings(const SettingsRecord& s);
+    void write_settings(SettingsRecord& s) const;
+    // Start-up step 9: the tempo's changes to the tempo cell and the settings.
+    void connect_clock();
+
+    void set_audio_gain(double v);
+    void set_audio_floor(double v);
+    void set_audio_sensitivity(double v);
+    double gain() const { return _gain; }
+    double floor() const { return _floor; }
+    double sensitivity() const { return _sens; }
+
+    // `_tap_tempo`: the clock's tap, the beat to linked followers at once, then "TAP… %.1f BPM".
+    void tap_tempo();
+
+private:
+    AudioInputParts _p;
+    double _gain = 8.0;
+    double _floor = 0.15;
+    double _sens = 1.45;
+};
+
+}  // namespace vxr

@@ -1,0 +1,120 @@
+#include "controller/effect_chain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "controller/nav_text.h"
+#include "controller/settings_file.h"
+#include "controller/status_line.h"
+#include "controller/text_case.h"
+#include "platform/gfx/material.h"
+#include "platform/os/log.h"
+
+namespace vxr {
+
+void EffectChain::read_settings(const SettingsRecord& s) {
+    _index = std::clamp(s.deck.effect, 0, std::max(0, count() - 1));
+    _values.glitch = s.glitch;
+    _values.bloom = s.bloom;
+    _values.displace = s.displace;
+    _values.trails = s.trails;
+    _values.slitscan = s.slitscan;
+    _values.solarize = s.solarize;
+    _quality = static_cast<Quality>(std::clamp(s.deck.quality, 0, QUALITY_COUNT - 1));
+}
+
+void EffectChain::write_settings(SettingsRecord& s) const {
+    s.deck.effect = _index;
+    s.deck.quality = static_cast<int>(_quality);
+    s.glitch = _values.glitch;
+    s.bloom = _values.bloom;
+    s.displace = _values.displace;
+    s.trails = _values.trails;
+    s.slitscan = _values.slitscan;
+    s.solarize = _values.solarize;
+}
+
+const EffectEntry* EffectChain::current() const {
+    if (_index < 0 || _index >= count()) return nullptr;
+    return &_effects[static_cast<std::size_t>(_index)];
+}
+
+void EffectChain::set_effect(int index) {
+    _index = std::clamp(index, 0, std::max(0, count() - 1));
+    apply_effect();
+}
+
+void EffectChain::cycle_effect() {
+    if (count() == 0) return;
+    set_effect((_index + 1) % count());
+}
+
+void EffectChain::apply_effect() {
+    const EffectEntry* fx = current();
+    if (!fx) return;
+    EffectStagePort* stage = _p.stage;
+    bool shader = false;
+    if (stage) {
+        // The material keeps its values across shaders: the leaving effect's own go to its store first.
+        if (Material* m = stage->material()) _stores.switch_effect(*m, _on_stage, _index);
+        _on_stage = _index;
+        shader = stage->set_shader(fx->shader) && !fx->shader.empty();
+        stage->set_history_enabled(fx->history);
+        if (fx->slices) {
+            stage->set_slice_bands(slitscan_bands(_values.slitscan.span));
+            stage->set_slice_axis(std::clamp(_values.slitscan.direction, 0, 1));
+        }
+        stage->set_slice_history_enabled(fx->slices);
+    }
+    _has_intensity = shader;
+    _last_intensity = -1.0;
+    if (_p.show_effect) _p.show_effect(nav_value(fx->name));
+    apply_effect_params();
+    effect_applied.emit(_index);
+    if (_p.mark_dirty) _p.mark_dirty();
+    log_line("fx", "%s", fx->name.c_str());
+    if (_p.status) _p.status->flash("EFFECT: " + upper_utf8(fx->name));
+}
+
+void EffectChain::apply_effect_params() {
+    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    if (!m) return;
+    apply_uniform_writes(*m, effect_param_writes(_index, _values));
+}
+
+bool EffectChain::push_intensity(double intensity) {
+    if (!_has_intensity || !std::isfinite(intensity)) return false;
+    // A move of exactly the epsilon is not a move; the guard keeps 1.004 - 1.0 on the still side.
+    if (_last_intensity >= 0.0 && std::fabs(intensity - _last_intensity) <= INTENSITY_EPS + 1e-9) return false;
+    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    if (!m) return false;
+    m->set_uniform("intensity", static_cast<float>(intensity));
+    _last_intensity = intensity;
+    return true;
+}
+
+void EffectChain::push_crowd() {
+    if (!_has_intensity || !effect_takes_crowd(_index)) return;
+    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    if (!m) return;
+    std::array<CrowdPoint, CROWD_POINTS> points{};
+    int n = crowd_points ? crowd_points(points) : 0;
+    Vec2 out = _p.output_size ? _p.output_size() : Vec2{1920, 1080};
+    apply_uniform_writes(*m, crowd_uniform_writes(points, n, crowd_aspect(static_cast<int>(out.x),
+                                                                            static_cast<int>(out.y))));
+}
+
+void EffectChain::set_quality(Quality q) {
+    _quality = q;
+    apply_quality();
+    if (_p.mark_dirty) _p.mark_dirty();
+}
+
+void EffectChain::apply_quality() {
+    QualitySize s = quality_size(static_cast<int>(_quality));
+    if (_p.stage) _p.stage->set_size(s.width, s.height);
+    if (_p.refresh_route) _p.refresh_route();
+    quality_changed.emit(_quality);
+}
+
+}  // namespace vxr

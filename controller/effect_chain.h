@@ -1,0 +1,98 @@
+#pragma once
+// EffectChain: the deck's effect on the effect stage. It owns the table of sixteen effects (built at
+// start-up before the settings, which clamp the stored effect to it), the current effect, the effects'
+// own values (the saved ones primed from the settings file), the render quality of the stage, and the
+// per-frame writes into the effect: "intensity" when it moved, the crowd values for the tracking effects.
+// Choosing an effect puts its shader on the stage's one material, parks the leaving effect's own uniform
+// values and gives back the arriving one's (so effects that share a uniform name never see each other's
+// values), switches the history and slit-scan buffers as its flags say, writes the controller's values
+// into its shader and makes the next frame push "intensity" whatever its value.
+// Does not: the effect panel's rows, the modulation (both hear `effect_applied`), the route (quality asks
+// for it through `refresh_route`). Main thread.
+//
+//   EffectChain fx({&stage, &status, mark_dirty, show_fx_cell, refresh_route});
+//   fx.build_table();  fx.read_settings(record);  ...  fx.apply_effect();
+//   each frame: fx.push_intensity(intensity);  fx.push_crowd();
+#include <array>
+#include <functional>
+#include <string>
+
+#include "controller/effect_table.h"
+#include "controller/show_ports.h"
+#include "platform/scene/signal.h"
+
+namespace vxr {
+
+class StatusLine;
+struct SettingsRecord;
+
+struct EffectChainParts {
+    EffectStagePort* stage = nullptr;
+    StatusLine* status = nullptr;
+    std::function<void()> mark_dirty;
+    std::function<void(const std::string&)> show_effect;  // the FX cell's value
+    std::function<void()> refresh_route;                  // after the stage's size changed
+    // The output picture's size, for the crowd effects' "aspect".
+    std::function<Vec2()> output_size;
+};
+
+class EffectChain {
+public:
+    static constexpr double INTENSITY_EPS = 0.004;
+
+    explicit EffectChain(EffectChainParts parts) : _p(std::move(parts)) {}
+
+    // Start-up step 3.
+    void build_table() { _effects = make_effect_list(); }
+    const EffectList& table() const { return _effects; }
+    int count() const { return static_cast<int>(_effects.size()); }
+
+    // The effect index and the effects' saved values, and the quality, from the settings; nothing is
+    // applied yet (start-up applies once the panels exist).
+    void read_settings(const SettingsRecord& s);
+    void write_settings(SettingsRecord& s) const;
+
+    int index() const { return _index; }
+    const EffectEntry* current() const;
+    EffectValues& values() { return _values; }
+
+    // `_set_effect`: clamped to the table, then applied. `_cycle_effect`: the next, wrapping.
+    void set_effect(int index);
+    void cycle_effect();
+    // `_apply_effect`: the current effect on the stage (also start-up step 17).
+    void apply_effect();
+    // `_apply_effect_params`: the current effect's own values into its shader.
+    void apply_effect_params();
+
+    // Frame step 6: "intensity" into the effect when it moved by more than INTENSITY_EPS since the last
+    // push, or at once after an effect change; never into Off. True when it wrote.
+    bool push_intensity(double intensity);
+    double last_intensity() const { return _last_intensity; }
+    bool has_intensity() const { return _has_intensity; }
+    // Frame step 7: while the effect is Crowd, HUD or HUD Rings, the tracked people (none until the
+    // tracker says otherwise) and the picture's aspect.
+    void push_crowd();
+    std::function<int(std::array<CrowdPoint, CROWD_POINTS>&)> crowd_points;  // the tracker's; empty: none
+
+    // The effect stage's size (`_apply_quality`), and the choice.
+    Quality quality() const { return _quality; }
+    void set_quality(Quality q);  // applies, marks the settings
+    void apply_quality();
+
+    // After every apply, with the new index: the FX panel's rows, the modulation.
+    Signal<int> effect_applied;
+    Signal<Quality> quality_changed;
+
+private:
+    EffectChainParts _p;
+    EffectList _effects;
+    EffectValues _values;
+    EffectUniformStore _stores;
+    int _index = EFFECT_OFF;
+    int _on_stage = -1;  // the effect whose own values the material holds; -1 before the first apply
+    bool _has_intensity = false;
+    double _last_intensity = -1.0;  // -1: push at the next frame
+    Quality _quality = Quality::FULL;
+};
+
+}  // namespace vxr

@@ -1,0 +1,63 @@
+#pragma once
+// The three side panels as far as their concerns have landed: MODE (the switching-mode rows, shown but
+// inert until clip switching lands, and the read-outs the frame loop refreshes), FX (one row per effect,
+// the current one highlighted, and the effect settings with the stage's render quality) and LIB (rescan
+// and the demo clips). Later concerns add their sections through the `extra_*` functions, called while
+// their panel is being built. Main thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controller/effect_chain.h"
+#include "controller/panel_kit.h"
+#include "controller/vocab.h"
+
+namespace vxr {
+
+class GlobalBus;
+
+struct SidePanelActions {
+    std::function<void()> rescan;
+    std::function<void()> load_demo_clips;
+    std::function<void()> extra_mode, extra_fx, extra_lib;
+};
+
+class SidePanels {
+public:
+    SidePanels(PanelKit& kit, EffectChain& effects) : _kit(kit), _fx(effects) {}
+
+    // `_build_mode_panel`, `_build_fx_panel`, `_build_params_panel`, each on `layer`.
+    void build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a);
+    void build_fx_panel(Control* layer, const SidePanelActions& a);
+    void build_params_panel(Control* layer, const SidePanelActions& a);
+
+    SidePanel* mode_panel() const { return _mode; }
+    SidePanel* fx_panel() const { return _fx_panel; }
+    SidePanel* lib_panel() const { return _lib; }
+
+    // Frame step 4, every 6th frame while the MODE panel is shown: the read-outs that exist.
+    void refresh_readouts(double intensity, const GlobalBus* bus);
+    Label* intensity_out() const { return _intensity_out; }
+    Label* sources() const { return _sources; }
+
+    // `_update_fx_buttons` and the quality rows' choice.
+    void update_fx_buttons();
+    void update_quality_buttons();
+
+private:
+    PanelKit& _kit;
+    EffectChain& _fx;
+    SidePanel* _mode = nullptr;
+    SidePanel* _fx_panel = nullptr;
+    SidePanel* _lib = nullptr;
+    std::vector<Button*> _mode_buttons;
+    std::vector<Button*> _fx_buttons;
+    std::vector<Button*> _quality_buttons;
+    Label* _intensity_out = nullptr;
+    Label* _sources = nullptr;
+};
+
+// `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.
+std::string bar8(double v);
+
+}  // namespace vxr

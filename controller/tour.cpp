@@ -1,0 +1,32 @@
+#include "controller/tour.h"
+
+#include <cstdio>
+#include <string>
+
+#include "ui/help_text.h"
+
+namespace vxr {
+
+void Tour::_mark_seen() {
+    if (_seen) return;
+    _seen = true;
+    if (_mark_dirty) _mark_dirty();
+}
+
+void Tour::show(int card) {
+    auto cards = HelpText::tour();
+    const int n = static_cast<int>(cards.size());
+    if (card < 0) return;
+    if (card >= n) {
+        _mark_seen();
+        return;
+    }
+    if (!_dialogs) return;
+    const TourCard& c = cards[static_cast<std::size_t>(card)];
+    char title[256];
+    std::snprintf(title, sizeof title, "%.*s  (%d/%d)", static_cast<int>(c.title.size()), c.title.data(), card + 1, n);
+    _dialogs->confirm(title, std::string(c.body), card + 1 == n ? "DONE" : "NEXT", [this, card] { show(card + 1); },
+                      "SKIP", [this] { _mark_seen(); });
+}
+
+}  // namespace vxr
