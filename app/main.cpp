@@ -26,7 +26,6 @@ int main() {
     vxr::Runtime* rt = runtime.get();
     env.screen_size = [rt] { return rt->view_size(); };
     auto show = vxr::ShowApp::build(env);
-    runtime->set_preview(show->preview());
     vxr::ShowController* controller = &show->controller();
     runtime->pump().app_event.connect([controller](vxr::AppEvent ev) {
         if (ev == vxr::AppEvent::PAUSE) controller->on_pause();

@@ -41,7 +41,6 @@ std::unique_ptr<Runtime> Runtime::open(const std::string& title) {
 Runtime::~Runtime() {
     // Scene nodes and render targets go before the device and the context they draw with.
     while (_tree.root().child_count() > 0) _tree.root().remove_child(_tree.root().child(0));
-    _preview.reset();
     _gfx.reset();
     _window.reset();
 }
@@ -55,7 +54,6 @@ void Runtime::_take_view_size() {
 }
 
 void Runtime::_render() {
-    if (_preview) _gfx->canvas().draw_texture_rect(_preview, {0, 0, _view_size.x, _view_size.y}, FitMode::CONTAIN);
     _tree.draw(_gfx->canvas());
 }
 

@@ -19,10 +19,6 @@ namespace vxr {
 
 class Runtime {
 public:
-    // The output picture's size: what the show renders, whatever the window's size.
-    static constexpr int OUTPUT_W = 1920;
-    static constexpr int OUTPUT_H = 1080;
-
     // Opens the window and the context; null (with a log line) when no GL ES 3.0 context can be made.
     static std::unique_ptr<Runtime> open(const std::string& title);
     ~Runtime();
@@ -34,8 +30,6 @@ public:
     EventPump& pump() { return _pump; }
     Clock& clock() { return _clock; }
 
-    // The texture shown in the window, fitted inside it (letterboxed) under everything else.
-    void set_preview(std::shared_ptr<Texture> texture) { _preview = std::move(texture); }
 
     // The window's drawable size in pixels, as of the last frame drawn (the opening size before).
     Vec2 view_size() const { return _view_size; }
@@ -56,7 +50,6 @@ private:
     EventPump _pump;
     std::unique_ptr<SdlGlWindow> _window;
     std::unique_ptr<GfxDevice> _gfx;
-    std::shared_ptr<Texture> _preview;
     std::atomic<bool> _running{true};
     Vec2 _view_size{1280, 720};
 };

@@ -9,6 +9,7 @@
 #include "engine/clip_library.h"
 #include "engine/thumbnail_service.h"
 #include "native/presentation.h"
+#include "native/tracking_desktop.h"
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
 #include "platform/gfx/gfx_device.h"
@@ -40,6 +41,7 @@ struct ShowApp::Parts {
     std::unique_ptr<ShaderSlotStage> stage_port;
     std::unique_ptr<QuadWarpOutput> warp_port;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
+    DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
     SceneTree* tree = nullptr;
@@ -139,6 +141,11 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     auto* controller = tree.root().make_child<ShowController>(scene, svc, ShowHooks{});
     p.controller = controller;
     controller->start();
+
+    // The tracking stand-in, as the settings read at start-up name it.
+    p.tracking = make_desktop_tracking(controller->settings().record().tracking.stand_in, *env.queue, *env.clock,
+                                       env.data_dir);
+    loop.add_service(p.tracking);
     return app;
 }
 
@@ -149,7 +156,6 @@ ShowApp::~ShowApp() {
     if (_p->tree) _p->tree->set_input_handler(nullptr);
 }
 
-std::shared_ptr<Texture> ShowApp::preview() const { return nullptr; }
 RenderTarget& ShowApp::output_world() { return *_p->output_world; }
 ShowController& ShowApp::controller() { return *_p->controller; }
 ClipEngine& ShowApp::lane_a() { return *_p->lane_a; }

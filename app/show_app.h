@@ -6,7 +6,6 @@
 // per-frame services registered with the frame loop in their order. Main thread.
 //
 //   auto show = ShowApp::build(env);
-//   runtime.set_preview(show->preview());   // nothing: the interface layer draws the preview itself
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,7 +48,6 @@ public:
 
     // What the runtime should draw under the tree: nothing, since the controller's interface layer shows
     // the output picture as its first control (so the editors and display modes can change it).
-    std::shared_ptr<Texture> preview() const;
     RenderTarget& output_world();
     ShowController& controller();
     // The main scene's pieces, for tests and benchmarks.

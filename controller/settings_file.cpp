@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "analysis/sound/beat_clock.h"
+#include "platform/net/peer_text.h"
 #include "platform/net/udp_socket.h"
 #include "platform/os/log.h"
 
@@ -275,6 +276,15 @@ void read_tracking(const Reader& r, TrackingSettings& t) {
     r.real(s, "crowd_max_jump", t.crowd_max_jump, 0.02, 0.9);
     r.integer(s, "crowd_acquire_frames", t.crowd_acquire_frames, 1, 30);
     r.integer(s, "crowd_grace_ms", t.crowd_grace_ms, 0, 10000);
+    std::string stand_in;
+    if (r.text(s, "stand_in", &stand_in)) {
+        if (auto which = tracking_stand_in_from_text(stand_in)) {
+            t.stand_in = *which;
+        } else {
+            log_line("settings", "[tracking] stand_in: \"%s\" is not live, replay or none; kept %s",
+                     peer_text(stand_in).c_str(), tracking_stand_in_text(t.stand_in));
+        }
+    }
     r.integer(s, "crowd_slot_cooldown_ms", t.crowd_slot_cooldown_ms, 0, 20000);
     r.real(s, "crowd_energy_gain", t.crowd_energy_gain, 0.1, 50.0);
 }

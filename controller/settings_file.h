@@ -23,6 +23,7 @@
 #include "controller/vocab.h"
 #include "core/config_file.h"
 #include "core/config_value.h"
+#include "native/tracking_desktop.h"
 
 namespace vxr {
 
@@ -128,6 +129,8 @@ struct TrackingSettings {
     double crowd_max_jump = 0.18;         // 0.02..0.9
     int crowd_acquire_frames = 4;         // 1..30
     int crowd_grace_ms = 900;             // 0..10000
+    // Desktop only: which tracking stand-in runs ("live", "replay" or "none").
+    TrackingStandIn stand_in = DEFAULT_TRACKING_STAND_IN;
     int crowd_slot_cooldown_ms = 1500;    // 0..20000
     double crowd_energy_gain = 6.0;       // 0.1..50
     bool operator==(const TrackingSettings&) const = default;

@@ -116,6 +116,8 @@ TEST(AppE2e, InAWindowThePictureKeysAndClicksWorkAndTheSettingsComeBack) {
     VirtualDisplay x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     test::TempDir data;
+    // The welcome tour would open a card over the show two seconds in and take the click meant for NEXT.
+    data.write("vxr/settings.cfg", "[help]\ntour_seen = true\n");
     {
         ChildProcess app = start_app(data, x.display());
         ASSERT_TRUE(app.wait_for("[ClipEngine] cue ready", 60'000)) << app.output();
