@@ -5,7 +5,6 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
-#include "platform/scene/scene_tree.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_root.h"
 #include "ui/folder_tab_bar.h"
@@ -96,11 +95,13 @@ private:
 
 // ---- the grid
 
-ClipGrid::ClipGrid(Timers* timers) : Control("ClipGrid"), _timers_given(timers) {
+ClipGrid::ClipGrid(Timers* timers)
+    : Control("ClipGrid"), _clock(*this, timers, LONGPRESS_SEC, [this] { _long_press(); }) {
     set_clip_contents(true);
     set_mouse_filter(MouseFilter::STOP);
     _cell_layer = make<Control>("cells");
     _cell_layer->set_mouse_filter(MouseFilter::IGNORE);
+    _cells.set_layer(_cell_layer);
     _header = make<HeaderBand>(this);
     _title = make<Label>("CLIP GRID");
     _title->set_align(HAlign::LEFT, VAlign::CENTER);
@@ -135,9 +136,6 @@ ClipGrid::ClipGrid(Timers* timers) : Control("ClipGrid"), _timers_given(timers) 
 }
 
 ClipGrid::~ClipGrid() {
-    if (_clock) {
-        if (Timers* t = _timers()) t->cancel(_clock);
-    }
     if (_source) {
         _source->folder_updated.disconnect(_conns[0]);
         _source->thumbnail_ready.disconnect(_conns[1]);
@@ -146,10 +144,7 @@ ClipGrid::~ClipGrid() {
 }
 
 std::shared_ptr<Font> ClipGrid::_font(int size, int outline) const {
-    Theme* t = const_cast<ClipGrid*>(this)->theme();
-    if (!t) return _label_font;
-    int spacing = _label_font ? _label_font->glyph_spacing() : Theme::LABEL_SPACING;
-    return t->font(size, spacing, outline, J6Palette::BLACK);
+    return j6_sized_font(const_cast<ClipGrid*>(this)->theme(), _label_font, size, outline);
 }
 
 void ClipGrid::setup(DeckViewSource* source, std::shared_ptr<Font> font_label) {
@@ -270,12 +265,8 @@ void ClipGrid::_relayout() {
     int rows = (n + _columns - 1) / _columns;
     _content_h = static_cast<float>(rows) * (CELL_H + GAP);
     _scroll = std::clamp(_scroll, 0.0f, max_scroll());
-    _release_all_cells();
+    _cells.free_all();
     _refresh_visible();
-}
-
-void ClipGrid::_release_all_cells() {
-    while (!_cells.empty()) _free_cell(_cells.begin()->first);
 }
 
 void ClipGrid::_refresh_visible() {
@@ -286,49 +277,18 @@ void ClipGrid::_refresh_visible() {
     int last_row = static_cast<int>(std::floor((_scroll + view_h()) / h)) + 1;
     int first = first_row * _columns;
     int last = std::min(n - 1, (last_row + 1) * _columns - 1);
-    std::vector<int> gone;
-    for (const auto& [i, c] : _cells)
-        if (i < first || i > last) gone.push_back(i);
-    for (int i : gone) _free_cell(i);
-    for (int i = first; i <= last; ++i) {
-        ClipGridCell* cell;
-        auto it = _cells.find(i);
-        if (it == _cells.end()) {
-            cell = _acquire();
-            _cells[i] = cell;
-            _configure_cell(cell, i);
-        } else {
-            cell = it->second;
-        }
-        int row = i / _columns, col = i % _columns;
-        cell->set_rect({_left + static_cast<float>(col) * (CELL_W + GAP),
-                        HEADER_H + PAD + static_cast<float>(row) * h - _scroll, CELL_W, CELL_H});
-    }
+    _cells.realise(
+        first, last, [this](ClipGridCell* cell, int i) { _configure_cell(cell, i); },
+        [&](ClipGridCell* cell, int i) {
+            int row = i / _columns, col = i % _columns;
+            cell->set_rect({_left + static_cast<float>(col) * (CELL_W + GAP),
+                            HEADER_H + PAD + static_cast<float>(row) * h - _scroll, CELL_W, CELL_H});
+        });
 }
 
-ClipGridCell* ClipGrid::_acquire() {
-    ClipGridCell* c;
-    if (_pool.empty()) {
-        c = _cell_layer->make<ClipGridCell>();
-        ++_made;
-    } else {
-        c = _pool.back();
-        _pool.pop_back();
-    }
-    c->show();
-    return c;
-}
-
-void ClipGrid::_free_cell(int index) {
-    auto it = _cells.find(index);
-    if (it == _cells.end()) return;
-    ClipGridCell* c = it->second;
-    _cells.erase(it);
+void ClipGrid::_forget_cell(ClipGridCell* c) {
     auto b = _by_id.find(c->clip_id);
     if (b != _by_id.end() && b->second == c) _by_id.erase(b);
-    c->hide();
-    c->picture.reset();
-    _pool.push_back(c);
 }
 
 ClipGridCell* ClipGrid::cell_for(const ClipId& id) const {
@@ -364,9 +324,7 @@ void ClipGrid::_configure_cell(ClipGridCell* cell, int index) {
 }
 
 void ClipGrid::_configure_index(int index) {
-    if (index < 0) return;
-    auto it = _cells.find(index);
-    if (it != _cells.end()) _configure_cell(it->second, index);
+    if (ClipGridCell* c = _cells.at(index)) _configure_cell(c, index);
 }
 
 void ClipGrid::_set_highlight(int lane, int index) {
@@ -442,7 +400,7 @@ void ClipGrid::_restyle_header() {
 void ClipGrid::_restyle_all() {
     _restyle_header();
     if (_mounted_accent && _mounted.get()) _mounted_accent(accent());
-    for (const auto& [i, c] : _cells) _configure_cell(c, i);
+    for (const auto& [i, c] : _cells.realised()) _configure_cell(c, i);
 }
 
 void ClipGrid::_update_count() {
@@ -553,29 +511,8 @@ int ClipGrid::index_at(Vec2 p) const {
     return i >= 0 && i < static_cast<int>(_ids.size()) ? i : -1;
 }
 
-Timers* ClipGrid::_timers() {
-    if (_timers_given) return _timers_given;
-    return tree() ? &tree()->timers() : nullptr;
-}
-
-void ClipGrid::_clock_start() {
-    _clock_stop();
-    if (Timers* t = _timers()) _clock = t->after(LONGPRESS_SEC, [this] { _long_press(); }, lifetime_token());
-}
-
-void ClipGrid::_clock_stop() {
-    if (!_clock) return;
-    if (Timers* t = _timers()) t->cancel(_clock);
-    _clock = 0;
-}
-
 bool ClipGrid::_pointer(const PointerEvent& ev) {
-    if (ev.touch) {
-        _touch_seen = true;
-    } else {
-        // The mouse stands in for a finger only until the first touch, and only with its left button.
-        if (_touch_seen || ev.button != MouseButton::LEFT) return true;
-    }
+    if (!mouse_as_finger(ev, _touch_seen)) return true;
     switch (ev.phase) {
         case PointerPhase::DOWN: _press(ev.position); break;
         case PointerPhase::MOVE: _move(ev.position, ev.relative); break;
@@ -585,20 +522,20 @@ bool ClipGrid::_pointer(const PointerEvent& ev) {
 }
 
 void ClipGrid::_pointer_cancelled(int) {
-    _clock_stop();
+    _clock.stop();
     _grabbing = false;
     _set_drop(-1);
     _pressed = -1;
 }
 
 void ClipGrid::_press(Vec2 p) {
-    _clock_stop();
+    _clock.stop();
     _press_at = p;
     _pressed = index_at(p);
     _path = 0;
     _dragging = _long_pressed = _grabbing = false;
     _set_drop(-1);
-    if (_pressed >= 0) _clock_start();
+    if (_pressed >= 0) _clock.start();
 }
 
 void ClipGrid::_move(Vec2 p, Vec2 rel) {
@@ -611,7 +548,7 @@ void ClipGrid::_move(Vec2 p, Vec2 rel) {
     _path += std::abs(rel.x) + std::abs(rel.y);
     if (!_dragging && _path > TAP_SLOP) {
         _dragging = true;
-        _clock_stop();
+        _clock.stop();
     }
     if (rel.y != 0) {
         float s = std::clamp(_scroll - rel.y, 0.0f, max_scroll());
@@ -623,7 +560,6 @@ void ClipGrid::_move(Vec2 p, Vec2 rel) {
 }
 
 void ClipGrid::_long_press() {
-    _clock = 0;
     if (_dragging || _long_pressed) return;
     if (_gated()) return;
     if (_pressed < 0 || _pressed >= static_cast<int>(_ids.size())) return;
@@ -636,7 +572,7 @@ void ClipGrid::_long_press() {
     _grabbing = true;
     _grab_id = id;
     std::shared_ptr<Texture> tex;
-    if (auto it = _cells.find(_pressed); it != _cells.end()) tex = it->second->picture;
+    if (ClipGridCell* c = _cells.at(_pressed)) tex = c->picture;
     clip_grab_started.emit(id, tex, _screen(_press_at));
 }
 
@@ -654,7 +590,7 @@ void ClipGrid::_release(Vec2 p) {
         return;
     }
     if (_long_pressed) return;
-    _clock_stop();
+    _clock.stop();
     if (_gated()) return;
     Vec2 d = p - _press_at;
     if (_dragging || std::sqrt(d.x * d.x + d.y * d.y) > TAP_SLOP) return;

@@ -28,6 +28,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
+#include "ui/cell_pool.h"
+#include "ui/cell_press.h"
 #include "ui/deck_view_source.h"
 #include "ui/idle_clip_player.h"
 #include "ui/j6_palette.h"
@@ -122,9 +124,9 @@ public:
     bool is_grabbing() const { return _grabbing; }
     bool empty_state_shown() const;
     // Realised cells by grid index, and the cell showing an id (null when none).
-    const std::map<int, ClipGridCell*>& realised() const { return _cells; }
+    const std::map<int, ClipGridCell*>& realised() const { return _cells.realised(); }
     ClipGridCell* cell_for(const ClipId& id) const;
-    std::size_t cells_made() const { return _made; }
+    std::size_t cells_made() const { return _cells.made(); }
     Label* title_label() const { return _title; }
     Label* count_label() const { return _count; }
     Button* curate_button() const { return _curate_btn; }
@@ -148,9 +150,7 @@ private:
     Vec2 _screen(Vec2 local) const { return global_position() + local; }
     void _relayout();
     void _refresh_visible();
-    void _release_all_cells();
-    ClipGridCell* _acquire();
-    void _free_cell(int index);
+    void _forget_cell(ClipGridCell* cell);
     void _configure_cell(ClipGridCell* cell, int index);
     void _configure_index(int index);
     void _set_highlight(int lane, int index);
@@ -164,15 +164,11 @@ private:
     void _cycle_filter();
     void _on_clip_changed(int index);
     void _on_thumbnail(const ClipId& id, const std::shared_ptr<Texture>& tex);
-    Timers* _timers();
-    void _clock_start();
-    void _clock_stop();
     void _long_press();
     void _press(Vec2 p);
     void _move(Vec2 p, Vec2 rel);
     void _release(Vec2 p);
 
-    Timers* _timers_given;
     DeckViewSource* _source = nullptr;
     IdleClipPlayer* _idle = nullptr;
     std::string _idle_path;
@@ -192,10 +188,8 @@ private:
     int _armed_lane = 0;
     std::map<ClipId, bool> _member_a, _member_b;
 
-    std::map<int, ClipGridCell*> _cells;
-    std::map<ClipId, ClipGridCell*> _by_id;
-    std::vector<ClipGridCell*> _pool;
-    std::size_t _made = 0;
+    CellPool<ClipGridCell> _cells{[this](ClipGridCell* c) { _forget_cell(c); }};
+    std::map<ClipId, ClipGridCell*> _by_id;  // the cell last configured for each id
     Control* _cell_layer = nullptr;
 
     // The press.
@@ -204,7 +198,7 @@ private:
     float _path = 0;
     bool _dragging = false, _touch_seen = false, _long_pressed = false, _grabbing = false;
     ClipId _grab_id;
-    TimerId _clock = 0;
+    LongPressClock _clock;
     int _drop = -1;
 
     bool _curate = false;

@@ -1,5 +1,7 @@
 #include "ui/j6_look.h"
 
+#include "platform/gfx/font.h"
+
 namespace vxr {
 
 ButtonLook j6_button_look(Color c, float border_alpha, float hover_fill, float margin) {
@@ -17,6 +19,12 @@ ButtonLook j6_button_look(Color c, float border_alpha, float hover_fill, float m
 
 StyleBox j6_btn_stylebox(Color bg, Color border, float border_alpha) {
     return StyleBox::flat(bg, hue(border, border_alpha), 1, 10);
+}
+
+std::shared_ptr<Font> j6_sized_font(Theme* theme, const std::shared_ptr<Font>& label, int size, int outline) {
+    if (!theme) return label;
+    int spacing = label ? label->glyph_spacing() : Theme::LABEL_SPACING;
+    return theme->font(size, spacing, outline, J6Palette::BLACK);
 }
 
 std::shared_ptr<Theme> make_j6_theme(std::shared_ptr<FontFace> face) {

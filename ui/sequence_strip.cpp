@@ -5,8 +5,8 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
-#include "platform/scene/scene_tree.h"
 #include "platform/ui/text.h"
+#include "ui/j6_look.h"
 
 namespace vxr {
 
@@ -59,12 +59,14 @@ private:
     SequenceStrip* _s;
 };
 
-SequenceStrip::SequenceStrip(Timers* timers) : Control("SequenceStrip"), _timers_given(timers) {
+SequenceStrip::SequenceStrip(Timers* timers)
+    : Control("SequenceStrip"), _clock(*this, timers, LONGPRESS_SEC, [this] { _long_press(); }) {
     set_custom_minimum_size({0, STRIP_H});
     set_mouse_filter(MouseFilter::STOP);
     set_clip_contents(true);
     _cell_layer = make<Control>("cells");
     _cell_layer->set_mouse_filter(MouseFilter::IGNORE);
+    _cells.set_layer(_cell_layer);
     _title = make<Label>("SEQ A · 0");
     _title->set_align(HAlign::LEFT, VAlign::CENTER);
     _title->set_overrun(Overrun::CLIP);
@@ -107,23 +109,12 @@ SequenceStrip::SequenceStrip(Timers* timers) : Control("SequenceStrip"), _timers
 }
 
 SequenceStrip::~SequenceStrip() {
-    if (_clock) {
-        if (Timers* t = _timers()) t->cancel(_clock);
-    }
     if (_seq) _seq->changed.disconnect(_seq_conn);
     if (_source) _source->thumbnail_ready.disconnect(_thumb_conn);
 }
 
-Timers* SequenceStrip::_timers() {
-    if (_timers_given) return _timers_given;
-    return tree() ? &tree()->timers() : nullptr;
-}
-
 std::shared_ptr<Font> SequenceStrip::_font(int size, int outline) const {
-    Theme* t = const_cast<SequenceStrip*>(this)->theme();
-    if (!t) return _label_font;
-    int spacing = _label_font ? _label_font->glyph_spacing() : Theme::LABEL_SPACING;
-    return t->font(size, spacing, outline, J6Palette::BLACK);
+    return j6_sized_font(const_cast<SequenceStrip*>(this)->theme(), _label_font, size, outline);
 }
 
 Button* SequenceStrip::_mk_button(const std::string& text, std::function<void()> action) {
@@ -190,7 +181,7 @@ void SequenceStrip::_apply_accent() {
     f.selection = hue(a, 0.3f);
     _field->set_look(f);
     _style_lanes();
-    for (const auto& [i, c] : _cells) _configure_cell(c, i);
+    for (const auto& [i, c] : _cells.realised()) _configure_cell(c, i);
     _overlay->queue_redraw();
 }
 
@@ -253,7 +244,7 @@ float SequenceStrip::_slot_x(int i) const { return PAD + static_cast<float>(i) *
 void SequenceStrip::_relayout() {
     _content_w = static_cast<float>(_ids.size()) * STEP;
     _scroll = std::clamp(_scroll, 0.0f, max_scroll());
-    while (!_cells.empty()) _free_cell(_cells.begin()->first);
+    _cells.free_all();
     _refresh_visible();
     _update_playhead();
 }
@@ -264,62 +255,21 @@ void SequenceStrip::_refresh_visible() {
     float W = size().x;
     int first = std::max(0, static_cast<int>(std::floor((_scroll - PAD) / STEP)) - 1);
     int last = std::min(n - 1, static_cast<int>(std::floor((_scroll - PAD + W) / STEP)) + 1);
-    std::vector<int> gone;
-    for (const auto& [i, c] : _cells)
-        if (i < first || i > last) gone.push_back(i);
-    for (int i : gone) _free_cell(i);
-    for (int i = first; i <= last; ++i) {
-        SequenceSlotCell* cell;
-        auto it = _cells.find(i);
-        if (it == _cells.end()) {
-            cell = _acquire();
-            _cells[i] = cell;
-            _configure_cell(cell, i);
-        } else {
-            cell = it->second;
-        }
-        cell->set_rect({_slot_x(i), TITLE_H, SLOT_W, SLOT_H});
-    }
+    _cells.realise(
+        first, last, [this](SequenceSlotCell* cell, int i) { _configure_cell(cell, i); },
+        [this](SequenceSlotCell* cell, int i) { cell->set_rect({_slot_x(i), TITLE_H, SLOT_W, SLOT_H}); });
 }
 
-SequenceSlotCell* SequenceStrip::_acquire() {
-    SequenceSlotCell* c;
-    if (_pool.empty()) {
-        c = _cell_layer->make<SequenceSlotCell>();
-        ++_made;
-    } else {
-        c = _pool.back();
-        _pool.pop_back();
-    }
-    c->show();
-    return c;
-}
-
-void SequenceStrip::_free_cell(int i) {
-    auto it = _cells.find(i);
-    if (it == _cells.end()) return;
-    SequenceSlotCell* c = it->second;
-    _cells.erase(it);
-    auto b = _by_id.find(c->clip_id);
-    if (b != _by_id.end()) {
-        std::erase(b->second, c);
-        if (b->second.empty()) _by_id.erase(b);
-    }
-    c->hide();
-    c->picture.reset();
-    c->set_opacity(1);
-    _pool.push_back(c);
+void SequenceStrip::_unlist(SequenceSlotCell* cell) {
+    auto b = _by_id.find(cell->clip_id);
+    if (b == _by_id.end()) return;
+    std::erase(b->second, cell);
+    if (b->second.empty()) _by_id.erase(b);
 }
 
 void SequenceStrip::_configure_cell(SequenceSlotCell* cell, int i) {
     const ClipId& id = _ids[static_cast<std::size_t>(i)];
-    if (cell->clip_id != id || cell->slot != i) {
-        auto b = _by_id.find(cell->clip_id);
-        if (b != _by_id.end()) {
-            std::erase(b->second, cell);
-            if (b->second.empty()) _by_id.erase(b);
-        }
-    }
+    if (cell->clip_id != id || cell->slot != i) _unlist(cell);
     cell->clip_id = id;
     cell->slot = i;
     auto& list = _by_id[id];
@@ -343,9 +293,7 @@ void SequenceStrip::_configure_cell(SequenceSlotCell* cell, int i) {
 }
 
 void SequenceStrip::_configure_index(int i) {
-    if (i < 0) return;
-    auto it = _cells.find(i);
-    if (it != _cells.end()) _configure_cell(it->second, i);
+    if (SequenceSlotCell* c = _cells.at(i)) _configure_cell(c, i);
 }
 
 void SequenceStrip::_on_thumbnail(const ClipId& id, const std::shared_ptr<Texture>& tex) {
@@ -386,9 +334,9 @@ void SequenceStrip::set_playhead(float phase) {
 }
 
 void SequenceStrip::_update_playhead() {
-    auto it = _cells.find(_active);
-    if (_active < 0 || it == _cells.end()) _playhead = {};
-    else _playhead = {it->second->position().x, TITLE_H + SLOT_H - 4, SLOT_W * _phase, 4};
+    SequenceSlotCell* c = _cells.at(_active);
+    if (!c) _playhead = {};
+    else _playhead = {c->position().x, TITLE_H + SLOT_H - 4, SLOT_W * _phase, 4};
     _overlay->queue_redraw();
 }
 
@@ -548,23 +496,8 @@ int SequenceStrip::index_at(Vec2 p) const {
     return i >= 0 && i < static_cast<int>(_ids.size()) ? i : -1;
 }
 
-void SequenceStrip::_clock_start() {
-    _clock_stop();
-    if (Timers* t = _timers()) _clock = t->after(LONGPRESS_SEC, [this] { _long_press(); }, lifetime_token());
-}
-
-void SequenceStrip::_clock_stop() {
-    if (!_clock) return;
-    if (Timers* t = _timers()) t->cancel(_clock);
-    _clock = 0;
-}
-
 bool SequenceStrip::_pointer(const PointerEvent& ev) {
-    if (ev.touch) {
-        _touch_seen = true;
-    } else if (_touch_seen || ev.button != MouseButton::LEFT) {
-        return true;  // the mouse stands in for a finger only until the first touch
-    }
+    if (!mouse_as_finger(ev, _touch_seen)) return true;
     switch (ev.phase) {
         case PointerPhase::DOWN: _press(ev.position); break;
         case PointerPhase::MOVE: _move(ev.position, ev.relative); break;
@@ -574,7 +507,7 @@ bool SequenceStrip::_pointer(const PointerEvent& ev) {
 }
 
 void SequenceStrip::_pointer_cancelled(int) {
-    _clock_stop();
+    _clock.stop();
     if (_reorder) {
         // The touch is gone (the strip was hidden): put everything back, ask for nothing.
         _reorder = false;
@@ -592,13 +525,13 @@ void SequenceStrip::_pointer_cancelled(int) {
 }
 
 void SequenceStrip::_press(Vec2 p) {
-    _clock_stop();
+    _clock.stop();
     if (_reorder) _pointer_cancelled(0);
     _press_at = p;
     _pressed = index_at(p);
     _path = 0;
     _dragging = false;
-    if (_pressed >= 0) _clock_start();
+    if (_pressed >= 0) _clock.start();
 }
 
 void SequenceStrip::_move(Vec2 p, Vec2 rel) {
@@ -609,7 +542,7 @@ void SequenceStrip::_move(Vec2 p, Vec2 rel) {
     }
     if (!_dragging && _path > TAP_SLOP) {
         _dragging = true;
-        _clock_stop();
+        _clock.stop();
     }
     if (rel.x != 0) {
         float s = std::clamp(_scroll - rel.x, 0.0f, max_scroll());
@@ -622,7 +555,6 @@ void SequenceStrip::_move(Vec2 p, Vec2 rel) {
 }
 
 void SequenceStrip::_long_press() {
-    _clock = 0;
     if (_dragging || _reorder) return;
     if (_gated()) return;
     if (_pressed < 0 || _pressed >= static_cast<int>(_ids.size())) return;
@@ -630,7 +562,7 @@ void SequenceStrip::_long_press() {
 }
 
 void SequenceStrip::_release(Vec2 p) {
-    _clock_stop();
+    _clock.stop();
     if (_reorder) {
         _reorder_end(p);
         return;
@@ -649,9 +581,9 @@ void SequenceStrip::_reorder_begin() {
     _remove_pending = false;
     _source_slot = _pressed;
     _proxy_tex.reset();
-    if (auto it = _cells.find(_source_slot); it != _cells.end()) {
-        _proxy_tex = it->second->picture;
-        it->second->set_opacity(0.3f);
+    if (SequenceSlotCell* c = _cells.at(_source_slot)) {
+        _proxy_tex = c->picture;
+        c->set_opacity(0.3f);
     }
     _proxy_tint = {1, 1, 1, 0.85f};
     _proxy = {_press_at.x - SLOT_W / 2, TITLE_H, SLOT_W, THUMB_H};

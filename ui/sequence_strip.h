@@ -29,6 +29,8 @@
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "ui/cell_pool.h"
+#include "ui/cell_press.h"
 #include "ui/deck_view_source.h"
 #include "ui/j6_palette.h"
 
@@ -120,8 +122,8 @@ public:
     float max_scroll() const;
     int index_at(Vec2 local) const;
     int insertion_index(float local_x) const;
-    const std::map<int, SequenceSlotCell*>& realised() const { return _cells; }
-    std::size_t cells_made() const { return _made; }
+    const std::map<int, SequenceSlotCell*>& realised() const { return _cells.realised(); }
+    std::size_t cells_made() const { return _cells.made(); }
     bool is_reordering() const { return _reorder; }
     bool remove_pending() const { return _remove_pending; }
     // Overlays: a rectangle with w == 0 when hidden.
@@ -159,7 +161,7 @@ private:
 
     bool _gated() const { return press_gate && press_gate(); }
     std::shared_ptr<Font> _font(int size, int outline = 0) const;
-    Timers* _timers();
+    Timers* _timers() const { return _clock.timers(); }
     Button* _mk_button(const std::string& text, std::function<void()> action);
     void _style_chrome(Button* b, Color normal_text);
     void _style_lanes();
@@ -168,8 +170,7 @@ private:
     void _relayout();
     void _refresh_visible();
     float _slot_x(int i) const;
-    SequenceSlotCell* _acquire();
-    void _free_cell(int i);
+    void _unlist(SequenceSlotCell* cell);
     void _configure_cell(SequenceSlotCell* cell, int i);
     void _configure_index(int i);
     void _ensure_visible(int i);
@@ -180,8 +181,6 @@ private:
     void _press_lane(int lane);
     void _cycle_slot();
     void _sync_label_field();
-    void _clock_start();
-    void _clock_stop();
     void _long_press();
     void _press(Vec2 p);
     void _move(Vec2 p, Vec2 rel);
@@ -190,7 +189,6 @@ private:
     void _reorder_move(Vec2 p);
     void _reorder_end(Vec2 p);
 
-    Timers* _timers_given;
     Sequence* _seq = nullptr;
     ConnectionId _seq_conn = 0;
     DeckViewSource* _source = nullptr;
@@ -204,10 +202,11 @@ private:
     float _phase = 0;
     float _ghost_frac = -1;
 
-    std::map<int, SequenceSlotCell*> _cells;
-    std::map<ClipId, std::vector<SequenceSlotCell*>> _by_id;
-    std::vector<SequenceSlotCell*> _pool;
-    std::size_t _made = 0;
+    CellPool<SequenceSlotCell> _cells{[this](SequenceSlotCell* c) {
+        _unlist(c);
+        c->set_opacity(1);
+    }};
+    std::map<ClipId, std::vector<SequenceSlotCell*>> _by_id;  // every realised cell showing each id
     Control* _cell_layer = nullptr;
     Overlay* _overlay = nullptr;
 
@@ -216,7 +215,7 @@ private:
     int _pressed = -1;
     float _path = 0;
     bool _dragging = false, _touch_seen = false, _reorder = false, _remove_pending = false;
-    TimerId _clock = 0;
+    LongPressClock _clock;  // the long press; the flash line runs on its timers too
     int _source_slot = -1;
 
     Rect2 _playhead, _ghost, _marker, _proxy;

@@ -8,15 +8,14 @@
 // canvas.batch_over_swap.ratio (offscreen batch over clear-and-swap).
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench/support/gl_bench.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gl_context.h"
 
 using namespace vxr;
 
@@ -24,36 +23,19 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 constexpr int RECTS = 2000, RUNS = 500;
-constexpr int WARMUP = 3, FRAMES = 20;
+constexpr int FRAMES = 20;
 constexpr int SWAP_FRAMES = 200;  // the bare frame is cheap: more of them for a steady mean
-
-// Mean ms per frame; glFinish makes each frame's GPU work count.
-double time_frames(const std::function<void()>& frame, int frames = FRAMES) {
-    for (int i = 0; i < WARMUP; ++i) frame();
-    glFinish();
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        frame();
-        glFinish();
-    }
-    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
-}
 
 }  // namespace
 
 int main() {
-    std::string error;
-    auto window = SdlGlWindow::open("canvas bench", W, H, &error);
-    if (!window) {
-        std::fprintf(stderr, "canvas bench: no window: %s\n", error.c_str());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);  // the swap's cost, not the display's pace
+    auto window = bench::open_bench_window("canvas", W, H);
+    if (!window) return 1;
     int sw = 0, sh = 0;
     window->drawable_size(&sw, &sh);
     GlContext& gl = window->context();
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
+    std::string error;
     auto face = FontFace::load(VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf", &error);
     if (!face) {
         std::fprintf(stderr, "canvas bench: %s (run scripts/setup)\n", error.c_str());
@@ -85,27 +67,19 @@ int main() {
     {
         RenderTarget target(gfx.graph(), "bench", W, H);
         target.set_draw([] {});
-        clear_ms = time_frames(render);
+        clear_ms = bench::mean_frame_ms(render, FRAMES);
         target.set_draw(batch);
-        batch_ms = time_frames(render);
+        batch_ms = bench::mean_frame_ms(render, FRAMES);
     }
 
     // The window: a bare clear-and-swap, then the batch drawn by the screen pass and swapped.
-    double clear_swap_ms = time_frames(
-        [&] {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, sw, sh);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            gl.swap_buffers();
-        },
-        SWAP_FRAMES);
+    double clear_swap_ms = bench::mean_frame_ms([&] { bench::clear_and_swap(gl, sw, sh); }, SWAP_FRAMES);
     gfx.backend().set_screen_size(sw, sh);
     gfx.graph().set_screen_draw(batch);
-    double screen_batch_ms = time_frames([&] {
+    double screen_batch_ms = bench::mean_frame_ms([&] {
         gfx.graph().render_frame();
         gl.swap_buffers();
-    });
+    }, FRAMES);
     gfx.graph().set_screen_draw(nullptr);
 
     std::printf("canvas.batch_ms = %.3f ms\n", batch_ms);

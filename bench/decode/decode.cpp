@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/gl_bench.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gl_context.h"
 #include "platform/media/video_player.h"
 
 using namespace vxr;
@@ -44,19 +44,15 @@ int main(int argc, char** argv) {
     }
     const std::string clip = argv[1];
     const int threads = std::atoi(argv[2]);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = bench::open_headless_gl("decode");
+    if (!gl) return 1;
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
     MainQueue queue;
     FakeClock clock;
 
     {
         RenderTarget target(gfx.graph(), "bench", 64, 36);
-        VideoPlayer player(queue, clock, {.name = "bench", .decode_threads = threads, .verbose = false});
+        VideoPlayer player(queue, clock, {.name = "bench", .limits = {}, .decode_threads = threads, .verbose = false});
         player.set_loop(false);
         player.place_in(target, gfx.canvas(), gfx.shaders());
         player.open(clip);
@@ -81,8 +77,8 @@ int main(int argc, char** argv) {
 
     {
         RenderTarget ta(gfx.graph(), "standby_a", 64, 36), tb(gfx.graph(), "standby_b", 64, 36);
-        VideoPlayer a(queue, clock, {.name = "a", .decode_threads = threads, .verbose = false});
-        VideoPlayer b(queue, clock, {.name = "b", .decode_threads = threads, .verbose = false});
+        VideoPlayer a(queue, clock, {.name = "a", .limits = {}, .decode_threads = threads, .verbose = false});
+        VideoPlayer b(queue, clock, {.name = "b", .limits = {}, .decode_threads = threads, .verbose = false});
         a.place_in(ta, gfx.canvas(), gfx.shaders());
         b.place_in(tb, gfx.canvas(), gfx.shaders());
         for (VideoPlayer* p : {&a, &b}) {

@@ -11,8 +11,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/gfx/gl.h"
-#include "platform/gfx/gl_context.h"
+#include "bench/support/gl_bench.h"
 #include "platform/scene/frame_loop.h"
 
 namespace {
@@ -75,11 +74,7 @@ double clear_swap_us(vxr::SdlGlWindow& window) {
     int w = 0, h = 0;
     window.drawable_size(&w, &h);
     auto frame = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, w, h);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        window.context().swap_buffers();
+        vxr::bench::clear_and_swap(window.context(), w, h);
         glFinish();
     };
     for (int i = 0; i < 10; ++i) frame();
@@ -97,13 +92,8 @@ double clear_swap_us(vxr::SdlGlWindow& window) {
 int main() {
     double frame = best_of(frame_loop_run);
     double empty = best_of(empty_run);
-    std::string error;
-    auto window = vxr::SdlGlWindow::open("frameloop bench", WINDOW_W, WINDOW_H, &error);
-    if (!window) {
-        std::fprintf(stderr, "frameloop bench: no window: %s\n", error.c_str());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);  // the swap's cost, not the display's pace
+    auto window = vxr::bench::open_bench_window("frameloop", WINDOW_W, WINDOW_H);
+    if (!window) return 1;
     double swap = clear_swap_us(*window);
     std::printf("frameloop.frame_us = %.3f us\n", frame);
     std::printf("frameloop.empty_us = %.3f us\n", empty);

@@ -5,18 +5,16 @@
 //     stand-in source) into the 1920x1080 mask world;
 //   - one Life generation with its 64x64 upload, draw and read-back, beside the same GPU path alone.
 // Prints render.<figure>_ms (ms per frame) and render.<figure>.ratio (ours over the reference).
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 
+#include "bench/support/gl_bench.h"
 #include "engine/life_source.h"
 #include "engine/quad_warp.h"
 #include "engine/region_compositor.h"
 #include "engine/shader_slot.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gl_context.h"
 #include "platform/gfx/read_back.h"
 #include "platform/scene/clock.h"
 
@@ -25,33 +23,7 @@ using namespace vxr;
 namespace {
 
 constexpr int OUT_W = 1920, OUT_H = 1080;
-constexpr int WARMUP = 3, FRAMES = 20;
-
-double time_ms(const std::function<void()>& frame, int frames = FRAMES) {
-    for (int i = 0; i < WARMUP; ++i) frame();
-    glFinish();
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        frame();
-        glFinish();
-    }
-    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
-}
-
-std::shared_ptr<Texture> test_picture(int w, int h) {
-    Image im = Image::blank(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = im.pixel(x, y);
-            p[0] = static_cast<std::uint8_t>(x * 255 / w);
-            p[1] = static_cast<std::uint8_t>(y * 255 / h);
-            p[2] = static_cast<std::uint8_t>(((x / 64 + y / 64) & 1) * 255);
-        }
-    auto t = std::make_shared<Texture>();
-    t->upload_image(im, false);
-    return t;
-}
+constexpr int FRAMES = 20;
 
 // A region clip that always has a 1280x720 picture.
 class PictureSource final : public RegionClipSource {
@@ -71,22 +43,18 @@ private:
 }  // namespace
 
 int main() {
-    std::string error;
-    auto gl = GlContext::create_headless(&error);
-    if (!gl) {
-        std::fprintf(stderr, "render bench: no GL: %s\n", error.c_str());
-        return 1;
-    }
+    auto gl = bench::open_headless_gl("render");
+    if (!gl) return 1;
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
-    auto deck = test_picture(OUT_W, OUT_H);
-    auto clip = test_picture(1280, 720);
+    auto deck = bench::test_picture(OUT_W, OUT_H);
+    auto clip = bench::test_picture(1280, 720);
 
     // Reference: one full-screen blit of the output size, measured again beside each figure so that a
     // change in the machine's load touches both sides of a ratio alike.
     auto blit = [&] {
         RenderTarget out(gfx.graph(), "blit", OUT_W, OUT_H);
         out.set_draw([&] { gfx.canvas().draw_texture_rect(deck, {0, 0, OUT_W, OUT_H}); });
-        return time_ms([&] { gfx.graph().render_frame(); });
+        return bench::mean_frame_ms([&] { gfx.graph().render_frame(); }, FRAMES);
     };
     std::printf("render.blit_1080_ms = %.3f ms\n", blit());
 
@@ -108,10 +76,10 @@ int main() {
         RenderTarget output(gfx.graph(), "output", OUT_W, OUT_H);
         output.add_dependency(&stage.target());
         output.set_draw([&] { warp.draw(gfx.canvas()); });
-        double ms = time_ms([&] {
+        double ms = bench::mean_frame_ms([&] {
             stage.process(1.0 / 60);
             gfx.graph().render_frame();
-        });
+        }, FRAMES);
         std::printf("render.chain_%s_ms = %.3f ms\n", q.name, ms);
         std::printf("render.chain_%s.ratio = %.3f\n", q.name, ms / blit_ms);
     }
@@ -131,10 +99,10 @@ int main() {
             regions.rebuild_region(i);
             regions.set_clip(i, "bench.mp4");
         }
-        double ms = time_ms([&] {
+        double ms = bench::mean_frame_ms([&] {
             regions.process(1.0 / 60);
             gfx.graph().render_frame();
-        });
+        }, FRAMES);
         std::printf("render.regions_%d_ms = %.3f ms\n", n, ms);
         std::printf("render.regions_%d.ratio = %.3f\n", n, ms / blit_ms);
     }
@@ -143,13 +111,13 @@ int main() {
         SystemClock clock;
         LifeSource life(&gfx, clock, 1);
         life.set_running(true);
-        double ms = time_ms([&] {
+        double ms = bench::mean_frame_ms([&] {
             life.step();
             gfx.graph().render_frame();
             Image im = life.read_pixels();
             (void)im;
         }, 200);
-        double step_ms = time_ms([&] { life.step(); }, 200);
+        double step_ms = bench::mean_frame_ms([&] { life.step(); }, 200);
         // Reference: the same GPU path without the automaton: a 64x64 RGB upload, one draw, a read-back.
         std::vector<std::uint8_t> rgb(64 * 64 * 3, 128);
         auto tex = std::make_shared<Texture>();
@@ -157,7 +125,7 @@ int main() {
         RenderTarget plain(gfx.graph(), "plain64", 64, 64);
         plain.set_draw([&] { gfx.canvas().draw_texture_rect(tex, {0, 0, 64, 64}); });
         life.set_running(false);
-        double ref = time_ms([&] {
+        double ref = bench::mean_frame_ms([&] {
             tex->update(0, 0, 64, 64, rgb.data());
             plain.set_update_mode(UpdateMode::ONCE);
             gfx.graph().render_frame();

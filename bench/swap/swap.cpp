@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/gl_bench.h"
 #include "core/storage.h"
 #include "engine/clip_engine.h"
-#include "platform/gfx/gl_context.h"
 #include "platform/gfx/read_back.h"
 #include "platform/os/log.h"
 
@@ -42,12 +42,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     set_log_sink([](const std::string&) {});
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = bench::open_headless_gl("swap");
+    if (!gl) return 1;
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
     MainQueue queue;
     SystemClock clock;

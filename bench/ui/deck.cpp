@@ -5,15 +5,14 @@
 // the same run. Prints ui.deck_grid_ms, ui.deck_strip_ms, ui.deck_empty_ms and the layout-only parts
 // ui.deck_grid_layout_ms, ui.deck_strip_layout_ms (ms per frame), and the ratios ui.deck_grid.ratio and
 // ui.deck_strip.ratio (view frame over empty frame).
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/ui_bench.h"
 #include "engine/sequence.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gl_context.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "ui/clip_grid.h"
@@ -26,20 +25,7 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 constexpr int CLIPS = 500, SLOTS = 64;
-constexpr int WARMUP = 3, FRAMES = 30;
-
-template <typename F>
-double time_frames(F&& frame) {
-    for (int i = 0; i < WARMUP; ++i) frame(i);
-    glFinish();
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < FRAMES; ++i) {
-        frame(i);
-        glFinish();
-    }
-    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / FRAMES;
-}
+constexpr int FRAMES = 30;
 
 // A library of n clips whose thumbnails answer at once (the costliest case to draw: every cell has one).
 struct BenchSource : DeckViewSource {
@@ -76,12 +62,8 @@ InputEvent touch(InputType type, float x, float y) {
 }  // namespace
 
 int main() {
-    std::string error;
-    auto gl = GlContext::create_headless(&error);
-    if (!gl) {
-        std::fprintf(stderr, "ui deck bench: no GL: %s\n", error.c_str());
-        return 1;
-    }
+    auto gl = bench::open_headless_gl("ui deck");
+    if (!gl) return 1;
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
     auto theme = make_j6_theme();
     if (!theme) {
@@ -92,18 +74,15 @@ int main() {
     RenderTarget target(gfx.graph(), "bench", W, H);
     target.set_clip_enabled(true);
 
-    SceneTree empty_tree;
-    auto* empty_ui = empty_tree.root().make_child<UiRoot>(theme);
-    empty_ui->set_window_size(W, H);
-    target.set_draw([&] { empty_tree.draw(gfx.canvas()); });
-    double empty_ms = time_frames([&](int) { gfx.graph().render_frame(); });
+    double empty_ms = bench::empty_interface_ms(gfx, target, theme, W, H, FRAMES);
 
     BenchSource src;
     for (int i = 0; i < 8; ++i)
         src.pictures.push_back(Texture::solid(256, 144, static_cast<std::uint8_t>(30 * i), 90,
                                               static_cast<std::uint8_t>(255 - 30 * i), 255));
     for (int i = 0; i < CLIPS; ++i) {
-        ClipId id = "c" + std::to_string(i);
+        ClipId id = "c";
+        id += std::to_string(i);  // not "c" + ...: GCC 12 warns falsely (-Wrestrict) on that in Release
         ClipData d;
         d.id = id;
         d.display_name = "clip number " + std::to_string(i) + ".mp4";
@@ -138,15 +117,15 @@ int main() {
         finger += (i / 40) % 2 == 0 ? -9.0f : 9.0f;
         tree.dispatch_input(touch(InputType::TOUCH_MOVE, 900, finger));
     };
-    double grid_layout_ms = time_frames([&](int i) {
+    double grid_layout_ms = bench::mean_frame_ms([&](int i) {
         scroll_grid(i);
         ui->update_layout();
-    });
+    }, FRAMES);
     target.set_draw([&] { tree.draw(gfx.canvas()); });
-    double grid_ms = time_frames([&](int i) {
+    double grid_ms = bench::mean_frame_ms([&](int i) {
         scroll_grid(i);
         gfx.graph().render_frame();
-    });
+    }, FRAMES);
     tree.dispatch_input(touch(InputType::TOUCH_UP, 900, finger));
 
     // The strip alone with 64 slots, along the bottom of an otherwise empty interface.
@@ -171,15 +150,15 @@ int main() {
         strip->set_playhead(static_cast<float>(i % 50) / 50.0f);
         strip->set_ghost_playhead(static_cast<float>(i % 80) / 80.0f);
     };
-    double strip_layout_ms = time_frames([&](int i) {
+    double strip_layout_ms = bench::mean_frame_ms([&](int i) {
         step_strip(i);
         strip_ui->update_layout();
-    });
+    }, FRAMES);
     target.set_draw([&] { strip_tree.draw(gfx.canvas()); });
-    double strip_ms = time_frames([&](int i) {
+    double strip_ms = bench::mean_frame_ms([&](int i) {
         step_strip(i);
         gfx.graph().render_frame();
-    });
+    }, FRAMES);
 
     std::printf("ui.deck_grid_ms = %.3f ms\n", grid_ms);
     std::printf("ui.deck_grid_layout_ms = %.3f ms\n", grid_layout_ms);

@@ -2,12 +2,11 @@
 // drawing of 500 buttons in a grid inside a scroll area, scrolled a little every frame, beside an empty
 // interface frame measured in the same run. Prints ui.grid_ms, ui.layout_ms, ui.empty_ms (ms per frame)
 // and ui.grid.ratio (grid frame over empty frame).
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "bench/support/ui_bench.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gl_context.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
 #include "platform/ui/containers.h"
@@ -20,30 +19,13 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 constexpr int BUTTONS = 500, COLUMNS = 10;
-constexpr int WARMUP = 3, FRAMES = 30;
-
-template <typename F>
-double time_frames(F&& frame) {
-    for (int i = 0; i < WARMUP; ++i) frame(i);
-    glFinish();
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < FRAMES; ++i) {
-        frame(i);
-        glFinish();
-    }
-    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / FRAMES;
-}
+constexpr int FRAMES = 30;
 
 }  // namespace
 
 int main() {
-    std::string error;
-    auto gl = GlContext::create_headless(&error);
-    if (!gl) {
-        std::fprintf(stderr, "ui bench: no GL: %s\n", error.c_str());
-        return 1;
-    }
+    auto gl = bench::open_headless_gl("ui");
+    if (!gl) return 1;
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
     auto theme = Theme::make_default();
     if (!theme) {
@@ -51,13 +33,9 @@ int main() {
         return 1;
     }
 
-    SceneTree empty_tree;
-    auto* empty_ui = empty_tree.root().make_child<UiRoot>(theme);
-    empty_ui->set_window_size(W, H);
     RenderTarget target(gfx.graph(), "bench", W, H);
     target.set_clip_enabled(true);
-    target.set_draw([&] { empty_tree.draw(gfx.canvas()); });
-    double empty_ms = time_frames([&](int) { gfx.graph().render_frame(); });
+    double empty_ms = bench::empty_interface_ms(gfx, target, theme, W, H, FRAMES);
 
     SceneTree tree;
     auto* ui = tree.root().make_child<UiRoot>(theme);
@@ -74,16 +52,16 @@ int main() {
         }
     }
     ui->update_layout();
-    double layout_ms = time_frames([&](int i) {
+    double layout_ms = bench::mean_frame_ms([&](int i) {
         sa->set_scroll({0, static_cast<float>(i % 50) * 7});
         col->queue_layout();
         ui->update_layout();
-    });
+    }, FRAMES);
     target.set_draw([&] { tree.draw(gfx.canvas()); });
-    double grid_ms = time_frames([&](int i) {
+    double grid_ms = bench::mean_frame_ms([&](int i) {
         sa->set_scroll({0, static_cast<float>(i % 50) * 7});
         gfx.graph().render_frame();
-    });
+    }, FRAMES);
 
     std::printf("ui.grid_ms = %.3f ms\n", grid_ms);
     std::printf("ui.layout_ms = %.3f ms\n", layout_ms);

@@ -5,9 +5,8 @@
 #include <filesystem>
 
 #include "platform/os/log.h"
+#include "tests/engine/lane_gl_fixture.h"
 #include "tests/support/clip_fixtures.h"
-#include "tests/support/gl_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,14 +16,8 @@ namespace {
 // One lane on tiny decoders, stepped frame by frame on a fake clock. A frame waits (bounded) until both
 // players have decoded what is due, then runs the frame loop's order: worker answers, the lane's step,
 // deferred calls, render (with its drawn-frame notifications).
-class ClipEngineTest : public test::GlTest {
+class ClipEngineTest : public test::LaneGlTest {
 protected:
-    void TearDown() override {
-        engine.reset();
-        storage.reset();
-        GlTest::TearDown();
-    }
-
     std::string clips_dir() const { return (tmp / "data" / "clips").string(); }
     void put_clip(const std::string& name, int family, int frames = 10) {
         ASSERT_TRUE(test::make_clip(clips_dir() + "/" + name, {.width = 32, .height = 18, .frames = frames, .clip = family}));
@@ -32,22 +25,9 @@ protected:
     void put_bytes(const std::string& name, const std::string& bytes) { tmp.write("data/clips/" + name, bytes); }
 
     void make(int start_index = 0) {
-        StorageOptions so;
-        so.data_dir = (tmp / "data").string();
-        so.demo_dir = (tmp / "no_demo").string();
-        so.defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
-        storage = std::make_unique<Storage>(std::move(so));
-        storage->start();
-        ClipEngineOptions o;
-        o.storage = storage.get();
-        o.gfx = gfx.get();
-        o.queue = &queue;
-        o.clock = &clock;
-        o.defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
+        make_storage();
+        ClipEngineOptions o = lane_options(32, 18);
         o.random = [this] { return rng++ * 2654435761u; };
-        o.width = 32;
-        o.height = 18;
-        o.decode_threads = 1;
         engine = std::make_unique<ClipEngine>(std::move(o));
         engine->start_index = start_index;
         engine->clip_changed.connect([this](const std::string& name, int i, int n) {
@@ -57,13 +37,6 @@ protected:
         engine->active_texture_changed.connect([this](std::shared_ptr<Texture> t) { textures.push_back(t); });
     }
 
-    void run_deferred() {
-        while (!deferred.empty()) {
-            auto calls = std::move(deferred);
-            deferred.clear();
-            for (auto& f : calls) f();
-        }
-    }
     void frame(double dt = 1.0 / 30) {
         clock.advance_usec(static_cast<std::int64_t>(dt * 1e6));
         engine->player->wait_decoded(5000);
@@ -93,13 +66,7 @@ protected:
         ASSERT_TRUE(frames_until([&] { return engine->is_cue_ready(); }));
     }
 
-    test::TempDir tmp;
-    MainQueue queue;
-    FakeClock clock;
-    std::vector<std::function<void()>> deferred;
     std::uint32_t rng = 1;
-    std::unique_ptr<Storage> storage;
-    std::unique_ptr<ClipEngine> engine;
     std::vector<std::string> changes;
     std::vector<std::shared_ptr<Texture>> textures;
     int holds = 0;

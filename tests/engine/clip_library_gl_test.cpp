@@ -4,65 +4,32 @@
 
 #include <filesystem>
 
-#include "engine/clip_engine.h"
 #include "platform/os/log.h"
-#include "tests/support/gl_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/engine/lane_gl_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace vxr {
 namespace {
 
-class ClipLibraryTest : public test::GlTest {
+class ClipLibraryTest : public test::LaneGlTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
+        LaneGlTest::SetUp();
         for (const char* f : {"b.mp4", "a.mp4", "live/x.mp4", "live/y.mp4", "zz/z.mp4", "empty/readme.txt"})
             tmp.write("data/clips/" + std::string(f), "x");
-        StorageOptions so;
-        so.data_dir = data();
-        so.demo_dir = (tmp / "no_demo").string();
-        so.defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
-        storage = std::make_unique<Storage>(std::move(so));
-        storage->start();
-        ClipEngineOptions o;
-        o.storage = storage.get();
-        o.gfx = gfx.get();
-        o.queue = &queue;
-        o.clock = &clock;
-        o.defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
-        o.width = 16;
-        o.height = 9;
-        o.decode_threads = 1;
-        engine = std::make_unique<ClipEngine>(std::move(o));
-        library = std::make_unique<ClipLibrary>(
-            ClipLibraryOptions{storage.get(), data(), [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); }});
+        make_storage();
+        engine = std::make_unique<ClipEngine>(lane_options(16, 9));
+        library = std::make_unique<ClipLibrary>(ClipLibraryOptions{storage.get(), data(), defer_fn()});
         library->library_ready.connect([this] { ++ready; });
         library->folder_updated.connect([this](const FolderId& f) { updated.push_back(f); });
     }
     void TearDown() override {
         library.reset();
-        engine.reset();
-        storage.reset();
-        GlTest::TearDown();
+        LaneGlTest::TearDown();
     }
-    std::string data() const { return (tmp / "data").string(); }
     std::string clip(const std::string& rel) const { return data() + "/clips/" + rel; }
-    void end_frame() {
-        while (!deferred.empty()) {
-            auto calls = std::move(deferred);
-            deferred.clear();
-            for (auto& f : calls) f();
-        }
-    }
 
-    test::TempDir tmp;
-    MainQueue queue;
-    FakeClock clock;
-    std::vector<std::function<void()>> deferred;
-    std::unique_ptr<Storage> storage;
-    std::unique_ptr<ClipEngine> engine;
     std::unique_ptr<ClipLibrary> library;
     int ready = 0;
     std::vector<FolderId> updated;
@@ -72,7 +39,7 @@ TEST_F(ClipLibraryTest, RebuildsRecordsAndFoldersFromTheLaneInPlayOrder) {
     library->bind(*engine);
     EXPECT_FALSE(library->is_ready());
     LogCapture log;
-    end_frame();  // the lane starts: clips_ready rebuilds at once, clips_scanned once more at the end of the frame
+    run_deferred();  // the lane starts: clips_ready rebuilds at once, clips_scanned once more at the end of the frame
     EXPECT_EQ(ready, 2);
     ASSERT_TRUE(library->is_ready());
     EXPECT_TRUE(log.contains("[ClipLibrary] 5 clips · all=5 live=5 parked=0")) << log.text();
@@ -128,7 +95,7 @@ TEST_F(ClipLibraryTest, RebuildsRecordsAndFoldersFromTheLaneInPlayOrder) {
 
 TEST_F(ClipLibraryTest, RecordsKeepTheirIdentityAndScansCoalesceIntoOneRebuildPerFrame) {
     library->bind(*engine);
-    end_frame();
+    run_deferred();
     const ClipData* a = library->get_clip(clip_id("a.mp4"));
     ASSERT_NE(a, nullptr);
     fs::remove_all(data() + "/clips/zz");
@@ -138,7 +105,7 @@ TEST_F(ClipLibraryTest, RecordsKeepTheirIdentityAndScansCoalesceIntoOneRebuildPe
     engine->scan();
     engine->scan();
     EXPECT_EQ(ready, 0) << "queued for the end of the frame";
-    end_frame();
+    run_deferred();
     EXPECT_EQ(ready, 1);
     EXPECT_EQ(library->get_clip(clip_id("a.mp4")), a) << "the same record";
     EXPECT_EQ(library->get_clip(clip_id("zz/z.mp4")), nullptr);

@@ -11,8 +11,8 @@
 #include "engine/region_geometry.h"
 #include "platform/gfx/material.h"
 #include "platform/os/log.h"
+#include "tests/engine/quadrants_gl_fixture.h"
 #include "tests/engine/region_clip_source_fake.h"
-#include "tests/support/gl_fixture.h"
 
 namespace vxr {
 namespace {
@@ -25,10 +25,10 @@ void expect_near(Vec2 got, Vec2 want, float tol = 1e-3f) {
     EXPECT_NEAR(got.y, want.y, tol);
 }
 
-class RegionGl : public GlTest {
+class RegionGl : public QuadrantsGlTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
+        QuadrantsGlTest::SetUp();
         mask_world = std::make_unique<RenderTarget>(gfx->graph(), "mask_world", 64, 64);
         mask_world->set_clip_enabled(true);
         regions = std::make_unique<RegionCompositor>(
@@ -43,25 +43,12 @@ protected:
     void TearDown() override {
         regions.reset();
         mask_world.reset();
-        GlTest::TearDown();
-    }
-    std::shared_ptr<Texture> quadrants() {
-        Image im = Image::blank(2, 2);
-        const std::uint8_t c[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 255}, {0, 0, 255}};
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 3; ++k) im.pixel(i % 2, i / 2)[k] = c[i][k];
-        auto t = std::make_shared<Texture>();
-        EXPECT_TRUE(t->upload_image(im, false));
-        t->set_filter(TextureFilter::NEAREST);
-        return t;
+        QuadrantsGlTest::TearDown();
     }
     Image render() {
         regions->process(1.0 / 60);
         gfx->graph().render_frame();
         return read_back(*mask_world);
-    }
-    static std::uint32_t at(const Image& im, Vec2 p) {
-        return px(im, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
     }
     int square(float x, float y, float s) { return regions->add_region({{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}}); }
 

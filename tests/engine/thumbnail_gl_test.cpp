@@ -4,60 +4,41 @@
 
 #include <filesystem>
 
-#include "engine/clip_engine.h"
 #include "platform/gfx/image_codec.h"
 #include "platform/os/log.h"
+#include "tests/engine/lane_gl_fixture.h"
 #include "tests/support/clip_fixtures.h"
-#include "tests/support/gl_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace vxr {
 namespace {
 
-class ThumbnailTest : public test::GlTest {
+class ThumbnailTest : public test::LaneGlTest {
 protected:
     void TearDown() override {
         thumbs.reset();
         library.reset();
-        engine.reset();
-        storage.reset();
-        GlTest::TearDown();
+        LaneGlTest::TearDown();
     }
-    std::string data() const { return (tmp / "data").string(); }
     void put_clip(const std::string& name, int family) {
         ASSERT_TRUE(test::make_clip(data() + "/clips/" + name, {.width = 64, .height = 36, .frames = 3, .clip = family}));
     }
     void make() {
-        auto defer = [this](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
-        StorageOptions so;
-        so.data_dir = data();
-        so.demo_dir = (tmp / "no_demo").string();
-        so.defer = defer;
-        storage = std::make_unique<Storage>(std::move(so));
-        storage->start();
-        ClipEngineOptions o{storage.get(), gfx.get(), &queue, &clock, defer, {}, 16, 9, 1};
-        engine = std::make_unique<ClipEngine>(std::move(o));
-        library = std::make_unique<ClipLibrary>(ClipLibraryOptions{storage.get(), data(), defer});
+        make_storage();
+        engine = std::make_unique<ClipEngine>(lane_options(16, 9));
+        library = std::make_unique<ClipLibrary>(ClipLibraryOptions{storage.get(), data(), defer_fn()});
         library->bind(*engine);
-        end_frame();
+        run_deferred();
         engine->set_rendering(false);  // only the extractor draws here
         thumbs = std::make_unique<ThumbnailService>(ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock});
         thumbs->thumbnail_ready.connect([this](const ClipId& id, std::shared_ptr<Texture> tex) { ready.push_back({id, tex}); });
-    }
-    void end_frame() {
-        while (!deferred.empty()) {
-            auto calls = std::move(deferred);
-            deferred.clear();
-            for (auto& f : calls) f();
-        }
     }
     void frame(double dt = 0.016) {
         if (VideoPlayer* p = thumbs->extractor_player()) p->wait_decoded(5000);
         queue.drain();
         thumbs->process(dt);
-        end_frame();
+        run_deferred();
         gfx->graph().render_frame();
     }
     bool frames_until(const std::function<bool()>& done, int max_frames = 60) {
@@ -65,12 +46,6 @@ protected:
         return done();
     }
 
-    test::TempDir tmp;
-    MainQueue queue;
-    FakeClock clock;
-    std::vector<std::function<void()>> deferred;
-    std::unique_ptr<Storage> storage;
-    std::unique_ptr<ClipEngine> engine;
     std::unique_ptr<ClipLibrary> library;
     std::unique_ptr<ThumbnailService> thumbs;
     std::vector<std::pair<ClipId, std::shared_ptr<Texture>>> ready;

@@ -5,30 +5,14 @@
 
 #include "engine/quad_warp.h"
 #include "platform/gfx/material.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/engine/quadrants_gl_fixture.h"
 
 namespace vxr {
 namespace {
 
 using namespace test;
 
-class WarpGl : public GlTest {
-protected:
-    // Red top-left, green top-right, blue bottom-right, white bottom-left.
-    std::shared_ptr<Texture> quadrants() {
-        Image im = Image::blank(2, 2);
-        const std::uint8_t c[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 255}, {0, 0, 255}};
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 3; ++k) im.pixel(i % 2, i / 2)[k] = c[i][k];
-        auto t = std::make_shared<Texture>();
-        EXPECT_TRUE(t->upload_image(im, false));
-        t->set_filter(TextureFilter::NEAREST);
-        return t;
-    }
-    static std::uint32_t at(const Image& im, Vec2 p) {
-        return px(im, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
-    }
-};
+class WarpGl : public QuadrantsGlTest {};
 
 TEST_F(WarpGl, PictureLandsInsideTheWarpedQuadAndTheRestStaysBlack) {
     RenderTarget output(gfx->graph(), "output", 64, 48);

@@ -48,41 +48,36 @@ std::string key_of(const ClipSpec& s) {
     return k.str();
 }
 
-}  // namespace
-
-bool make_clip(const std::string& path, const ClipSpec& s) {
-    static std::mutex m;
-    std::lock_guard<std::mutex> lk(m);
-    const fs::path cached = fs::path(cache_dir()) / key_of(s);
-    if (!fs::exists(cached)) {
-        std::ostringstream vf;
-        vf << "color=c=black:s=" << s.width << "x" << s.height << ":r=" << s.fps << ",format=rgb24,"
-           << "geq=r='20+22*mod(N,11)':g='" << (30 + 50 * (s.clip % 5)) << "':b='128'";
-        const std::string range = s.pix_fmt == "yuvj420p" ? "pc" : "tv";
-        vf << ",scale=out_color_matrix=" << s.matrix << ":out_range=" << range
-           << ",format=" << s.pix_fmt;
-        std::ostringstream cmd;
-        cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" << vf.str() << "\" -frames:v "
-            << s.frames << " ";
-        if (s.pix_fmt == "nv12") {
-            cmd << "-c:v rawvideo -pix_fmt nv12 ";
-        } else {
-            cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
-        }
-        if (s.tagged) {
-            const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
-            cmd << "-colorspace " << prim << " -color_primaries " << prim << " -color_trc " << prim << " ";
-        }
-        if (s.pix_fmt == "yuvj420p") cmd << "-color_range pc ";
-        const fs::path part = cached.string() + ".part." + cached.extension().string().substr(1);
-        cmd << "-f " << (cached.extension() == ".mkv" ? "matroska" : cached.extension() == ".avi" ? "avi" : "mp4")
-            << " \"" << part.string() << "\"";
-        if (std::system(cmd.str().c_str()) != 0 || !fs::exists(part)) {
-            ADD_FAILURE() << "ffmpeg could not make a test clip: " << cmd.str();
-            return false;
-        }
-        fs::rename(part, cached);
+// Encodes s.frames frames of the lavfi filter graph `vf` into `cached`: raw video when `raw`, else lossless
+// H.264; the matrix in the colour metadata when s.tagged; full range when `full`. Written beside it first,
+// so a failed run leaves no half clip in the cache. False and a test failure when ffmpeg fails.
+bool encode(const fs::path& cached, const std::string& vf, const ClipSpec& s, bool raw, bool full) {
+    std::ostringstream cmd;
+    cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" << vf << "\" -frames:v " << s.frames
+        << " ";
+    if (raw) {
+        cmd << "-c:v rawvideo -pix_fmt " << s.pix_fmt << " ";
+    } else {
+        cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
     }
+    if (s.tagged) {
+        const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
+        cmd << "-colorspace " << prim << " -color_primaries " << prim << " -color_trc " << prim << " ";
+    }
+    if (full) cmd << "-color_range pc ";
+    const fs::path part = cached.string() + ".part." + cached.extension().string().substr(1);
+    cmd << "-f " << (cached.extension() == ".mkv" ? "matroska" : cached.extension() == ".avi" ? "avi" : "mp4")
+        << " \"" << part.string() << "\"";
+    if (std::system(cmd.str().c_str()) != 0 || !fs::exists(part)) {
+        ADD_FAILURE() << "ffmpeg could not make a test clip: " << cmd.str();
+        return false;
+    }
+    fs::rename(part, cached);
+    return true;
+}
+
+// Copies a cached clip to `path`, making its folder. False and a test failure when that fails.
+bool copy_out(const fs::path& cached, const std::string& path) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     fs::copy_file(cached, path, fs::copy_options::overwrite_existing, ec);
@@ -91,6 +86,24 @@ bool make_clip(const std::string& path, const ClipSpec& s) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool make_clip(const std::string& path, const ClipSpec& s) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lk(m);
+    const fs::path cached = fs::path(cache_dir()) / key_of(s);
+    if (!fs::exists(cached)) {
+        const bool full = s.pix_fmt == "yuvj420p";
+        std::ostringstream vf;
+        vf << "color=c=black:s=" << s.width << "x" << s.height << ":r=" << s.fps << ",format=rgb24,"
+           << "geq=r='20+22*mod(N,11)':g='" << (30 + 50 * (s.clip % 5)) << "':b='128'";
+        vf << ",scale=out_color_matrix=" << s.matrix << ":out_range=" << (full ? "pc" : "tv")
+           << ",format=" << s.pix_fmt;
+        if (!encode(cached, vf.str(), s, s.pix_fmt == "nv12", full)) return false;
+    }
+    return copy_out(cached, path);
 }
 
 Rgb block_color(int col, int row) {
@@ -131,36 +144,9 @@ bool make_block_clip(const std::string& path, const ClipSpec& s) {
         // Area averaging: chroma that is subsampled stays flat inside each block.
         vf << ",scale=flags=area:out_color_matrix=" << s.matrix << ":out_range=" << (full ? "pc" : "tv")
            << ",format=" << s.pix_fmt;
-        std::ostringstream cmd;
-        cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" << vf.str() << "\" -frames:v "
-            << s.frames << " ";
-        if (raw) {
-            cmd << "-c:v rawvideo -pix_fmt " << s.pix_fmt << " ";
-        } else {
-            cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
-        }
-        if (s.tagged) {
-            const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
-            cmd << "-colorspace " << prim << " -color_primaries " << prim << " -color_trc " << prim << " ";
-        }
-        if (full) cmd << "-color_range pc ";
-        const fs::path part = cached.string() + ".part." + cached.extension().string().substr(1);
-        cmd << "-f " << (cached.extension() == ".mkv" ? "matroska" : cached.extension() == ".avi" ? "avi" : "mp4")
-            << " \"" << part.string() << "\"";
-        if (std::system(cmd.str().c_str()) != 0 || !fs::exists(part)) {
-            ADD_FAILURE() << "ffmpeg could not make a test clip: " << cmd.str();
-            return false;
-        }
-        fs::rename(part, cached);
+        if (!encode(cached, vf.str(), s, raw, full)) return false;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    fs::copy_file(cached, path, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        ADD_FAILURE() << "cannot copy a test clip to " << path << ": " << ec.message();
-        return false;
-    }
-    return true;
+    return copy_out(cached, path);
 }
 
 bool pump_until(MainQueue& queue, const std::function<bool()>& done, std::initializer_list<VideoPlayer*> players,

@@ -8,6 +8,7 @@
 #include "tests/platform/ui/golden.h"
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/deck_fixture.h"
 #include "ui/clip_grid.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/j6_look.h"
@@ -16,37 +17,6 @@
 
 namespace vxr {
 namespace {
-
-struct FakeSource : DeckViewSource {
-    std::map<FolderId, std::vector<ClipId>> folders;
-    std::map<ClipId, ClipData> clips;
-    std::vector<ClipPath> deck;
-    int current = -1;
-    std::string idle;
-    Folder get_folder(const FolderId& id) const override {
-        Folder f;
-        f.id = id;
-        if (auto it = folders.find(id); it != folders.end()) f.clip_ids = it->second;
-        return f;
-    }
-    const ClipData* get_clip(const ClipId& id) const override {
-        auto it = clips.find(id);
-        return it == clips.end() ? nullptr : &it->second;
-    }
-    ClipId id_for_path(const ClipPath& path) const override { return path; }
-    void request_thumbnail(const ClipId&) override {}
-    std::vector<ClipPath> deck_clips() const override { return deck; }
-    int deck_current_index() const override { return current; }
-    std::string idle_clip_path() override { return idle; }
-    void add(const ClipId& id, const std::string& name, bool live = true) {
-        ClipData d;
-        d.id = id;
-        d.display_name = name;
-        d.is_live = live;
-        clips[id] = d;
-        folders["all"].push_back(id);
-    }
-};
 
 struct Tabs : FolderSource {
     std::vector<std::string> folder_ids() const override { return {"all", "live", "parked", "dir:Loops"}; }
@@ -66,7 +36,7 @@ class DeckGl : public test::GlTest {};
 TEST_F(DeckGl, ClipGridWithTabsAndStrip) {
     test::UiHarness h(960, 540, make_j6_theme());
     h.ui->fit_design_size(1920, 1080);
-    FakeSource src;
+    test::FakeDeckSource src;
     const char* names[] = {"Ambient Wash", "Beat Cut", "Crowd Lights", "Drift", "Echo Chamber",
                            "Überlänge café ñandú — sehr lang", "Glow", "Horizon"};
     for (int i = 0; i < 26; ++i) src.add("c" + std::to_string(i), names[i % 8], i != 5 && i != 13);
@@ -107,7 +77,7 @@ TEST_F(DeckGl, ClipGridWithTabsAndStrip) {
 
 TEST_F(DeckGl, SequenceStripRemovingOnLaneB) {
     test::UiHarness h(1920, 300, make_j6_theme());
-    FakeSource src;
+    test::FakeDeckSource src;
     for (int i = 0; i < 10; ++i) src.add("s" + std::to_string(i), "Slot clip " + std::to_string(i));
     Sequence seq;
     for (int i = 0; i < 10; ++i) seq.append("s" + std::to_string(i));
@@ -155,7 +125,7 @@ TEST_F(DeckGl, PerformanceStrip) {
 
 TEST_F(DeckGl, EmptyStatePlaysTheIdleClipDimmedBehindItsButtons) {
     test::TempDir tmp;
-    FakeSource src;
+    test::FakeDeckSource src;
     src.idle = (tmp / "idle.mp4").string();
     ASSERT_TRUE(test::make_clip(src.idle, {.frames = 10, .fps = 30, .clip = 2}));
     MainQueue queue;

@@ -9,56 +9,12 @@
 #include "platform/gfx/font.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/text.h"
-#include "tests/platform/ui/ui_events.h"
+#include "tests/ui/deck_fixture.h"
 #include "ui/clip_grid.h"
 #include "ui/j6_look.h"
 
 namespace vxr {
 namespace {
-
-// The library, deck A and the idle clip as the grid reads them; counts what the grid asked for.
-struct FakeSource : DeckViewSource {
-    std::map<FolderId, std::vector<ClipId>> folders;
-    std::map<ClipId, ClipData> clips;
-    std::vector<ClipPath> deck;  // deck A's paths; a path's id is the path itself
-    int current = -1;
-    std::string idle;
-    std::vector<ClipId> thumbs_asked;
-    mutable int folder_reads = 0;
-
-    Folder get_folder(const FolderId& id) const override {
-        ++folder_reads;
-        Folder f;
-        f.id = id;
-        if (auto it = folders.find(id); it != folders.end()) f.clip_ids = it->second;
-        return f;
-    }
-    const ClipData* get_clip(const ClipId& id) const override {
-        auto it = clips.find(id);
-        return it == clips.end() ? nullptr : &it->second;
-    }
-    ClipId id_for_path(const ClipPath& path) const override { return path; }
-    void request_thumbnail(const ClipId& id) override { thumbs_asked.push_back(id); }
-    std::vector<ClipPath> deck_clips() const override { return deck; }
-    int deck_current_index() const override { return current; }
-    std::string idle_clip_path() override { return idle; }
-
-    // n clips "c0".."c<n-1>" named "clip i", all live, in "all" and "live".
-    void fill(int n) {
-        folders.clear();
-        clips.clear();
-        for (int i = 0; i < n; ++i) add("c" + std::to_string(i), "clip " + std::to_string(i));
-    }
-    void add(const ClipId& id, const std::string& name, bool live = true) {
-        ClipData d;
-        d.id = id;
-        d.display_name = name;
-        d.is_live = live;
-        clips[id] = d;
-        folders["all"].push_back(id);
-        folders[live ? "live" : "parked"].push_back(id);
-    }
-};
 
 struct FakeIdle : IdleClipPlayer {
     std::vector<std::string> calls;
@@ -103,9 +59,9 @@ struct Log {
 using Lines = std::vector<std::string>;
 
 // A grid filling a window, with the strip's inset at the bottom as the controller mounts it.
-struct GridRig : test::UiHarness {
+struct GridRig : test::DeckHarness {
     explicit GridRig(int clips = 100, float w = 1920, float h = 1080, float inset = 172)
-        : UiHarness(w, h, make_j6_theme()) {
+        : DeckHarness(w, h, make_j6_theme()) {
         src.fill(clips);
         grid = ui->make<ClipGrid>();
         grid->set_anchors_preset(Control::Preset::FULL_RECT);
@@ -125,17 +81,10 @@ struct GridRig : test::UiHarness {
         Vec2 c = cell_center(i);
         tap(c.x, c.y);
     }
-    void hold(double sec) {
-        for (double t = 0; t < sec - 1e-9; t += 0.05) frame(0.05);
-    }
-    void press_button(Button* b) {
-        Rect2 r = b->global_rect();
-        tap(r.x + r.w / 2, r.y + r.h / 2);
-    }
     int first_realised() const { return grid->realised().empty() ? -1 : grid->realised().begin()->first; }
     int last_realised() const { return grid->realised().empty() ? -1 : grid->realised().rbegin()->first; }
 
-    FakeSource src;
+    test::FakeDeckSource src;
     ClipGrid* grid;
     Log log;
 };
@@ -352,7 +301,7 @@ TEST(ClipGridTest, LongPressNeedsACellAndAStillFinger) {
 
 TEST(ClipGridTest, CurateModeParksAndAsksForRemoval) {
     GridRig r(100);
-    r.press_button(r.grid->curate_button());
+    r.press(r.grid->curate_button());
     EXPECT_TRUE(r.grid->curate_mode());
     EXPECT_EQ(r.grid->title_label()->text(), "CURATE POOL");
     EXPECT_EQ(r.grid->count_label()->text(), "TAP PARK · HOLD REMOVE");
@@ -378,12 +327,12 @@ TEST(ClipGridTest, CurateModeParksAndAsksForRemoval) {
     EXPECT_FALSE(r.grid->is_visible());
     // Every showing starts out of curate mode, at the top.
     r.grid->show();
-    r.press_button(r.grid->curate_button());
+    r.press(r.grid->curate_button());
     r.grid->on_shown();
     EXPECT_FALSE(r.grid->curate_mode());
     EXPECT_FLOAT_EQ(r.grid->scroll(), 0);
     // DONE hides without a signal.
-    r.press_button(r.grid->done_button());
+    r.press(r.grid->done_button());
     EXPECT_FALSE(r.grid->is_visible());
     EXPECT_TRUE(r.log.take().empty());
 }
@@ -415,13 +364,13 @@ TEST(ClipGridTest, PressGateSwallowsCellTapsAndLongPressesOnly) {
     EXPECT_EQ(asked, before);
     EXPECT_EQ(r.log.take(), (Lines{"grab c3 none " + Log::xy(c), "ended " + Log::xy(c)}));
     // In curate mode too; the header buttons never ask.
-    r.press_button(r.grid->curate_button());
+    r.press(r.grid->curate_button());
     EXPECT_TRUE(r.grid->curate_mode());
     before = asked;
     r.tap_cell(2);
     EXPECT_EQ(asked, before + 1);
-    r.press_button(r.grid->deck_button());
-    r.press_button(r.grid->curate_button());
+    r.press(r.grid->deck_button());
+    r.press(r.grid->curate_button());
     EXPECT_EQ(asked, before + 1);
     EXPECT_FALSE(r.grid->curate_mode());
     EXPECT_EQ(r.log.take(), (Lines{"filter 1"}));
@@ -468,7 +417,7 @@ TEST(ClipGridTest, DeckFilterCountAndEmptyState) {
     int mode = 0;
     for (const Step& s : steps) {
         mode = (mode + 1) % 3;
-        r.press_button(r.grid->deck_button());
+        r.press(r.grid->deck_button());
         EXPECT_EQ(r.log.take(), (Lines{"filter " + std::to_string(mode)}));
         EXPECT_EQ(r.grid->deck_button()->text(), s.text);
         if (!s.shown.empty()) {
@@ -478,7 +427,7 @@ TEST(ClipGridTest, DeckFilterCountAndEmptyState) {
     EXPECT_EQ(r.grid->shown_ids().size(), 12u);
     // Filter A while lane A's sequence is empty: no cells, a count of 0, no empty state.
     r.grid->set_membership({}, {"c5"});
-    r.press_button(r.grid->deck_button());
+    r.press(r.grid->deck_button());
     r.log.take();
     EXPECT_TRUE(r.grid->realised().empty());
     EXPECT_EQ(r.grid->count_label()->text(), "0 CLIPS");
@@ -503,7 +452,7 @@ TEST(ClipGridTest, DeckFilterCountAndEmptyState) {
 
 TEST(ClipGridTest, EmptyStateShowsOverAnyFolderAndPlaysTheIdleClip) {
     test::UiHarness h(1920, 1080, make_j6_theme());
-    FakeSource src;
+    test::FakeDeckSource src;
     src.idle = "/clips/idle.mp4";
     FakeIdle idle;
     auto* grid = h.ui->make<ClipGrid>();
@@ -614,10 +563,10 @@ TEST(ClipGridTest, CellStylingHighlightsBadgesAndUnknownIds) {
     EXPECT_EQ(r.grid->highlight(0), 2);
     // Lane B's highlight follows its clip through a filter that hides it and back.
     r.grid->set_deck_active(1, "c");
-    r.press_button(r.grid->deck_button());  // A only: a, b
+    r.press(r.grid->deck_button());  // A only: a, b
     EXPECT_EQ(r.grid->highlight(1), -1);
-    r.press_button(r.grid->deck_button());
-    r.press_button(r.grid->deck_button());
+    r.press(r.grid->deck_button());
+    r.press(r.grid->deck_button());
     EXPECT_EQ(r.grid->highlight(1), 2);
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/texture.h"
 #include "platform/ui/text.h"
-#include "tests/platform/ui/ui_events.h"
+#include "tests/ui/deck_fixture.h"
 #include "ui/clip_grid.h"
 #include "ui/j6_look.h"
 #include "ui/sequence_strip.h"
@@ -18,34 +18,6 @@ namespace vxr {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct FakeSource : DeckViewSource {
-    std::map<FolderId, std::vector<ClipId>> folders;
-    std::map<ClipId, ClipData> clips;
-    std::vector<ClipId> thumbs_asked;
-    Folder get_folder(const FolderId& id) const override {
-        Folder f;
-        f.id = id;
-        if (auto it = folders.find(id); it != folders.end()) f.clip_ids = it->second;
-        return f;
-    }
-    const ClipData* get_clip(const ClipId& id) const override {
-        auto it = clips.find(id);
-        return it == clips.end() ? nullptr : &it->second;
-    }
-    ClipId id_for_path(const ClipPath& path) const override { return path; }
-    void request_thumbnail(const ClipId& id) override { thumbs_asked.push_back(id); }
-    std::vector<ClipPath> deck_clips() const override { return {}; }
-    int deck_current_index() const override { return -1; }
-    std::string idle_clip_path() override { return ""; }
-    void add(const ClipId& id, const std::string& name) {
-        ClipData d;
-        d.id = id;
-        d.display_name = name;
-        clips[id] = d;
-        folders["all"].push_back(id);
-    }
-};
 
 std::vector<ClipId> ids(int n) {
     std::vector<ClipId> out;
@@ -56,10 +28,10 @@ std::vector<ClipId> ids(int n) {
 std::string kind(ReorderKind k) { return k == ReorderKind::REORDER_MOVE ? "MOVE" : "REMOVE"; }
 
 // A strip STRIP_H high along the bottom of a 1920 x 1080 window, showing n slots of lane A.
-struct StripRig : test::UiHarness {
+struct StripRig : test::DeckHarness {
     static constexpr float TOP = 1080 - SequenceStrip::STRIP_H;  // the strip's screen y
 
-    explicit StripRig(int n = 5, float w = 1920) : UiHarness(w, 1080, make_j6_theme()) {
+    explicit StripRig(int n = 5, float w = 1920) : DeckHarness(w, 1080, make_j6_theme()) {
         seq.from_array(ids(n));
         strip = ui->make<SequenceStrip>();
         strip->set_anchors(0, 1, 1, 1);
@@ -84,13 +56,6 @@ struct StripRig : test::UiHarness {
     // Screen x of a point `dx` into slot i's cell at the present scroll.
     float slot_x(int i, float dx = 66) const { return SequenceStrip::PAD + 142.0f * i + dx - strip->scroll(); }
     static float band_y() { return TOP + SequenceStrip::TITLE_H + 50; }
-    void hold(double sec) {
-        for (double t = 0; t < sec - 1e-9; t += 0.05) frame(0.05);
-    }
-    void press(Button* b) {
-        Rect2 r = b->global_rect();
-        tap(r.x + r.w / 2, r.y + r.h / 2);
-    }
     void add(std::string s) { lines.push_back(std::move(s)); }
     Lines take() {
         Lines out;
@@ -98,7 +63,7 @@ struct StripRig : test::UiHarness {
         return out;
     }
 
-    FakeSource src;
+    test::FakeDeckSource src;
     Sequence seq;
     SequenceStrip* strip;
     int seq_changes = 0;
@@ -514,7 +479,7 @@ TEST(SequenceStripTest, MouseCountsUntilTheFirstTouch) {
 // a clip long-pressed in the grid is dragged over the strip and dropped between two slots.
 TEST(SequenceStripTest, ClipDraggedFromTheGridDropsIntoTheStrip) {
     test::UiHarness h(1920, 1080, make_j6_theme());
-    FakeSource src;
+    test::FakeDeckSource src;
     for (int i = 0; i < 20; ++i) src.add("c" + std::to_string(i), "clip " + std::to_string(i));
     Sequence seq;
     seq.from_array({"c0", "c1", "c2", "c3"});

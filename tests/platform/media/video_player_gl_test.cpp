@@ -46,6 +46,23 @@ protected:
         EXPECT_TRUE(test::make_block_clip(path, spec));
         return path;
     }
+    // A block clip drawn into the 64x36 target: every block's centre in its colour, within 6 a channel;
+    // `opaque` also wants alpha 255.
+    static void expect_blocks(const Image& im, bool opaque) {
+        for (int row = 0; row < test::BLOCK_ROWS; ++row) {
+            for (int col = 0; col < test::BLOCK_COLS; ++col) {
+                SCOPED_TRACE(testing::Message() << "block " << col << "," << row);
+                const std::uint8_t* p = im.pixel(8 + 16 * col, 9 + 18 * row);
+                const test::Rgb want = test::block_color(col, row);
+                EXPECT_NEAR(p[0], want.r, 6);
+                EXPECT_NEAR(p[1], want.g, 6);
+                EXPECT_NEAR(p[2], want.b, 6);
+                if (opaque) {
+                    EXPECT_EQ(p[3], 255);
+                }
+            }
+        }
+    }
     bool wait_loaded() {
         return test::pump_until(queue, [&] { return player->is_open() || player->is_failed(); }, {player.get()});
     }
@@ -157,18 +174,7 @@ TEST_F(VideoPlayerTest, PlanarYuvFormatsConvertOnTheGpuToTheSourceColours) {
         gfx->graph().render_frame();
         EXPECT_EQ(player->shown_layout(), c.layout);
         EXPECT_FALSE(log.contains("on the CPU")) << log.text();
-        Image im = read_back(*target);
-        for (int row = 0; row < test::BLOCK_ROWS; ++row) {
-            for (int col = 0; col < test::BLOCK_COLS; ++col) {
-                SCOPED_TRACE(testing::Message() << "block " << col << "," << row);
-                const std::uint8_t* p = im.pixel(8 + 16 * col, 9 + 18 * row);
-                const test::Rgb want = test::block_color(col, row);
-                EXPECT_NEAR(p[0], want.r, 6);
-                EXPECT_NEAR(p[1], want.g, 6);
-                EXPECT_NEAR(p[2], want.b, 6);
-                EXPECT_EQ(p[3], 255);
-            }
-        }
+        expect_blocks(read_back(*target), true);
 
         // A 16x8 picture drawn into 64x32: from the white block's centre down to the black one's below it
         // (luma alone changes, across the whole range) every channel falls and stays between the two.
@@ -217,17 +223,7 @@ TEST_F(VideoPlayerTest, OtherPixelFormatsAreConvertedOnTheCpuAndNamedOnce) {
             tick();
         }
         EXPECT_EQ(player->shown_layout(), FrameLayout::RGBA);
-        Image im = read_back(*target);
-        for (int row = 0; row < test::BLOCK_ROWS; ++row) {
-            for (int col = 0; col < test::BLOCK_COLS; ++col) {
-                SCOPED_TRACE(testing::Message() << "block " << col << "," << row);
-                const std::uint8_t* p = im.pixel(8 + 16 * col, 9 + 18 * row);
-                const test::Rgb want = test::block_color(col, row);
-                EXPECT_NEAR(p[0], want.r, 6);
-                EXPECT_NEAR(p[1], want.g, 6);
-                EXPECT_NEAR(p[2], want.b, 6);
-            }
-        }
+        expect_blocks(read_back(*target), false);
         const std::string text = log.text();
         const std::string line = "pixel format " + spec.pix_fmt + " has no GPU conversion";
         const std::size_t first = text.find(line);
