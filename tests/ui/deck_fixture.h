@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sequence.h"
 #include "platform/ui/button.h"
 #include "tests/platform/ui/ui_events.h"
 #include "ui/deck_view_source.h"
@@ -56,7 +57,14 @@ struct FakeDeckSource : DeckViewSource {
     }
 };
 
-struct DeckHarness : UiHarness {
+// What the views observe. A base ahead of the harness, so it outlives the views the harness's tree
+// holds: their destructors disconnect from it.
+struct DeckData {
+    FakeDeckSource src;
+    Sequence seq;
+};
+
+struct DeckHarness : DeckData, UiHarness {
     using UiHarness::UiHarness;
     // `sec` of frame time in 50 ms frames, as while a finger is held still.
     void hold(double sec) {

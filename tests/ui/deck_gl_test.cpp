@@ -34,9 +34,12 @@ std::shared_ptr<Texture> thumb(int i) {
 class DeckGl : public test::GlTest {};
 
 TEST_F(DeckGl, ClipGridWithTabsAndStrip) {
+    // ahead of the harness: the views disconnect from these as they go
+    test::FakeDeckSource src;
+    Tabs lib;
+    Sequence seq;
     test::UiHarness h(960, 540, make_j6_theme());
     h.ui->fit_design_size(1920, 1080);
-    test::FakeDeckSource src;
     const char* names[] = {"Ambient Wash", "Beat Cut", "Crowd Lights", "Drift", "Echo Chamber",
                            "Überlänge café ñandú — sehr lang", "Glow", "Horizon"};
     for (int i = 0; i < 26; ++i) src.add("c" + std::to_string(i), names[i % 8], i != 5 && i != 13);
@@ -46,11 +49,9 @@ TEST_F(DeckGl, ClipGridWithTabsAndStrip) {
     auto* grid = h.ui->make<ClipGrid>();
     grid->set_anchors_preset(Control::Preset::FULL_RECT);
     grid->setup(&src, font);
-    Tabs lib;
     auto* tabs = h.ui->make<FolderTabBar>(&lib);
     tabs->setup(h.ui->theme()->font(FolderTabBar::FONT_SIZE, Theme::LABEL_SPACING));
     grid->mount_header_center(tabs);
-    Sequence seq;
     seq.from_array({"c1", "c3", "c8", "c5", "c20"});
     auto* strip = grid->make<SequenceStrip>();
     strip->set_anchors(0, 1, 1, 1);
@@ -76,10 +77,11 @@ TEST_F(DeckGl, ClipGridWithTabsAndStrip) {
 }
 
 TEST_F(DeckGl, SequenceStripRemovingOnLaneB) {
-    test::UiHarness h(1920, 300, make_j6_theme());
+    // ahead of the harness: the strip disconnects from these as it goes
     test::FakeDeckSource src;
-    for (int i = 0; i < 10; ++i) src.add("s" + std::to_string(i), "Slot clip " + std::to_string(i));
     Sequence seq;
+    test::UiHarness h(1920, 300, make_j6_theme());
+    for (int i = 0; i < 10; ++i) src.add("s" + std::to_string(i), "Slot clip " + std::to_string(i));
     for (int i = 0; i < 10; ++i) seq.append("s" + std::to_string(i));
     auto* strip = h.ui->make<SequenceStrip>();
     strip->set_anchors(0, 1, 1, 1);

@@ -84,7 +84,6 @@ struct GridRig : test::DeckHarness {
     int first_realised() const { return grid->realised().empty() ? -1 : grid->realised().begin()->first; }
     int last_realised() const { return grid->realised().empty() ? -1 : grid->realised().rbegin()->first; }
 
-    test::FakeDeckSource src;
     ClipGrid* grid;
     Log log;
 };
@@ -451,8 +450,8 @@ TEST(ClipGridTest, DeckFilterCountAndEmptyState) {
 }
 
 TEST(ClipGridTest, EmptyStateShowsOverAnyFolderAndPlaysTheIdleClip) {
+    test::FakeDeckSource src;  // ahead of the harness: the grid disconnects from it as it goes
     test::UiHarness h(1920, 1080, make_j6_theme());
-    test::FakeDeckSource src;
     src.idle = "/clips/idle.mp4";
     FakeIdle idle;
     auto* grid = h.ui->make<ClipGrid>();

@@ -63,8 +63,6 @@ struct StripRig : test::DeckHarness {
         return out;
     }
 
-    test::FakeDeckSource src;
-    Sequence seq;
     SequenceStrip* strip;
     int seq_changes = 0;
     Lines lines;
@@ -250,6 +248,7 @@ TEST(SequenceStripTest, LongPressGateAndListChanges) {
 }
 
 TEST(SequenceStripTest, FollowsItsSequenceAndTheOwnersSetters) {
+    Sequence other;  // a second model, shown later; ahead of the rig, which the strip outlives
     StripRig r(3);
     r.strip->set_active(1);
     ASSERT_EQ(r.strip->active_index(), 1);
@@ -283,7 +282,6 @@ TEST(SequenceStripTest, FollowsItsSequenceAndTheOwnersSetters) {
     r.strip->set_active(2);
     r.strip->set_model(&r.seq);
     EXPECT_EQ(r.strip->active_index(), 2);
-    Sequence other;
     other.from_array(ids(30));
     r.strip->set_model(&other);
     EXPECT_EQ(r.strip->active_index(), -1);
@@ -478,10 +476,10 @@ TEST(SequenceStripTest, MouseCountsUntilTheFirstTouch) {
 // The grid and the strip mounted as the controller mounts them, wired as it wires the grab signals:
 // a clip long-pressed in the grid is dragged over the strip and dropped between two slots.
 TEST(SequenceStripTest, ClipDraggedFromTheGridDropsIntoTheStrip) {
-    test::UiHarness h(1920, 1080, make_j6_theme());
-    test::FakeDeckSource src;
+    test::FakeDeckSource src;  // ahead of the harness: the views disconnect from it as they go
     for (int i = 0; i < 20; ++i) src.add("c" + std::to_string(i), "clip " + std::to_string(i));
     Sequence seq;
+    test::UiHarness h(1920, 1080, make_j6_theme());
     seq.from_array({"c0", "c1", "c2", "c3"});
     auto font = h.ui->theme()->font(15, Theme::LABEL_SPACING);
     auto* grid = h.ui->make<ClipGrid>();
