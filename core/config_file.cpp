@@ -523,18 +523,24 @@ ConfigLoadResult SectionedConfigFile::parse(std::string_view text) {
 ConfigLoadResult SectionedConfigFile::load(const std::string& path) {
     _sections.clear();
     _unkept_bad_path.clear();
+    _unreadable_path.clear();
+    _unreadable_reason.clear();
+    auto unreadable = [&](std::string why) {
+        _unreadable_path = path;
+        _unreadable_reason = why;
+        return ConfigLoadResult{ConfigLoadStatus::UNREADABLE, 0, std::move(why)};
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {ConfigLoadStatus::MISSING, 0, "no such file"};
-        return {ConfigLoadStatus::UNREADABLE, 0, std::strerror(errno)};
+        return unreadable(std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) return {ConfigLoadStatus::UNREADABLE, 0, "not a regular file"};
-    if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES)
-        return {ConfigLoadStatus::UNREADABLE, 0, "file too large"};
+    if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES) return unreadable("file too large");
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {ConfigLoadStatus::UNREADABLE, 0, "cannot open"};
+    if (!in) return unreadable("cannot open");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {ConfigLoadStatus::UNREADABLE, 0, "read error"};
+    if (in.bad()) return unreadable("read error");
 
     ConfigLoadResult r = parse(bytes);
     if (r.status == ConfigLoadStatus::MALFORMED) {
@@ -557,6 +563,16 @@ bool SectionedConfigFile::save(const std::string& path, ConfigFileMode mode) con
     if (!_unkept_bad_path.empty() && _unkept_bad_path == path) {
         log_line("config", "not replacing %s: its unparsed content could not be kept", path.c_str());
         return false;
+    }
+    if (!_unreadable_path.empty() && _unreadable_path == path) {
+        // Gone since (deleted or moved away): nothing left to lose.
+        struct stat st {};
+        bool gone = ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        if (!gone) {
+            log_line("config", "not replacing %s: it exists but could not be read (%s)", path.c_str(),
+                     _unreadable_reason.c_str());
+            return false;
+        }
     }
     std::string err;
     if (!write_file_atomic(path, to_text(), mode, &err)) {
@@ -686,6 +702,8 @@ void SectionedConfigFile::erase_key(const std::string& section, const std::strin
 void SectionedConfigFile::clear() {
     _sections.clear();
     _unkept_bad_path.clear();
+    _unreadable_path.clear();
+    _unreadable_reason.clear();
 }
 
 }  // namespace vxr

@@ -40,7 +40,7 @@ namespace vxr {
 enum class ConfigLoadStatus {
     OK,
     MISSING,     // no such file
-    UNREADABLE,  // exists but cannot be read (a folder, no permission, too large)
+    UNREADABLE,  // exists but cannot be read (a folder, no permission, too large); save() to it is refused
     MALFORMED,   // read, but does not parse; kept as "<name>.bad"
 };
 
@@ -62,7 +62,8 @@ public:
     ConfigLoadResult parse(std::string_view text);
 
     // Writes the whole object to path atomically. False (and one log line) on failure; the old file is
-    // then untouched. Refuses to replace a malformed file that load() could not keep as .bad.
+    // then untouched. Refuses to replace a malformed file that load() could not keep as .bad, and a file
+    // whose last load() could not read it while it still exists (its content would be lost unseen).
     bool save(const std::string& path, ConfigFileMode mode = ConfigFileMode::KEEP) const;
     std::string to_text() const;
 
@@ -111,6 +112,10 @@ private:
     std::vector<Section> _sections;
     // A malformed file that load() could not copy to .bad: save() to it is refused until it can be.
     std::string _unkept_bad_path;
+    // A file that exists but load() could not read (too large, no permission, read error): save() to it
+    // is refused while it exists, since nothing of it is in this object.
+    std::string _unreadable_path;
+    std::string _unreadable_reason;
 };
 
 // "<path>.bad": where a malformed file is kept.

@@ -134,6 +134,7 @@ void RenderGraph::remove(RenderTarget* target) {
     for (RenderTarget* p : target->_dependencies) erase_value(p->_consumers, target);
     for (RenderTarget* c : target->_consumers) erase_value(c->_dependencies, target);
     erase_value(_order, target);
+    erase_value(_failing, target);
     std::replace(_drawn.begin(), _drawn.end(), target, static_cast<RenderTarget*>(nullptr));
     _dirty = true;
 }
@@ -205,8 +206,19 @@ void RenderGraph::render_frame() {
     for (size_t i = 0; i < _drawn.size(); ++i) {
         RenderTarget* t = _drawn[i];
         if (!t) continue;  // freed by an earlier target's draw
-        if (_backend) _backend->render_target(*t);
+        bool drew = !_backend || _backend->render_target(*t);
         if (!_drawn[i]) continue;
+        if (!drew) {
+            // Not drawn: no count, no notifications, and a ONCE target stays pending for the next frame.
+            if (!contains(_failing, t)) {
+                _failing.push_back(t);
+                log_line("gfx", "render target %s could not be drawn (%dx%d); retrying each frame",
+                         t->_name.c_str(), t->_width, t->_height);
+            }
+            _drawn[i] = nullptr;
+            continue;
+        }
+        if (!_failing.empty()) erase_value(_failing, t);
         ++t->_frames_drawn;
         if (t->_mode == UpdateMode::ONCE) t->_mode = UpdateMode::DISABLED;
     }

@@ -23,7 +23,8 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     // Binds `target` (allocating or resizing its attachments), clears it, calls its draw, finishes.
-    virtual void render_target(RenderTarget& target) = 0;
+    // False when the target could not be bound: then nothing was drawn, and the graph retries next frame.
+    virtual bool render_target(RenderTarget& target) = 0;
     // Draws the window's back buffer last; `draw` may be empty (then only the clear).
     virtual void render_screen(const std::function<void()>& draw) = 0;
 };
@@ -72,6 +73,7 @@ private:
     std::vector<RenderTarget*> _order;
     bool _dirty = true;
     std::vector<RenderTarget*> _drawn;  // targets drawn this frame; entries null when freed meanwhile
+    std::vector<RenderTarget*> _failing;  // targets whose last draw failed, so the failure is logged once
     std::uint64_t _frame_count = 0;
     std::vector<AfterFrames> _after_frames;
 };

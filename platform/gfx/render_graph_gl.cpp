@@ -14,6 +14,7 @@ struct GlTargetData final : RenderTarget::BackendData {
     GLuint texture = 0;  // the attached texture name, to notice a re-allocation
     bool has_depth_stencil = false;
     bool complete = false;
+    int refused_w = 0, refused_h = 0;  // a size the texture refused; not retried (nor logged) until it changes
 };
 
 }  // namespace
@@ -25,7 +26,13 @@ bool GlRenderBackend::bind(RenderTarget& target) {
     Texture& tex = *target.texture();
     bool resized = data->width != target.width() || data->height != target.height() || !tex.valid();
     if (resized) {
-        if (!tex.allocate(target.width(), target.height(), TextureFormat::RGBA8)) return false;
+        if (data->refused_w == target.width() && data->refused_h == target.height()) return false;
+        if (!tex.allocate(target.width(), target.height(), TextureFormat::RGBA8)) {
+            data->refused_w = target.width();
+            data->refused_h = target.height();
+            return false;
+        }
+        data->refused_w = data->refused_h = 0;
         data->width = target.width();
         data->height = target.height();
     }
@@ -56,8 +63,8 @@ bool GlRenderBackend::bind(RenderTarget& target) {
     return true;
 }
 
-void GlRenderBackend::render_target(RenderTarget& target) {
-    if (!bind(target)) return;
+bool GlRenderBackend::render_target(RenderTarget& target) {
+    if (!bind(target)) return false;
     Color c = target.effective_clear_color();
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -69,6 +76,7 @@ void GlRenderBackend::render_target(RenderTarget& target) {
     if (target.draw_fn()) target.draw_fn()();
     _canvas.end();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
 void GlRenderBackend::render_screen(const std::function<void()>& draw) {

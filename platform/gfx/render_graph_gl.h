@@ -16,7 +16,7 @@ public:
     void set_screen_size(int width, int height) { _screen_w = width; _screen_h = height; }
     void set_screen_clear_color(Color color) { _screen_clear = color; }
 
-    void render_target(RenderTarget& target) override;
+    bool render_target(RenderTarget& target) override;
     void render_screen(const std::function<void()>& draw) override;
 
     // Binds `target`'s framebuffer (allocating it) without clearing; false if it cannot be made.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/os/log.h"
@@ -240,6 +242,66 @@ TEST(SectionedConfigFile, LoadTellsMissingFromMalformedAndKeepsTheBadFile) {
     ASSERT_TRUE(f.save(path));
     EXPECT_EQ(test::read_file(config_bad_path(path)), broken);
     EXPECT_TRUE(f.load(path).ok());
+}
+
+TEST(SectionedConfigFile, AMalformedFileThatCannotBeKeptIsNotReplaced) {
+    test::TempDir dir;
+    const std::string broken = "[perf]\nhand_tuned = 3\nk = vec2(1,\n";
+    auto path = dir.write("settings.cfg", broken).string();
+    // A folder where the .bad copy would go: its rename fails, as root too.
+    std::filesystem::create_directory(config_bad_path(path));
+    SectionedConfigFile f;
+    LogCapture cap;
+    EXPECT_EQ(f.load(path).status, ConfigLoadStatus::MALFORMED);
+    EXPECT_TRUE(cap.contains("could not be kept as " + config_bad_path(path)));
+    f.set("perf", "hand_tuned", 4);
+    EXPECT_FALSE(f.save(path));
+    EXPECT_TRUE(cap.contains("not replacing " + path));
+    EXPECT_EQ(test::read_file(path), broken);
+
+    // Once the copy can be made, the next load keeps it and the save goes through.
+    std::filesystem::remove(config_bad_path(path));
+    EXPECT_EQ(f.load(path).status, ConfigLoadStatus::MALFORMED);
+    f.set("perf", "hand_tuned", 4);
+    EXPECT_TRUE(f.save(path));
+    EXPECT_EQ(test::read_file(config_bad_path(path)), broken);
+}
+
+TEST(SectionedConfigFile, AFileThatExistsButCannotBeReadIsNotReplaced) {
+    const std::string content = "[perf]\nhand_tuned = 3\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        bool needs_non_root;  // root reads any file whatever its mode
+    };
+    const Case cases[] = {
+        {"too large", [](const std::string& p) {
+             std::filesystem::resize_file(p, SectionedConfigFile::MAX_FILE_BYTES + 1);  // sparse: cheap
+         }, false},
+        {"no read permission", [](const std::string& p) { ::chmod(p.c_str(), 0); }, true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_non_root && ::geteuid() == 0) continue;
+        test::TempDir dir;
+        auto path = dir.write("settings.cfg", content).string();
+        c.spoil(path);
+        const auto size = std::filesystem::file_size(path);
+        SectionedConfigFile f;
+        ASSERT_EQ(f.load(path).status, ConfigLoadStatus::UNREADABLE) << c.name;
+        f.set("deck", "effect", 2);  // a load-modify-save writer
+        LogCapture cap;
+        EXPECT_FALSE(f.save(path)) << c.name;
+        EXPECT_TRUE(cap.contains("[config] not replacing " + path + ": it exists but could not be read"))
+            << c.name << ": " << cap.text();
+        EXPECT_EQ(std::filesystem::file_size(path), size) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(config_bad_path(path))) << c.name;
+
+        // Another path is not held back, nor this one once the file is gone.
+        EXPECT_TRUE(f.save((dir / "other.cfg").string())) << c.name;
+        std::filesystem::remove(path);
+        EXPECT_TRUE(f.save(path)) << c.name;
+        EXPECT_TRUE(f.load(path).ok()) << c.name;
+    }
 }
 
 TEST(SectionedConfigFile, HandAddedSectionSurvivesLoadModifySave) {

@@ -15,9 +15,12 @@ namespace {
 
 struct RecordingBackend : RenderBackend {
     std::vector<std::string> drawn;
-    void render_target(RenderTarget& t) override {
+    std::vector<std::string> cannot_bind;  // targets whose bind fails, as a lost allocation would
+    bool render_target(RenderTarget& t) override {
+        if (std::find(cannot_bind.begin(), cannot_bind.end(), t.name()) != cannot_bind.end()) return false;
         drawn.push_back(t.name());
         if (t.draw_fn()) t.draw_fn()();
+        return true;
     }
     void render_screen(const std::function<void()>&) override { drawn.push_back("screen"); }
 };
@@ -131,6 +134,47 @@ TEST(RenderGraph, AfterFramesNotificationsCountOnlyDrawnFrames) {
     EXPECT_EQ(events, (Names{"drawn", "drawn", "graph3"}));
     graph.render_frame();
     EXPECT_EQ(events, (Names{"drawn", "drawn", "graph3", "drawn", "deck2"}));
+}
+
+TEST(RenderGraph, ATargetThatCannotBeBoundIsNotCountedAsDrawn) {
+    RecordingBackend backend;
+    RenderGraph graph(&backend);
+    RenderTarget once(graph, "once", 8, 8);
+    RenderTarget always(graph, "always", 8, 8);
+    once.set_update_mode(UpdateMode::ONCE);
+    std::vector<std::string> events;
+    for (RenderTarget* t : {&once, &always}) {
+        t->frame_drawn.connect([&events, t] { events.push_back(t->name() + " drawn"); });
+        t->call_after_frames_drawn(1, [&events, t] { events.push_back(t->name() + " after"); });
+    }
+    backend.cannot_bind = {"once", "always"};
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) graph.render_frame();
+    EXPECT_TRUE(backend.drawn.empty());
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(once.frames_drawn(), 0u);
+    EXPECT_EQ(always.frames_drawn(), 0u);
+    EXPECT_EQ(once.update_mode(), UpdateMode::ONCE);  // still owed its one frame
+    EXPECT_EQ(graph.frame_count(), 3u);
+    const std::string logged = log.text();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;  // once per target, not per frame
+    EXPECT_TRUE(log.contains("render target once could not be drawn"));
+
+    // Bound again: the owed frame draws and everything waiting on it fires.
+    backend.cannot_bind.clear();
+    graph.render_frame();
+    graph.render_frame();
+    EXPECT_EQ(backend.drawn, (Names{"once", "always", "always"}));
+    EXPECT_EQ(once.update_mode(), UpdateMode::DISABLED);
+    EXPECT_EQ(once.frames_drawn(), 1u);
+    EXPECT_EQ(events, (Names{"once drawn", "once after", "always drawn", "always after", "always drawn"}));
+
+    // A later failure is a new one, and is logged again.
+    backend.cannot_bind = {"always"};
+    graph.render_frame();
+    EXPECT_EQ(always.frames_drawn(), 2u);
+    const std::string relogged = log.text();
+    EXPECT_EQ(std::count(relogged.begin(), relogged.end(), '\n'), 3) << relogged;
 }
 
 TEST(RenderGraph, NotificationMayFreeTargetsAndChangeTheGraph) {

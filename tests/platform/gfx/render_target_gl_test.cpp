@@ -1,6 +1,9 @@
 // Render targets drawn by the GL backend: update modes, clear, resize, producer order, read-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/gfx/gl.h"
 #include "platform/os/log.h"
 #include "tests/support/gl_fixture.h"
 
@@ -115,6 +118,32 @@ TEST_F(RenderTargetGl, ATargetDrawingItsOwnTextureGetsBlack) {
     EXPECT_EQ(px(im, 1, 1), BLACK);
     EXPECT_EQ(px(im, 6, 1), RED);
     EXPECT_TRUE(log.contains("its own texture"));
+}
+
+TEST_F(RenderTargetGl, ATargetTooLargeToAllocateIsNotDrawnUntilResized) {
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    RenderTarget rt(gfx->graph(), "huge", max_size + 1, 4);
+    rt.set_update_mode(UpdateMode::ONCE);
+    int drawn = 0;
+    rt.frame_drawn.connect([&] { ++drawn; });
+    rt.set_draw([&] { gfx->canvas().draw_rect({0, 0, 4, 4}, Color::rgba8(255, 0, 0)); });
+    LogCapture log;
+    gfx->graph().render_frame();
+    gfx->graph().render_frame();
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(rt.frames_drawn(), 0u);
+    EXPECT_EQ(rt.update_mode(), UpdateMode::ONCE);
+    EXPECT_FALSE(rt.texture()->valid());
+    const std::string logged = log.text();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;  // the refusal and the miss, once
+    EXPECT_TRUE(log.contains("render target huge could not be drawn"));
+
+    rt.set_size(4, 4);
+    gfx->graph().render_frame();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(rt.update_mode(), UpdateMode::DISABLED);
+    EXPECT_EQ(px(read_back(rt), 1, 1), RED);
 }
 
 TEST_F(RenderTargetGl, SmallFormatsUploadAndUpdateInPlace) {
