@@ -343,6 +343,31 @@ TEST_F(VideoPlayerTest, SpeedDropsTheFramesItSkipsAndIsClamped) {
     }
 }
 
+// At top speed with the clock a whole second of clip further at every draw, the decoder is far behind
+// each time: it skips the frames nothing refers to and throws away those already overtaken, so the
+// picture stays with the clock and only the drawn frames are uploaded.
+TEST_F(VideoPlayerTest, ADecoderFarBehindSkipsAndDropsFramesAndStaysWithTheClock) {
+    player->open(clip("long.mp4", {.width = 320, .height = 180, .frames = 300, .clip = 3, .b_frames = true}));
+    ASSERT_TRUE(wait_loaded());
+    player->set_speed(VideoPlayer::MAX_SPEED);
+    EXPECT_EQ(step(), (test::FrameId{3, 0}));
+    const int draws = 8;
+    for (int k = 1; k <= draws; ++k) {
+        SCOPED_TRACE(testing::Message() << "draw " << k);
+        clock.advance_usec(100'000);  // 1 s of clip at 10x
+        const test::FrameId shown = step();
+        const double want = k;  // the clip time the clock has reached
+        EXPECT_LE(player->shown_time(), want + 0.01);
+        EXPECT_GE(player->shown_time(), want - 0.1) << "fell behind the clock";
+        const int frame = static_cast<int>(std::lround(player->shown_time() * 30));
+        EXPECT_EQ(shown, (test::FrameId{3, frame % 11})) << "the picture is the frame of that time";
+    }
+    EXPECT_EQ(player->frames_shown(), draws + 1) << "overtaken frames are never uploaded";
+    const int passed = draws * 30;
+    EXPECT_LT(player->shown_frame(), passed * 9 / 10) << "frames were skipped, not all decoded";
+    EXPECT_GT(player->shown_frame(), passed / 4);
+}
+
 TEST_F(VideoPlayerTest, LoopsBackToTheFirstFrameOrHoldsTheLastWithoutLoop) {
     player->open(clip("a.mp4", {.frames = 6}));
     ASSERT_TRUE(wait_loaded());
