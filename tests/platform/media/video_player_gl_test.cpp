@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/os/log.h"
 #include "tests/support/clip_fixtures.h"
@@ -390,8 +390,9 @@ TEST_F(VideoPlayerTest, LoopsBackToTheFirstFrameOrHoldsTheLastWithoutLoop) {
     EXPECT_TRUE(player->is_open());
 }
 
-// A clip removed from the folder while it plays goes on playing from the open file; one emptied in
-// place ends in a failure or in the part that is left, never in a hang.
+// A clip removed from the folder while it plays goes on playing from the open file. One cut short in
+// place has lost the rest of the clip, and one whose data ends far before the frames its index lists was
+// cut off before it was opened: each ends in one failure and one log line, never in a hang.
 TEST_F(VideoPlayerTest, AFileThatVanishesOrShrinksWhilePlayingNeverHangsThePlayer) {
     const std::string a = clip("a.mp4", {.width = 160, .height = 90, .frames = 10});
     player->open(a);
@@ -402,17 +403,54 @@ TEST_F(VideoPlayerTest, AFileThatVanishesOrShrinksWhilePlayingNeverHangsThePlaye
         tick();
         EXPECT_EQ(step().frame, i);
     }
+    EXPECT_TRUE(failures.empty());
 
-    const std::string b = clip("b.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 1});
-    player->open(b);
-    ASSERT_TRUE(wait_loaded());
-    step();
-    { std::ofstream(b, std::ios::trunc); }
-    for (int i = 0; i < 30; ++i) {
-        tick();
-        step();  // each step is bounded; none may hang
+    // With its index ahead of the data, as a copy stopped part-way leaves it.
+    const std::string index_first = (tmp / "index_first.mp4").string();
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i \"" +
+                            clip("long.mp4", {.width = 160, .height = 90, .frames = 90, .clip = 2}) +
+                            "\" -c copy -movflags +faststart \"" + index_first + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool cut_while_playing;  // else cut before the open
+        double keep;             // the share of the file's bytes left
+    };
+    const std::vector<Case> cases = {
+        {"emptied in place", clip("b.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 1}), true, 0.0},
+        {"cut to half in place", clip("c.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 3}), true, 0.5},
+        {"index ahead of data cut off", index_first, false, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failures.clear();
+        const auto cut = [&] { fs::resize_file(c.path, static_cast<std::uintmax_t>(fs::file_size(c.path) * c.keep)); };
+        if (!c.cut_while_playing) cut();
+        LogCapture log;
+        const auto token = player->open(c.path);
+        ASSERT_TRUE(wait_loaded());
+        ASSERT_TRUE(player->is_open());
+        step();
+        if (c.cut_while_playing) cut();
+        for (int i = 0; i < 120 && failures.empty(); ++i) {
+            tick();
+            step();  // each step is bounded; none may hang
+        }
+        for (int i = 0; i < 5; ++i) {  // and it is said once
+            tick();
+            step();
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, token);
+        EXPECT_TRUE(player->is_failed());
+        const std::string text = log.text();
+        const std::string line = "cannot play " + c.path + ": ";
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "one log line: " << text;
     }
-    EXPECT_LE(failures.size(), 1u);
 }
 
 TEST_F(VideoPlayerTest, AudioStreamsAreIgnored) {
