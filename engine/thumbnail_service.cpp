@@ -125,31 +125,39 @@ void ThumbnailService::_capture(VideoPlayer::Token token, int tries) {
             else _drop_busy("no frame");
             return;
         }
-        // read_back waits for the GPU, so the picture is complete here without waiting further frames.
-        Image im = read_back(*_extractor);
-        const ClipId id = _busy_id;
-        _busy_id.clear();
-        _busy_token = 0;
-        _pending.erase(id);
-        _extractor_player->close();
-        const ClipData* c = _options.library->get_clip(id);
-        if (!c || im.empty()) return;
-        for (std::size_t i = 3; i < im.rgba.size(); i += 4) im.rgba[i] = 255;  // 8-bit RGB: no alpha
-        const std::vector<std::uint8_t> webp = encode_webp_lossless(im, false);
-        std::error_code ec;
-        std::filesystem::create_directories(_options.library->thumb_dir(), ec);
-        const std::string path = _options.library->thumb_path(id);
-        if (webp.empty() || path.empty() ||
-            !write_file_atomic(path, std::string(webp.begin(), webp.end()), FileMode::NORMAL)) {
-            log_line("Thumbs", "save FAILED %s err=%d", c->display_name.c_str(), webp.empty() ? -1 : errno);
-            return;
-        }
-        ++_gen_done;
-        log_line("Thumbs", "generated %s (%s) — %d done", id.c_str(), c->display_name.c_str(), _gen_done);
-        auto tex = std::make_shared<Texture>();
-        tex->upload_image(im, false);
-        thumbnail_ready.emit(id, tex);
+        // Read back two frames after the drawing one, so the picture is complete even where the driver
+        // finishes a frame's work late.
+        _options.gfx->graph().call_after_frames(2, [this, alive, token] {
+            if (alive.expired() || token != _busy_token || _busy_id.empty()) return;
+            _finish_capture();
+        });
     });
+}
+
+void ThumbnailService::_finish_capture() {
+    Image im = read_back(*_extractor);
+    const ClipId id = _busy_id;
+    _busy_id.clear();
+    _busy_token = 0;
+    _pending.erase(id);
+    _extractor_player->close();
+    const ClipData* c = _options.library->get_clip(id);
+    if (!c || im.empty()) return;
+    for (std::size_t i = 3; i < im.rgba.size(); i += 4) im.rgba[i] = 255;  // 8-bit RGB: no alpha
+    const std::vector<std::uint8_t> webp = encode_webp_lossless(im, false);
+    std::error_code ec;
+    std::filesystem::create_directories(_options.library->thumb_dir(), ec);
+    const std::string path = _options.library->thumb_path(id);
+    if (webp.empty() || path.empty() ||
+        !write_file_atomic(path, std::string(webp.begin(), webp.end()), FileMode::NORMAL)) {
+        log_line("Thumbs", "save FAILED %s err=%d", c->display_name.c_str(), webp.empty() ? -1 : errno);
+        return;
+    }
+    ++_gen_done;
+    log_line("Thumbs", "generated %s (%s) — %d done", id.c_str(), c->display_name.c_str(), _gen_done);
+    auto tex = std::make_shared<Texture>();
+    tex->upload_image(im, false);
+    thumbnail_ready.emit(id, tex);
 }
 
 }  // namespace vxr

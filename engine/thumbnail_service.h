@@ -4,9 +4,10 @@
 // Does: a load queue and a generation queue; per frame at most LOAD_PER_FRAME file loads, stopping after
 // LOAD_BUDGET_MS; one generation at a time, begun only after a frame of at most SLOW_FRAME_SEC, through
 // the offscreen target "ThumbExtractor" holding a video player (cover-cropped, looping off, auto-play
-// off); the picture read back, saved, then announced. A generation whose clip does not answer within
-// GEN_TIMEOUT_SEC of frame time, or that fails to open, is dropped with a log line so that one bad clip
-// never holds up the rest; it is tried again at its next request. Keeps no pictures in memory.
+// off); the picture read back two frames after it was drawn, saved, then announced. A generation whose
+// clip does not answer within GEN_TIMEOUT_SEC of frame time, or that fails to open, is dropped with a log
+// line so that one bad clip never holds up the rest; it is tried again at its next request. Keeps no
+// pictures in memory.
 // Does not: expire files, or know the clip grid. Main thread only; process() once a frame.
 //
 //   ThumbnailService thumbs({.library = &library, .storage = &storage, .gfx = &gfx, .queue = &queue,
@@ -70,6 +71,7 @@ private:
     void _generate(const ClipId& id);
     void _on_loaded(VideoPlayer::Token token);
     void _capture(VideoPlayer::Token token, int tries);
+    void _finish_capture();
     void _drop_busy(const char* why);
 
     ThumbnailOptions _options;

@@ -131,6 +131,7 @@ public:
             if (!_pending_packet) {
                 r = av_read_frame(_fmt, _pkt);
                 if (r == AVERROR_EOF || (r < 0 && _fmt->pb && avio_feof(_fmt->pb))) {
+                    if (!_ended_whole(why)) return Step::ERROR;
                     avcodec_send_packet(_codec, nullptr);
                     _eof_sent = true;
                     continue;
@@ -147,6 +148,7 @@ public:
                     av_packet_unref(_pkt);
                     continue;
                 }
+                ++_pass_packets;
                 _pending_packet = true;
             }
             r = avcodec_send_packet(_codec, _pkt);
@@ -180,6 +182,9 @@ private:
             *why = "empty file";
             return false;
         }
+        _dev = st.st_dev;
+        _ino = st.st_ino;
+        _size = st.st_size;
         _fmt = avformat_alloc_context();
         if (!_fmt) {
             *why = "out of memory";
@@ -252,6 +257,7 @@ private:
         _frame_dur = 1.0 / fps;
         _start_ts = vs->start_time;
         int count = vs->nb_frames > 0 && vs->nb_frames < INT32_MAX ? static_cast<int>(vs->nb_frames) : 0;
+        _indexed_frames = count;
         if (count == 0) {
             double dur = vs->duration != AV_NOPTS_VALUE ? vs->duration * _tb
                          : _fmt->duration != AV_NOPTS_VALUE ? static_cast<double>(_fmt->duration) / AV_TIME_BASE
@@ -274,6 +280,26 @@ private:
                std::int64_t{w} * h <= limits.max_pixels;
     }
 
+    // At the end of the demuxer's packets: false with the reason when that end is not the clip's own.
+    // A file cut shorter in place since it was opened has lost the rest of the clip; one whose index
+    // lists many more frames than were read ends where its data was cut off. A file unlinked or
+    // replaced meanwhile is not cut short: the open descriptor still reads the old file whole.
+    bool _ended_whole(std::string* why) const {
+        struct stat st {};
+        if (::stat(_path.c_str(), &st) == 0 && st.st_dev == _dev && st.st_ino == _ino && st.st_size < _size) {
+            *why = "file cut short while playing (" + std::to_string(st.st_size) + " of " + std::to_string(_size) +
+                   " bytes left)";
+            return false;
+        }
+        // Only an index's exact count is trusted, and only a shortfall far beyond any rounding.
+        if (_indexed_frames > 0 && _pass_packets * 2 < _indexed_frames &&
+            (_indexed_frames - _pass_packets) * _frame_dur > 1.0) {
+            *why = "data ends at frame " + std::to_string(_pass_packets) + " of " + std::to_string(_indexed_frames);
+            return false;
+        }
+        return true;
+    }
+
     bool _rewind(std::string* why) {
         int r = av_seek_frame(_fmt, _stream, _start_ts != AV_NOPTS_VALUE ? _start_ts : 0, AVSEEK_FLAG_BACKWARD);
         if (r < 0) {
@@ -288,6 +314,7 @@ private:
         _pass_end = 0.0;
         _pass_last = -1.0;
         _pass_frames = 0;
+        _pass_packets = 0;
         _eof_sent = false;
         _pending_packet = false;
         av_packet_unref(_pkt);
@@ -385,6 +412,11 @@ private:
     double _pass_end = 0.0;     // end of the present pass so far (its last frame's end)
     double _pass_last = -1.0;   // last frame time within the pass
     int _pass_frames = 0;
+    int _pass_packets = 0;      // video packets read in the present pass
+    int _indexed_frames = 0;    // frames the container's index lists (0: it gives no count)
+    dev_t _dev = 0;             // the file as opened
+    ino_t _ino = 0;
+    off_t _size = 0;
     int _index = 0;
     bool _eof_sent = false;
     bool _pending_packet = false;

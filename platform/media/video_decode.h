@@ -8,7 +8,9 @@
 // due frame supersedes is thrown away instead of blocking the worker, and non-reference frames are
 // skipped while decoding lags), and the hardening every outside file gets: protocol whitelist "file",
 // a demuxer whitelist (mov/mp4, matroska/webm, avi), no external references, frame-size caps, bounded
-// error retries, so a file that is not a video, is truncated or vanishes ends in a failure, never a hang.
+// error retries, so a file that is not a video, is truncated or vanishes ends in a failure, never a hang
+// (a file cut short in place while open, or whose data ends far before its index's frame count, fails
+// where its data ends; one unlinked while open plays on from the open descriptor).
 // Does not: audio (audio streams are discarded at the demuxer), seeking for callers, colour conversion of
 // planar 4:2:0 / 4:2:2 / 4:4:4 8-bit, planar 4:2:0 10-bit or nv12 (the GPU does that; only other pixel
 // formats are converted here, to RGBA, with a log line naming the format once per clip), or any

@@ -88,9 +88,12 @@ public:
     int video_width() const { return _info.width; }
     int video_height() const { return _info.height; }
 
-    // What the textures hold: the open it came from (0 = nothing yet) and its frame number.
+    // What the textures hold: the open it came from (0 = nothing yet), how many frames were decoded
+    // before it since the open (its frame number unless frames were skipped), and its time on the
+    // timeline (seconds from the open's first frame, rising across loops).
     Token shown_token() const { return _shown_token; }
     int shown_frame() const { return _shown_index; }
+    double shown_time() const { return _shown_pts; }
     // How the shown frame was uploaded (RGBA: converted on the CPU).
     FrameLayout shown_layout() const { return _layout; }
     // Frames taken for drawing since the newest open, and those skipped as superseded.

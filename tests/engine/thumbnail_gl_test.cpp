@@ -56,9 +56,25 @@ TEST_F(ThumbnailTest, MakesAThumbnailOnceFromTheFirstFrameAndLoadsItFromTheFileA
     make();
     const ClipId id = clip_id("a.mp4");
     LogCapture log;
+    // The graph frames in which the extractor drew, and the one whose end announced the thumbnail.
+    std::vector<std::uint64_t> extractor_frames;
+    std::uint64_t ready_frame = 0;
+    std::uint64_t extractor_seen = 0;
+    auto watch = gfx->graph().frame_rendered.connect([&](std::uint64_t n) {
+        for (RenderTarget* t : gfx->graph().order())
+            if (t->name() == "ThumbExtractor" && t->frames_drawn() != extractor_seen) {
+                extractor_seen = t->frames_drawn();
+                extractor_frames.push_back(n);
+            }
+    });
+    thumbs->thumbnail_ready.connect([&](const ClipId&, std::shared_ptr<Texture>) { ready_frame = gfx->graph().frame_count(); });
     thumbs->request(id);
     EXPECT_EQ(thumbs->gen_queue_size(), 1u);
     ASSERT_TRUE(frames_until([&] { return !ready.empty(); }));
+    gfx->graph().frame_rendered.disconnect(watch);
+    // Read back two whole frames after the extractor's one drawn frame, and nothing drawn meanwhile.
+    ASSERT_FALSE(extractor_frames.empty());
+    EXPECT_EQ(ready_frame, extractor_frames.back() + 2);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].first, id);
     EXPECT_EQ(ready[0].second->width(), 256);
@@ -74,6 +90,10 @@ TEST_F(ThumbnailTest, MakesAThumbnailOnceFromTheFirstFrameAndLoadsItFromTheFileA
     ASSERT_EQ(im.height, 144);
     EXPECT_EQ(test::identify_frame(im.pixel(128, 72)), (test::FrameId{2, 0}));
     EXPECT_EQ(im.pixel(0, 0)[3], 255);
+    // Lossless: the file holds exactly the picture that was announced, every pixel of it.
+    const Image shown = read_back(*ready[0].second);
+    ASSERT_EQ(shown.rgba.size(), im.rgba.size());
+    EXPECT_TRUE(shown.rgba == im.rgba);
 
     // Again: read from the file, not generated.
     ready.clear();

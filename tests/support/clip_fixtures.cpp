@@ -44,7 +44,7 @@ std::string cache_dir() {
 std::string key_of(const ClipSpec& s) {
     std::ostringstream k;
     k << s.width << "x" << s.height << "_" << s.frames << "f" << s.fps << "_c" << s.clip << "_" << s.pix_fmt << "_"
-      << s.matrix << (s.tagged ? "t" : "u") << "." << (s.pix_fmt == "nv12" ? "avi" : s.container);
+      << s.matrix << (s.tagged ? "t" : "u") << (s.b_frames ? "_b" : "") << "." << (s.pix_fmt == "nv12" ? "avi" : s.container);
     return k.str();
 }
 
@@ -58,7 +58,10 @@ bool encode(const fs::path& cached, const std::string& vf, const ClipSpec& s, bo
     if (raw) {
         cmd << "-c:v rawvideo -pix_fmt " << s.pix_fmt << " ";
     } else {
-        cmd << "-c:v libx264 -preset ultrafast -qp 0 -bf 0 -pix_fmt " << s.pix_fmt << " ";
+        // One B-frame between references, never referenced itself (no pyramid with a single B-frame). x264
+        // makes no B-frames when lossless, so that shape is coded at qp 1, which keeps flat colours.
+        cmd << "-c:v libx264 -preset ultrafast -qp " << (s.b_frames ? 1 : 0) << " -bf " << (s.b_frames ? 1 : 0)
+            << " -pix_fmt " << s.pix_fmt << " ";
     }
     if (s.tagged) {
         const std::string prim = s.matrix == "bt709" ? "bt709" : "smpte170m";
@@ -123,7 +126,7 @@ bool make_block_clip(const std::string& path, const ClipSpec& s) {
     const bool full = s.pix_fmt.rfind("yuvj", 0) == 0;
     std::ostringstream key;
     key << "blocks_" << s.width << "x" << s.height << "_" << s.frames << "f" << s.fps << "_" << s.pix_fmt << "_"
-        << s.matrix << (s.tagged ? "t" : "u") << "." << (raw ? "avi" : s.container);
+        << s.matrix << (s.tagged ? "t" : "u") << (s.b_frames ? "_b" : "") << "." << (raw ? "avi" : s.container);
     const fs::path cached = fs::path(cache_dir()) / key.str();
     if (!fs::exists(cached)) {
         // Each channel: the block's value, picked by the block index k = column + BLOCK_COLS * row.

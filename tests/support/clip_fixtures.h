@@ -26,6 +26,7 @@ struct ClipSpec {
     std::string matrix = "bt601";        // the matrix the RGB colours are converted to YUV with
     bool tagged = false;                 // the stream carries its matrix in its colour metadata
     std::string container = "mp4";       // mp4, mkv, avi; nv12 is stored raw in avi
+    bool b_frames = false;               // every other frame a non-reference B-frame (I B P B P ...)
 };
 
 struct Rgb {

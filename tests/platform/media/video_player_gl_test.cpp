@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/os/log.h"
 #include "tests/support/clip_fixtures.h"
@@ -343,6 +343,31 @@ TEST_F(VideoPlayerTest, SpeedDropsTheFramesItSkipsAndIsClamped) {
     }
 }
 
+// At top speed with the clock a whole second of clip further at every draw, the decoder is far behind
+// each time: it skips the frames nothing refers to and throws away those already overtaken, so the
+// picture stays with the clock and only the drawn frames are uploaded.
+TEST_F(VideoPlayerTest, ADecoderFarBehindSkipsAndDropsFramesAndStaysWithTheClock) {
+    player->open(clip("long.mp4", {.width = 320, .height = 180, .frames = 300, .clip = 3, .b_frames = true}));
+    ASSERT_TRUE(wait_loaded());
+    player->set_speed(VideoPlayer::MAX_SPEED);
+    EXPECT_EQ(step(), (test::FrameId{3, 0}));
+    const int draws = 8;
+    for (int k = 1; k <= draws; ++k) {
+        SCOPED_TRACE(testing::Message() << "draw " << k);
+        clock.advance_usec(100'000);  // 1 s of clip at 10x
+        const test::FrameId shown = step();
+        const double want = k;  // the clip time the clock has reached
+        EXPECT_LE(player->shown_time(), want + 0.01);
+        EXPECT_GE(player->shown_time(), want - 0.1) << "fell behind the clock";
+        const int frame = static_cast<int>(std::lround(player->shown_time() * 30));
+        EXPECT_EQ(shown, (test::FrameId{3, frame % 11})) << "the picture is the frame of that time";
+    }
+    EXPECT_EQ(player->frames_shown(), draws + 1) << "overtaken frames are never uploaded";
+    const int passed = draws * 30;
+    EXPECT_LT(player->shown_frame(), passed * 9 / 10) << "frames were skipped, not all decoded";
+    EXPECT_GT(player->shown_frame(), passed / 4);
+}
+
 TEST_F(VideoPlayerTest, LoopsBackToTheFirstFrameOrHoldsTheLastWithoutLoop) {
     player->open(clip("a.mp4", {.frames = 6}));
     ASSERT_TRUE(wait_loaded());
@@ -365,8 +390,9 @@ TEST_F(VideoPlayerTest, LoopsBackToTheFirstFrameOrHoldsTheLastWithoutLoop) {
     EXPECT_TRUE(player->is_open());
 }
 
-// A clip removed from the folder while it plays goes on playing from the open file; one emptied in
-// place ends in a failure or in the part that is left, never in a hang.
+// A clip removed from the folder while it plays goes on playing from the open file. One cut short in
+// place has lost the rest of the clip, and one whose data ends far before the frames its index lists was
+// cut off before it was opened: each ends in one failure and one log line, never in a hang.
 TEST_F(VideoPlayerTest, AFileThatVanishesOrShrinksWhilePlayingNeverHangsThePlayer) {
     const std::string a = clip("a.mp4", {.width = 160, .height = 90, .frames = 10});
     player->open(a);
@@ -377,17 +403,54 @@ TEST_F(VideoPlayerTest, AFileThatVanishesOrShrinksWhilePlayingNeverHangsThePlaye
         tick();
         EXPECT_EQ(step().frame, i);
     }
+    EXPECT_TRUE(failures.empty());
 
-    const std::string b = clip("b.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 1});
-    player->open(b);
-    ASSERT_TRUE(wait_loaded());
-    step();
-    { std::ofstream(b, std::ios::trunc); }
-    for (int i = 0; i < 30; ++i) {
-        tick();
-        step();  // each step is bounded; none may hang
+    // With its index ahead of the data, as a copy stopped part-way leaves it.
+    const std::string index_first = (tmp / "index_first.mp4").string();
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i \"" +
+                            clip("long.mp4", {.width = 160, .height = 90, .frames = 90, .clip = 2}) +
+                            "\" -c copy -movflags +faststart \"" + index_first + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool cut_while_playing;  // else cut before the open
+        double keep;             // the share of the file's bytes left
+    };
+    const std::vector<Case> cases = {
+        {"emptied in place", clip("b.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 1}), true, 0.0},
+        {"cut to half in place", clip("c.mp4", {.width = 160, .height = 90, .frames = 10, .clip = 3}), true, 0.5},
+        {"index ahead of data cut off", index_first, false, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failures.clear();
+        const auto cut = [&] { fs::resize_file(c.path, static_cast<std::uintmax_t>(fs::file_size(c.path) * c.keep)); };
+        if (!c.cut_while_playing) cut();
+        LogCapture log;
+        const auto token = player->open(c.path);
+        ASSERT_TRUE(wait_loaded());
+        ASSERT_TRUE(player->is_open());
+        step();
+        if (c.cut_while_playing) cut();
+        for (int i = 0; i < 120 && failures.empty(); ++i) {
+            tick();
+            step();  // each step is bounded; none may hang
+        }
+        for (int i = 0; i < 5; ++i) {  // and it is said once
+            tick();
+            step();
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, token);
+        EXPECT_TRUE(player->is_failed());
+        const std::string text = log.text();
+        const std::string line = "cannot play " + c.path + ": ";
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "one log line: " << text;
     }
-    EXPECT_LE(failures.size(), 1u);
 }
 
 TEST_F(VideoPlayerTest, AudioStreamsAreIgnored) {
