@@ -80,6 +80,53 @@ TEST_F(OscInputFixture, AListenerMayStopTheInputMidFrame) {
     EXPECT_FALSE(input.is_listening());
 }
 
+TEST_F(OscInputFixture, AnAllowListKeepsOutOtherSenders) {
+    UdpSocket other;  // a second loopback address stands in for a stranger on the network
+    ASSERT_TRUE(other.open("127.0.0.2", 0));
+    auto from_other = [&](const std::string& address) {
+        ASSERT_TRUE(other.send_to({"127.0.0.1", input.local_port()}, osc_encode_message(address, {})));
+    };
+    auto addresses = [&] {
+        std::vector<std::string> a;
+        for (const auto& r : got) a.push_back(r.address);
+        got.clear();
+        return a;
+    };
+    using List = std::vector<std::string>;
+
+    send(osc_encode_message("/one", {}));  // by default every host is heard
+    from_other("/two");
+    step();
+    input.process(0.016);
+    EXPECT_EQ(addresses(), (List{"/one", "/two"}));
+
+    LogCapture log;
+    EXPECT_TRUE(input.set_allowed_sources({"127.0.0.2"}));
+    send(osc_encode_message("/stranger1", {}));
+    send(osc_encode_message("/stranger2", {}));
+    from_other("/friend");
+    step();
+    input.process(0.016);
+    EXPECT_EQ(addresses(), (List{"/friend"}));
+    EXPECT_EQ(input.dropped_unlisted(), 2);
+    const std::string said = log.text();
+    EXPECT_NE(said.find("dropped datagram from 127.0.0.1: not an allowed source"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not an allowed source"), said.rfind("not an allowed source")) << said;  // once
+
+    // A list with nothing usable in it refuses every host rather than none.
+    EXPECT_FALSE(input.set_allowed_sources({"localhost", "[127.0.0.2]"}));
+    EXPECT_TRUE(input.allowed_sources().empty());
+    from_other("/friend");
+    step();
+    EXPECT_TRUE(addresses().empty());
+    EXPECT_EQ(input.dropped_unlisted(), 3);
+
+    EXPECT_TRUE(input.set_allowed_sources({}));  // off again
+    send(osc_encode_message("/one", {}));
+    step();
+    EXPECT_EQ(addresses(), (List{"/one"}));
+}
+
 TEST_F(OscInputFixture, UnknownAddressWarningIsRateLimited) {
     LogCapture log;
     input.warn_unknown("/nope\x1b[31m");
