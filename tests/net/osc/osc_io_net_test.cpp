@@ -236,6 +236,35 @@ TEST_F(OscOutputFixture, PacingEventsAndResets) {
     EXPECT_EQ(frame(1000).size(), 1u);
 }
 
+TEST_F(OscOutputFixture, AValueTooBigForAnyDatagramIsNeitherSentNorRemembered) {
+    LogCapture log;
+    // "/p" and ",s" take 8 bytes; a string of n letters pads to a multiple of 4. 8172 bytes is the largest
+    // message a bundle of 8192 bytes holds alone.
+    const std::string fits(8163, 'x'), too_big(8167, 'x');
+    ASSERT_EQ(osc_encode_message("/p", {fits}).size(), 8172u);
+    ASSERT_EQ(osc_encode_message("/p", {too_big}).size(), 8176u);
+
+    snap = {{"/a", 1.0}, {"/p", too_big}, {"/b", 2.0}};
+    auto first = frame(1000);
+    ASSERT_EQ(first.size(), 2u);  // its neighbours still go
+    EXPECT_EQ(first[0].address, "/a");
+    EXPECT_EQ(first[1].address, "/b");
+    EXPECT_EQ(out.sent_value("/p"), std::nullopt);
+    EXPECT_EQ(out.sent_value("/a"), std::optional<OscValue>(1.0));
+    out.event("/e", too_big);  // an event that cannot leave is dropped at once
+    EXPECT_TRUE(frame(40).empty());
+    frame(1000);  // a keyframe tries again and drops it again, quietly
+    const std::string said = log.text();
+    EXPECT_NE(said.find("/p of 8176 bytes cannot fit"), std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot fit"), said.rfind("cannot fit")) << said;
+
+    snap = {{"/a", 1.0}, {"/p", fits}, {"/b", 2.0}};
+    auto shrunk = frame(40);  // not a keyframe: the value that now fits goes at once
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(shrunk[0].address, "/p");
+    EXPECT_EQ(out.sent_value("/p"), std::optional<OscValue>(fits));
+}
+
 TEST_F(OscOutputFixture, EventsWithoutAPassToDrainThemAreDiscarded) {
     out.set_targets("");
     out.event("/lost", std::int64_t{1});
