@@ -1,8 +1,9 @@
 #pragma once
 // OscInput: receives OSC 1.0 over UDP on one port and hands every decoded message to its listener.
 // Does: bind (all interfaces unless another bind address is injected), take at most DRAIN_PER_FRAME
-// datagrams of at most MAX_PACKET bytes each frame, decode messages and bundles, log refused datagrams
-// (at most one line a second), rate-limit the unknown-address warning. Does not: know any address.
+// datagrams of at most MAX_PACKET bytes each frame, drop senders outside an optional allow-list, decode
+// messages and bundles, log refused datagrams (at most one line a second), rate-limit the unknown-address
+// warning. Does not: know any address.
 // Main thread only: `message` is emitted inside process(); a listener may call stop() or listen().
 //
 // Risk: OSC carries no authentication, so by default every host that can reach the port drives the show
