@@ -2,6 +2,8 @@
 // the decoded picture: the JPEG path (640x360, NetSender -> UDP -> NetSource) and the H.264 path
 // (1280x720, NetSender -> desktop stand-in over TCP -> NetSource). Frames are streamed at 30 fps; each
 // carries its number as a grey block that survives compression. Median and 99th percentile.
+// The JPEG path is also timed to the picture uploaded into a GL texture (upload_link_picture, then
+// glFinish, on the headless context): send to decoded texture. Without GL that figure is left out.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/gl_bench.h"
 #include "net/link/net_sender.h"
 #include "net/link/net_source.h"
 #include "net/link/video_link_desktop.h"
@@ -56,12 +59,23 @@ Figures figures(std::vector<double> v) {
     return f;
 }
 
-// Streams FRAMES frames and collects capture-to-picture times; `poll` runs the receiving side once and
-// returns the number read off a new picture, or -1.
+// What the receiving side found in one poll: the number read off a new picture (-1: none) and when the
+// decoded picture was there (the poll may go on to upload it).
+struct Arrival {
+    int id = -1;
+    double picture_ms = 0;
+};
+
+struct Latencies {
+    std::vector<double> picture;  // capture to decoded picture
+    std::vector<double> done;     // capture to the end of the poll that found it
+};
+
+// Streams FRAMES frames and collects capture-to-picture times; `poll` runs the receiving side once.
 template <typename Poll>
-std::vector<double> stream(NetSender& tx, int& current, Poll poll) {
+Latencies stream(NetSender& tx, int& current, Poll poll) {
     std::map<int, double> sent;  // frame number mod 16 -> capture time
-    std::vector<double> lat;
+    Latencies lat;
     double next = now_ms();
     int id = 0;
     double end = now_ms() + FRAMES / FPS * 1000.0 + 1000.0;
@@ -73,10 +87,12 @@ std::vector<double> stream(NetSender& tx, int& current, Poll poll) {
             ++id;
             next += 1000.0 / FPS;
         }
-        int got = poll();
-        if (got >= 0 && sent.count(got)) {
-            lat.push_back(now_ms() - sent[got]);
-            sent.erase(got);
+        Arrival got = poll();
+        double done = now_ms();
+        if (got.id >= 0 && sent.count(got.id)) {
+            lat.picture.push_back(got.picture_ms - sent[got.id]);
+            lat.done.push_back(done - sent[got.id]);
+            sent.erase(got.id);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -90,6 +106,9 @@ int main() {
     int current = 0;
 
     {
+        // The receiver's texture lives on the headless context; without one only the picture is timed.
+        auto gl = bench::open_headless_gl("latency");
+        Texture shown;
         ImageStreamTarget target;
         NetSender tx(clock, target, nullptr);
         tx.set_source({nullptr, [&] { return numbered(640, 360, current); }});
@@ -100,14 +119,25 @@ int main() {
         std::uint64_t seen = 0;
         auto lat = stream(tx, current, [&] {
             rx.process(0);
-            if (rx.image_serial() == seen) return -1;
+            if (rx.image_serial() == seen) return Arrival{};
             seen = rx.image_serial();
-            return number_of(rx.image());
+            Arrival a{number_of(rx.image()), now_ms()};
+            if (gl) {
+                if (!upload_link_picture(shown, rx.image())) return Arrival{};  // not in the texture: not timed
+                glFinish();  // the upload has reached the texture
+            }
+            return a;
         });
-        Figures f = figures(lat);
+        Figures f = figures(lat.picture);
         std::printf("net.latency_median_ms = %.2f ms\n", f.median);
         std::printf("net.latency_p99_ms = %.2f ms\n", f.p99);
         std::printf("net.latency_frames = %zu frames\n", f.samples);
+        if (gl) {
+            Figures t = figures(lat.done);
+            std::printf("net.latency_texture_median_ms = %.2f ms\n", t.median);
+            std::printf("net.latency_texture_p99_ms = %.2f ms\n", t.p99);
+            std::printf("net.latency_texture_frames = %zu frames\n", t.samples);
+        }
     }
     {
         MainQueue queue;
@@ -134,14 +164,15 @@ int main() {
             queue.drain();
             got = -1;
             rx.process(0);
-            return got;
+            return Arrival{got, now_ms()};
         });
-        Figures f = figures(lat);
+        Figures f = figures(lat.picture);
         std::printf("net.latency_h264_median_ms = %.2f ms\n", f.median);
         std::printf("net.latency_h264_p99_ms = %.2f ms\n", f.p99);
         std::printf("net.latency_h264_frames = %zu frames\n", f.samples);
     }
-    std::printf("# capture on the sender to decoded picture on the receiver, loopback, %d frames at %.0f fps\n",
+    std::printf("# capture on the sender to decoded picture on the receiver, loopback, %d frames at %.0f fps;\n"
+                "# latency_texture: the jpeg picture also uploaded into a GL texture on the receiver\n",
                 FRAMES, FPS);
     return 0;
 }

@@ -6,7 +6,8 @@
 // probe and signal of VideoLink; knobs in the options make a probe call "missing" so the older-component
 // paths can be exercised against the real thing.
 // Does not: touch GL. Pictures leave through the texture-upload seam from pump_frame(); the GPU feed reads
-// the send texture through the texture-reader seam from process(). The GL runtime plugs both in.
+// the send texture through the texture-reader seam from process(). make_desktop_video_link
+// (video_link_gl.h) builds it with both seams attached to GL.
 // Threads: every call on the main thread. Each send or receive runs on a worker of its own (joined on
 // stop and on destruction); decoded pictures come back through the MainQueue, guarded by a Lifetime.
 //

@@ -1,7 +1,9 @@
 #include "net/osc/osc_input.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/net/net_address.h"
 #include "platform/net/peer_text.h"
 #include "platform/os/log.h"
 
@@ -36,11 +38,41 @@ void OscInput::warn_unknown(const std::string& address) {
     log_line("osc", "unknown address (dropped): %s", peer_text(address, 96).c_str());
 }
 
+bool OscInput::set_allowed_sources(const std::vector<std::string>& ips) {
+    _allowed.clear();
+    _filtering = !ips.empty();
+    _logged_unlisted = false;
+    bool all_good = true;
+    for (const auto& ip : ips) {
+        std::optional<std::string> c = canonical_ip(ip);
+        if (!c) {
+            all_good = false;
+            log_line("osc", "allowed source skipped (want an ip address): %s", peer_text(ip, 64).c_str());
+            continue;
+        }
+        if (std::find(_allowed.begin(), _allowed.end(), *c) == _allowed.end()) _allowed.push_back(*c);
+    }
+    if (_filtering && _allowed.empty()) log_line("osc", "no usable allowed source — OSC input takes no host");
+    return all_good;
+}
+
 void OscInput::process(double) {
     std::shared_ptr<bool> alive = _alive;  // a listener may destroy us mid-frame
     for (int i = 0; i < DRAIN_PER_FRAME && _listening; ++i) {
         std::optional<UdpDatagram> d = _socket.receive(MAX_PACKET);
         if (!d) break;
+        if (_filtering) {
+            std::optional<std::string> from = canonical_ip(d->from.ip);
+            if (!from || std::find(_allowed.begin(), _allowed.end(), *from) == _allowed.end()) {
+                ++_dropped_unlisted;
+                if (!_logged_unlisted) {
+                    _logged_unlisted = true;
+                    log_line("osc", "dropped datagram from %s: not an allowed source (further ones only counted)",
+                             d->from.ip.c_str());
+                }
+                continue;
+            }
+        }
         std::string reason;
         if (d->truncated) {
             reason = "larger than " + std::to_string(MAX_PACKET) + " bytes";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/net/peer_text.h"
 #include "platform/os/log.h"
 
 namespace vxr {
@@ -64,7 +65,26 @@ void OscOutput::set_targets(const std::string& spec) {
 
 void OscOutput::event(const std::string& address, const OscValue& value) {
     if (_targets.empty() || !snapshot) return;  // no pass could drain the queue
-    _events.push_back(osc_encode_message(address, {value}));
+    OscBytes msg = osc_encode_message(address, {value});
+    if (_keep(address, msg)) _events.push_back(std::move(msg));
+}
+
+std::optional<OscValue> OscOutput::sent_value(const std::string& address) const {
+    auto it = _sent.find(address);
+    if (it == _sent.end()) return std::nullopt;
+    return it->second;
+}
+
+bool OscOutput::fits_alone(const OscBytes& msg) { return BUNDLE_HEADER + ELEMENT_COUNT + msg.size() <= MAX_PACKET; }
+
+bool OscOutput::_keep(std::string_view address, const OscBytes& msg) {
+    if (fits_alone(msg)) return true;
+    if (!_warned_oversized) {
+        _warned_oversized = true;
+        log_line("osc", "out message %s of %zu bytes cannot fit a datagram of %zu — not sent (said once)",
+                 peer_text(address, 96).c_str(), msg.size(), MAX_PACKET);
+    }
+    return false;
 }
 
 std::vector<OscBytes> OscOutput::pack_bundles(const std::vector<OscBytes>& msgs) {
@@ -73,7 +93,7 @@ std::vector<OscBytes> OscOutput::pack_bundles(const std::vector<OscBytes>& msgs)
     std::size_t size = BUNDLE_HEADER;
     for (const auto& m : msgs) {
         std::size_t need = ELEMENT_COUNT + m.size();
-        if (BUNDLE_HEADER + need > MAX_PACKET) {
+        if (!fits_alone(m)) {
             log_line("osc", "out message of %zu bytes cannot fit a datagram of %zu, dropped", m.size(), MAX_PACKET);
             continue;
         }
@@ -113,7 +133,9 @@ void OscOutput::process(double) {
     for (const auto& [address, value] : snap) {
         auto it = _sent.find(address);
         if (!keyframe && it != _sent.end() && !changed(value, it->second)) continue;
-        msgs.push_back(osc_encode_message(address, {value}));
+        OscBytes msg = osc_encode_message(address, {value});
+        if (!_keep(address, msg)) continue;  // never leaves, so not remembered as sent
+        msgs.push_back(std::move(msg));
         if (it != _sent.end()) it->second = value;
         else _sent.emplace(address, value);
     }

@@ -3,7 +3,9 @@
 // Each pass (rate_hz a second) asks `snapshot` once, puts queued events first, then every value that
 // changed since it was last sent (reals with a DEADBAND), all values on a keyframe every KEYFRAME_MS.
 // A pass goes out as one bundle; a pass larger than MAX_PACKET is split into several bundles, in order,
-// so no value is remembered as sent that never left. Main thread only.
+// so no value is remembered as sent that never left. A message too big to fit a datagram even alone never
+// leaves: it is not remembered as sent (so it goes again when it shrinks) and it is logged once. Main
+// thread only.
 //
 //   OscOutput out(clock);
 //   out.rate_hz = 30;
@@ -12,6 +14,7 @@
 //   each frame: out.process(dt);
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +42,8 @@ public:
     bool has_targets() const { return !_targets.empty(); }
     const std::vector<UdpEndpoint>& targets() const { return _targets; }
     void event(const std::string& address, const OscValue& value);
+    // The value last sent for `address`, if any (what the deadband and the change test measure against).
+    std::optional<OscValue> sent_value(const std::string& address) const;
 
     static OscBytes encode_message(std::string_view address, const std::vector<OscValue>& args) {
         return osc_encode_message(address, args);
@@ -47,11 +52,14 @@ public:
     // The bundles one pass's messages go out in: as few as possible, none above MAX_PACKET bytes, order
     // kept. A message that cannot fit even alone is left out (and logged).
     static std::vector<OscBytes> pack_bundles(const std::vector<OscBytes>& msgs);
+    // True when `msg` fits a bundle of at most MAX_PACKET bytes on its own.
+    static bool fits_alone(const OscBytes& msg);
 
     void process(double delta_sec);
 
 private:
     void _send(const OscBytes& datagram);
+    bool _keep(std::string_view address, const OscBytes& msg);
 
     const Clock& _clock;
     std::vector<UdpEndpoint> _targets;
@@ -59,6 +67,7 @@ private:
     std::vector<OscBytes> _events;
     std::int64_t _last_pass_msec = 0;
     std::int64_t _last_keyframe_msec = 0;
+    bool _warned_oversized = false;
     UdpSocket _socket4;
     UdpSocket _socket6;  // opened only when an IPv6 target is set
 };

@@ -9,25 +9,47 @@
 
 namespace vxr {
 
+namespace {
+
+// Reads w x h from the 2D texture `name` through a framebuffer of its own; false when it cannot be attached.
+bool read_attached(GLuint name, int width, int height, Image& out) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GlFramebuffer fbo = gl_gen_framebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        out = Image::blank(width, height, 0, 0, 0, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return ok;
+}
+
+}  // namespace
+
 Image read_back(const Texture& texture) {
     if (!texture.valid() || texture.format() != TextureFormat::RGBA8) {
         log_line("gfx", "read-back needs an allocated RGBA8 texture");
         return {};
     }
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GlFramebuffer fbo = gl_gen_framebuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo.get());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.gl_handle(), 0);
     Image image;
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        image = Image::blank(texture.width(), texture.height(), 0, 0, 0, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    } else {
+    if (!read_attached(texture.gl_handle(), texture.width(), texture.height(), image))
         log_line("gfx", "read-back: texture cannot be attached");
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return image;
+}
+
+Image read_back_texture_name(unsigned gl_name, int width, int height) {
+    if (gl_name == 0 || width <= 0 || height <= 0) return {};
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (width > max_size || height > max_size) return {};
+    // A name never bound, or one already deleted, is no texture: attaching it would be an error.
+    if (glIsTexture(gl_name) != GL_TRUE) return {};
+    Image image;
+    if (!read_attached(gl_name, width, height, image)) return {};
     return image;
 }
 

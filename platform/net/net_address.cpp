@@ -1,6 +1,7 @@
 #include "platform/net/net_address.h"
 
 #include <algorithm>
+#include <cstring>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -49,6 +50,19 @@ std::vector<std::string> ipv4_broadcast_addresses() {
         if (!f.broadcast.empty() && std::find(out.begin(), out.end(), f.broadcast) == out.end())
             out.push_back(f.broadcast);
     return out;
+}
+
+std::optional<std::string> canonical_ip(const std::string& ip) {
+    char text[INET6_ADDRSTRLEN] = {};
+    in_addr a4{};
+    if (inet_pton(AF_INET, ip.c_str(), &a4) == 1) return std::string(inet_ntop(AF_INET, &a4, text, sizeof text));
+    in6_addr a6{};
+    if (inet_pton(AF_INET6, ip.c_str(), &a6) != 1) return std::nullopt;
+    if (IN6_IS_ADDR_V4MAPPED(&a6)) {
+        std::memcpy(&a4, a6.s6_addr + 12, 4);
+        return std::string(inet_ntop(AF_INET, &a4, text, sizeof text));
+    }
+    return std::string(inet_ntop(AF_INET6, &a6, text, sizeof text));
 }
 
 std::optional<std::uint32_t> parse_ipv4(const std::string& ip) {

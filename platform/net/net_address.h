@@ -30,6 +30,10 @@ std::string format_ipv4(std::uint32_t host_order);
 bool is_loopback_ipv4(const std::string& ip);  // 127.0.0.0/8
 // True when `ip` lies in the network of `iface_ip` under `netmask` (all three IPv4 literals).
 bool ipv4_in_subnet(const std::string& ip, const std::string& iface_ip, const std::string& netmask);
+// One text per host for an IPv4 or IPv6 literal, so that addresses compare as text: IPv4 dotted, IPv6 in
+// its shortest form, an IPv4-mapped IPv6 address ("::ffff:10.0.0.5", how a dual-stack socket names an
+// IPv4 sender) as its IPv4 address. Nothing for any other text (names, brackets, zones).
+std::optional<std::string> canonical_ip(const std::string& ip);
 // True when `ip` is loopback or on the network of one of `interfaces`.
 bool ipv4_is_on_link(const std::string& ip, const std::vector<Ipv4Interface>& interfaces);
 

@@ -80,6 +80,53 @@ TEST_F(OscInputFixture, AListenerMayStopTheInputMidFrame) {
     EXPECT_FALSE(input.is_listening());
 }
 
+TEST_F(OscInputFixture, AnAllowListKeepsOutOtherSenders) {
+    UdpSocket other;  // a second loopback address stands in for a stranger on the network
+    ASSERT_TRUE(other.open("127.0.0.2", 0));
+    auto from_other = [&](const std::string& address) {
+        ASSERT_TRUE(other.send_to({"127.0.0.1", input.local_port()}, osc_encode_message(address, {})));
+    };
+    auto addresses = [&] {
+        std::vector<std::string> a;
+        for (const auto& r : got) a.push_back(r.address);
+        got.clear();
+        return a;
+    };
+    using List = std::vector<std::string>;
+
+    send(osc_encode_message("/one", {}));  // by default every host is heard
+    from_other("/two");
+    step();
+    input.process(0.016);
+    EXPECT_EQ(addresses(), (List{"/one", "/two"}));
+
+    LogCapture log;
+    EXPECT_TRUE(input.set_allowed_sources({"127.0.0.2"}));
+    send(osc_encode_message("/stranger1", {}));
+    send(osc_encode_message("/stranger2", {}));
+    from_other("/friend");
+    step();
+    input.process(0.016);
+    EXPECT_EQ(addresses(), (List{"/friend"}));
+    EXPECT_EQ(input.dropped_unlisted(), 2);
+    const std::string said = log.text();
+    EXPECT_NE(said.find("dropped datagram from 127.0.0.1: not an allowed source"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not an allowed source"), said.rfind("not an allowed source")) << said;  // once
+
+    // A list with nothing usable in it refuses every host rather than none.
+    EXPECT_FALSE(input.set_allowed_sources({"localhost", "[127.0.0.2]"}));
+    EXPECT_TRUE(input.allowed_sources().empty());
+    from_other("/friend");
+    step();
+    EXPECT_TRUE(addresses().empty());
+    EXPECT_EQ(input.dropped_unlisted(), 3);
+
+    EXPECT_TRUE(input.set_allowed_sources({}));  // off again
+    send(osc_encode_message("/one", {}));
+    step();
+    EXPECT_EQ(addresses(), (List{"/one"}));
+}
+
 TEST_F(OscInputFixture, UnknownAddressWarningIsRateLimited) {
     LogCapture log;
     input.warn_unknown("/nope\x1b[31m");
@@ -187,6 +234,35 @@ TEST_F(OscOutputFixture, PacingEventsAndResets) {
     snap = {{"/x", 1.0}};
     EXPECT_TRUE(frame(40).empty());
     EXPECT_EQ(frame(1000).size(), 1u);
+}
+
+TEST_F(OscOutputFixture, AValueTooBigForAnyDatagramIsNeitherSentNorRemembered) {
+    LogCapture log;
+    // "/p" and ",s" take 8 bytes; a string of n letters pads to a multiple of 4. 8172 bytes is the largest
+    // message a bundle of 8192 bytes holds alone.
+    const std::string fits(8163, 'x'), too_big(8167, 'x');
+    ASSERT_EQ(osc_encode_message("/p", {fits}).size(), 8172u);
+    ASSERT_EQ(osc_encode_message("/p", {too_big}).size(), 8176u);
+
+    snap = {{"/a", 1.0}, {"/p", too_big}, {"/b", 2.0}};
+    auto first = frame(1000);
+    ASSERT_EQ(first.size(), 2u);  // its neighbours still go
+    EXPECT_EQ(first[0].address, "/a");
+    EXPECT_EQ(first[1].address, "/b");
+    EXPECT_EQ(out.sent_value("/p"), std::nullopt);
+    EXPECT_EQ(out.sent_value("/a"), std::optional<OscValue>(1.0));
+    out.event("/e", too_big);  // an event that cannot leave is dropped at once
+    EXPECT_TRUE(frame(40).empty());
+    frame(1000);  // a keyframe tries again and drops it again, quietly
+    const std::string said = log.text();
+    EXPECT_NE(said.find("/p of 8176 bytes cannot fit"), std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot fit"), said.rfind("cannot fit")) << said;
+
+    snap = {{"/a", 1.0}, {"/p", fits}, {"/b", 2.0}};
+    auto shrunk = frame(40);  // not a keyframe: the value that now fits goes at once
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(shrunk[0].address, "/p");
+    EXPECT_EQ(out.sent_value("/p"), std::optional<OscValue>(fits));
 }
 
 TEST_F(OscOutputFixture, EventsWithoutAPassToDrainThemAreDiscarded) {

@@ -30,6 +30,20 @@ TEST(NetAddress, SubnetAndLoopbackTests) {
     EXPECT_EQ(format_ipv4(*parse_ipv4("10.0.0.255")), "10.0.0.255");
 }
 
+TEST(NetAddress, CanonicalTextOfAnAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"10.0.0.5", "10.0.0.5"},
+        {"::ffff:10.0.0.5", "10.0.0.5"},  // an IPv4 sender as a dual-stack socket names it
+        {"::FFFF:0a00:0005", "10.0.0.5"},
+        {"::1", "::1"},
+        {"fe80:0:0:0:0:0:0:1", "fe80::1"},
+        {"2001:DB8::A", "2001:db8::a"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(canonical_ip(in), std::optional<std::string>(out)) << in;
+    for (const char* bad : {"", "host", "10.0.0", "10.0.0.5 ", "[::1]", "fe80::1%lo", "10.0.0.256"})
+        EXPECT_EQ(canonical_ip(bad), std::nullopt) << bad;
+}
+
 TEST(NetAddress, MachineInterfacesIncludeLoopback) {
     auto ifs = ipv4_interfaces();
     bool lo = false;
