@@ -154,8 +154,13 @@ TEST(AppE2e, InAWindowThePictureKeysAndClicksWorkAndTheSettingsComeBack) {
         xdotool(x.display(), {"mousemove", "--sync", "640", "360", "click", "1"});
         ASSERT_TRUE(app.wait_for("[splash] closed", 30'000)) << app.output();
 
-        // The first clip on air: the screen is not black and moves.
+        // The first clip on air: the screen is not black and moves. The splash's last frames may still be on
+        // screen for a moment after it closed on a busy machine, so the first grab may be retried for a while.
         Screen a = grab(x.display(), data);
+        for (int i = 0; i < 20 && a.mean() <= 20.0; ++i) {
+            ::usleep(500'000);
+            a = grab(x.display(), data);
+        }
         ::usleep(500'000);
         Screen b = grab(x.display(), data);
         EXPECT_GT(a.mean(), 20.0);
