@@ -126,6 +126,12 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
             std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(data_dir, *clock)));
     };
     svc.device_name = [] { return device_model_name(); };
+    const std::string branding = env.branding_dir.string();
+    svc.splash_still = [branding] { return load_splash_still(branding); };
+    MainQueue* queue = env.queue;
+    svc.make_splash_clip = [queue, clock, &gfx] {
+        return std::unique_ptr<SplashClip>(std::make_unique<VideoSplashClip>(*queue, *clock, gfx.shaders()));
+    };
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
     // takes the tree's input, so controls see touches after the nodes' own look and before the keys.

@@ -39,6 +39,7 @@ struct ShowAppEnv {
     std::string font_path;
     bool audio_input = true;  // false: no capture device (headless runs)
     std::function<Vec2()> screen_size;
+    std::filesystem::path branding_dir = VXR_SOURCE_DIR "/branding";  // the splash's still picture
 };
 
 class ShowApp {

@@ -7,6 +7,7 @@
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
 #include "controller/text_case.h"
+#include "controller/vocab.h"
 #include "core/storage.h"
 
 namespace vxr {
@@ -18,6 +19,10 @@ ScreenTransform output_to_screen(Vec2 screen, Vec2 output, bool cover) {
     t.scale = cover ? std::max(sx, sy) : std::min(sx, sy);
     t.offset = {(screen.x - output.x * t.scale) / 2.0f, (screen.y - output.y * t.scale) / 2.0f};
     return t;
+}
+
+bool preview_covers(int display_mode, int mirror_fill) {
+    return display_mode == static_cast<int>(DisplayMode::MIRROR) && mirror_fill == 1;
 }
 
 void Shell::on_clips_ready(int count) {

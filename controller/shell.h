@@ -28,6 +28,9 @@ struct ScreenTransform {
     Vec2 apply(Vec2 p) const { return {p.x * scale + offset.x, p.y * scale + offset.y}; }
 };
 ScreenTransform output_to_screen(Vec2 screen, Vec2 output, bool cover);
+// The preview covers the screen only when the display mirrors the output with the Cover fill; otherwise
+// it is fitted and centred.
+bool preview_covers(int display_mode, int mirror_fill);
 
 struct ShellParts {
     StatusLine* status = nullptr;

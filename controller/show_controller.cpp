@@ -106,7 +106,8 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
 ShowController::~ShowController() {
     // The interface this controller built holds handlers into it: it goes with it (when the interface
     // layer has not gone first).
-    for (Control* c : {static_cast<Control*>(_chrome.get()), static_cast<Control*>(_preview.get())}) {
+    for (Control* c : {static_cast<Control*>(_chrome.get()), static_cast<Control*>(_preview.get()),
+                       static_cast<Control*>(_splash.get())}) {
         if (c && c->parent()) c->parent()->remove_child(c);
     }
 }
@@ -212,7 +213,9 @@ void ShowController::start() {
     // 22. LED, link, OSC, tracking.
     _step("outputs");
     if (_hooks.build_outputs) _hooks.build_outputs();
-    // 23. The splash comes with the branding pictures.
+    // 23. The splash over everything, while the interface beneath settles.
+    _step("splash");
+    _build_splash();
     // 24. The first-run folder prompt.
     _step("folder_prompt");
     if (_svc.storage && _svc.storage->needs_setup()) {
@@ -294,6 +297,8 @@ void ShowController::_build_preview() {
     if (!ui) return;
     auto* preview = ui->make<PreviewRect>();
     if (_scene.output_world) preview->set_texture(_scene.output_world->texture());
+    const DeckSettings& deck = _settings.record().deck;
+    preview->set_cover(preview_covers(deck.display_mode, deck.mirror_fill));
     _preview = preview;
     auto* chrome = ui->make<ChromeLayer>();
     if (_theme) chrome->set_theme(_theme);
@@ -303,6 +308,16 @@ void ShowController::_build_preview() {
     _clips.set_dialogs(chrome);
     _shell.parts().dialogs = chrome;
     _tour.set_dialogs(chrome);
+}
+
+void ShowController::_build_splash() {
+    UiRoot* ui = _scene.ui_layer;
+    if (!ui || !_svc.timers) return;
+    SplashOptions o;
+    if (_svc.splash_still) o.still = _svc.splash_still();
+    if (_svc.storage) o.clip_path = _svc.storage->splash_clip_path();
+    if (!o.clip_path.empty() && _svc.make_splash_clip) o.clip = _svc.make_splash_clip();
+    _splash = ui->make<Splash>(*_svc.timers, std::move(o));
 }
 
 void ShowController::_build_controls() {

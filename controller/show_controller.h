@@ -35,6 +35,7 @@
 #include "controller/show_settings.h"
 #include "controller/side_panels.h"
 #include "controller/soak_run.h"
+#include "controller/splash.h"
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
 #include "controller/tour.h"
@@ -79,6 +80,9 @@ struct ShowServices {
     std::function<void(DeckEngine&)> bind_library;     // ClipLibrary bound to lane A's engine
     std::function<std::unique_ptr<SoakSampler>()> make_sampler;
     std::function<std::string()> device_name;
+    // The splash's still picture and a player for its clip; either may be missing (black, no clip).
+    std::function<std::shared_ptr<Texture>()> splash_still;
+    std::function<std::unique_ptr<SplashClip>()> make_splash_clip;
 };
 
 // Neighbouring concerns, each called at its place in the start-up or the frame; all optional.
@@ -147,6 +151,7 @@ public:
     TouchFlags& touch_flags() { return _flags; }
     ChromeLayer* chrome() const { return _chrome.get(); }
     PreviewRect* preview() const { return _preview.get(); }
+    Splash* splash() const { return _splash.get(); }  // null once it has gone
     const std::shared_ptr<Theme>& theme() const { return _theme; }
 
     // `_output_size`: the output basis in pixels.
@@ -173,6 +178,7 @@ private:
     void _connect_lane_a();
     void _render_chain();
     void _build_preview();
+    void _build_splash();
     void _build_controls();
     void _probe_presentation();
     void _on_resize();
@@ -205,6 +211,7 @@ private:
     std::shared_ptr<Theme> _theme;
     Ref<ChromeLayer> _chrome;
     Ref<PreviewRect> _preview;
+    Ref<Splash> _splash;
 
     Vec2 _output_px{OUTPUT_W, OUTPUT_H};
     Vec2 _window{0, 0};

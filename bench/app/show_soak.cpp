@@ -4,7 +4,9 @@
 //   frame_ms_p50 / _p99: the frame-time log's own percentiles (the soak run's summary; paced, so 16.7 ms
 //                        means the frame rate held),
 //   frame_work_ms_p50 / _p99: the work of a frame (services, scene, render and GL finish) without the wait,
-//   controller_step_us: the controller's per-frame step on its thread's CPU clock (no GL, no decoding).
+//   controller_step_us: the controller's per-frame step on its thread's CPU clock (no GL, no decoding):
+//                       the mean over the whole run, and _p99 / _max over the frames after the warm-up,
+//                       each against the 1 ms budget (.ratio = figure / 1000 us; under 1 is within it).
 // Each quality runs RUN_SECONDS of wall time; `bench_app_show_soak SECONDS` (or VXR_BENCH_APP_SECS) sets
 // another length, at least 12 s so the run outlasts the log's 5 s warm-up.
 #include <algorithm>
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     auto data = std::filesystem::temp_directory_path() / ("vxr_bench_app_" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     struct Row {
-        double p50, p99, work50, work99, step_us;
+        double p50, p99, work50, work99, step_us, step_p99, step_max;
     };
     Row rows[3];
     for (int q = 0; q < 3; ++q) {
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
         std::uint64_t frames = 0;
         std::int64_t step_usec = 0;
         std::vector<double> work_ms;
+        std::vector<double> step_us;  // the controller's step, frame by frame
         {
             auto app = ShowApp::build(env);
             screen.add_dependency(&app->output_world());  // the preview samples this frame's picture
@@ -116,10 +119,15 @@ int main(int argc, char** argv) {
                 auto wait = loop.usec_until_next_frame();
                 if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
                 auto w0 = std::chrono::steady_clock::now();
+                std::int64_t s0 = app->controller().step_usec_total();
                 loop.tick();
+                double step = static_cast<double>(app->controller().step_usec_total() - s0);
                 glFinish();
                 double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
-                if (std::chrono::duration<double>(w0 - t0).count() > 5.0) work_ms.push_back(ms);  // after warm-up
+                if (std::chrono::duration<double>(w0 - t0).count() > 5.0) {  // after warm-up
+                    work_ms.push_back(ms);
+                    step_us.push_back(step);
+                }
             }
             frames = app->controller().frames();
             step_usec = app->controller().step_usec_total();
@@ -129,7 +137,9 @@ int main(int argc, char** argv) {
         }
         rows[q] = {summary_value(data, run, "p50.0_ms"), summary_value(data, run, "p99.0_ms"),
                    percentile(work_ms, 50.0), percentile(work_ms, 99.0),
-                   frames ? static_cast<double>(step_usec) / static_cast<double>(frames) : -1.0};
+                   frames ? static_cast<double>(step_usec) / static_cast<double>(frames) : -1.0,
+                   percentile(step_us, 99.0),
+                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end())};
     }
     for (int q = 0; q < 3; ++q) {
         const char* k = QUALITY_KEYS[q];
@@ -138,12 +148,18 @@ int main(int argc, char** argv) {
         std::printf("app.%s_frame_work_ms_p50 = %.2f ms\n", k, rows[q].work50);
         std::printf("app.%s_frame_work_ms_p99 = %.2f ms\n", k, rows[q].work99);
         std::printf("app.%s_controller_step_us = %.1f us\n", k, rows[q].step_us);
+        std::printf("app.%s_controller_step_us_p99 = %.1f us\n", k, rows[q].step_p99);
+        std::printf("app.%s_controller_step_us_max = %.1f us\n", k, rows[q].step_max);
+        std::printf("app.%s_controller_step_us.ratio = %.3f\n", k, rows[q].step_us / 1000.0);
+        std::printf("app.%s_controller_step_us_p99.ratio = %.3f\n", k, rows[q].step_p99 / 1000.0);
+        std::printf("app.%s_controller_step_us_max.ratio = %.3f\n", k, rows[q].step_max / 1000.0);
     }
-    std::printf("\n%-6s %10s %10s %12s %12s %14s  (%.0f s per quality)\n", "", "frame p50", "frame p99",
-                "work p50", "work p99", "controller", secs);
+    std::printf("\n%-6s %10s %10s %12s %12s %14s %14s %14s  (%.0f s per quality; controller budget 1000 us)\n",
+                "", "frame p50", "frame p99", "work p50", "work p99", "ctrl mean", "ctrl p99", "ctrl max", secs);
     for (int q = 0; q < 3; ++q) {
-        std::printf("%-6s %8.2fms %8.2fms %10.2fms %10.2fms %12.1fus\n", QUALITY_KEYS[q], rows[q].p50, rows[q].p99,
-                    rows[q].work50, rows[q].work99, rows[q].step_us);
+        std::printf("%-6s %8.2fms %8.2fms %10.2fms %10.2fms %12.1fus %12.1fus %12.1fus\n", QUALITY_KEYS[q],
+                    rows[q].p50, rows[q].p99, rows[q].work50, rows[q].work99, rows[q].step_us, rows[q].step_p99,
+                    rows[q].step_max);
     }
     std::filesystem::remove_all(data);
     return 0;

@@ -1,9 +1,12 @@
-// Starts the real app as a program. Headless, it must draw and close cleanly when asked as a window manager
-// would (SIGTERM becomes SDL's quit event). In a real window on a virtual X display, the picture on screen is
-// read back, keys and a click reach the show, and the settings it writes come back on the next start.
+// Starts the real app as a program with a temporary $XDG_DATA_HOME. Headless, it must install the demo clips
+// into its clips folder, keep a malformed settings file aside as .bad, draw, and close cleanly when asked as a
+// window manager would (SIGTERM becomes SDL's quit event). In a real window on a virtual X display, a tap
+// dismisses the start-up splash, the picture on screen is read back, keys and a click reach the show, an
+// effect changes the picture, and the settings it writes come back on the next start.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -72,6 +75,19 @@ struct Screen {
         for (unsigned char c : rgb) sum += c;
         return rgb.empty() ? 0.0 : sum / rgb.size();
     }
+    // The share of horizontally adjacent pixels that are exactly alike, between rows y0 and y1 of a
+    // 1280-wide grab: a blocky picture scores high whatever it shows.
+    double flat_share(int y0, int y1) const {
+        constexpr int W = 1280;
+        if (rgb.size() < static_cast<std::size_t>(y1) * W * 3) return 0.0;
+        long same = 0, pairs = 0;
+        for (int y = y0; y < y1; ++y) {
+            const unsigned char* row = rgb.data() + static_cast<std::size_t>(y) * W * 3;
+            for (int x = 0; x + 1 < W; ++x, ++pairs)
+                same += row[x * 3] == row[x * 3 + 3] && row[x * 3 + 1] == row[x * 3 + 4] && row[x * 3 + 2] == row[x * 3 + 5];
+        }
+        return pairs ? static_cast<double>(same) / pairs : 0.0;
+    }
     double diff(const Screen& o) const {
         if (rgb.size() != o.rgb.size() || rgb.empty()) return 0.0;
         double sum = 0;
@@ -97,13 +113,25 @@ int xdotool(const std::string& display, std::vector<std::string> args) {
     return test::run_program(argv);
 }
 
+int mp4_count(const std::filesystem::path& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir, ec)) n += e.path().extension() == ".mp4";
+    return n;
+}
+
 }  // namespace
 
 TEST(AppE2e, StartsDrawsAndClosesCleanly) {
     test::TempDir data;
+    data.write("vxr/settings.cfg", "[deck\nnot a config\n");
     ChildProcess app = start_app(data);
     ASSERT_TRUE(app.started());
     EXPECT_TRUE(app.wait_for("[app] first frame drawn", 60'000)) << app.output();
+    // The demo clips in the app's clips folder, the malformed file kept aside, the show on its defaults.
+    EXPECT_GE(mp4_count(data.path() / "vxr" / "clips"), 8);
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "vxr" / "settings.cfg.bad"));
+    EXPECT_TRUE(app.wait_for("[ClipEngine] cue ready", 60'000)) << app.output();
     app.signal(SIGTERM);
     EXPECT_TRUE(app.wait_for("[app] closing after", 60'000)) << app.output();
     EXPECT_EQ(app.wait_exit(30'000), 0) << app.output();
@@ -122,9 +150,17 @@ TEST(AppE2e, InAWindowThePictureKeysAndClicksWorkAndTheSettingsComeBack) {
         ChildProcess app = start_app(data, x.display());
         ASSERT_TRUE(app.wait_for("[ClipEngine] cue ready", 60'000)) << app.output();
         ASSERT_EQ(xdotool(x.display(), {"search", "--sync", "--name", "^VXR$", "windowmove", "0", "0"}), 0);
+        // The splash covers the show for its first seconds: a tap ends it, as a performer would.
+        xdotool(x.display(), {"mousemove", "--sync", "640", "360", "click", "1"});
+        ASSERT_TRUE(app.wait_for("[splash] closed", 30'000)) << app.output();
 
-        // The first clip on air: the screen is not black and moves.
+        // The first clip on air: the screen is not black and moves. The splash's last frames may still be on
+        // screen for a moment after it closed on a busy machine, so the first grab may be retried for a while.
         Screen a = grab(x.display(), data);
+        for (int i = 0; i < 20 && a.mean() <= 20.0; ++i) {
+            ::usleep(500'000);
+            a = grab(x.display(), data);
+        }
         ::usleep(500'000);
         Screen b = grab(x.display(), data);
         EXPECT_GT(a.mean(), 20.0);
@@ -138,11 +174,19 @@ TEST(AppE2e, InAWindowThePictureKeysAndClicksWorkAndTheSettingsComeBack) {
         xdotool(x.display(), {"mousemove", "--sync", "154", "50", "click", "1"});
         EXPECT_TRUE(app.wait_for("cue -> #4/", 20'000, mark)) << app.output().substr(mark);
 
-        // SPACE steps the effect, which the picture shows.
+        // SPACE steps the effects, which the picture shows: four steps reach Pixelate, whose blocks make
+        // most neighbouring pixels alike whatever the moving clip shows.
+        ::usleep(300'000);
+        Screen plain = grab(x.display(), data);
         mark = app.output().size();
-        xdotool(x.display(), {"search", "--name", "^VXR$", "windowfocus", "--sync", "key", "space"});
-        EXPECT_TRUE(app.wait_for("[fx] ", 20'000, mark)) << app.output().substr(mark);
+        for (int i = 0; i < 4; ++i)
+            xdotool(x.display(), {"search", "--name", "^VXR$", "windowfocus", "--sync", "key", "space"});
+        EXPECT_TRUE(app.wait_for("[fx] Pixelate", 20'000, mark)) << app.output().substr(mark);
         EXPECT_EQ(app.output().find("[fx] Off", mark), std::string::npos);
+        ::usleep(300'000);
+        Screen blocks = grab(x.display(), data);
+        EXPECT_GT(blocks.flat_share(120, 620), plain.flat_share(120, 620) + 0.2)
+            << "plain " << plain.flat_share(120, 620) << ", pixelated " << blocks.flat_share(120, 620);
 
         mark = app.output().size();
         EXPECT_TRUE(app.wait_for("[settings] saved", 20'000, mark)) << app.output().substr(mark);

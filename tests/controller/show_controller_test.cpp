@@ -40,6 +40,7 @@ struct Show : ::testing::Test {
     BeatClock beat{clock};
     VextrelPresentation* presentation = nullptr;
     double fps = 42.0;
+    Vec2 screen{1920, 1080};
     std::vector<std::string> order;  // what the hooks saw, in order
     test::FakeSampler* sampler = nullptr;
     bool real_sampler = false;  // the frame sampler that writes the log
@@ -63,7 +64,7 @@ struct Show : ::testing::Test {
         svc.presentation = presentation;
         svc.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
         svc.fps = [this] { return fps; };
-        svc.screen_size = [] { return Vec2{1920, 1080}; };
+        svc.screen_size = [this] { return screen; };
         svc.bind_library = [this](DeckEngine&) { order.push_back("bind_library"); };
         svc.make_sampler = [this] {
             if (real_sampler) {
@@ -100,6 +101,18 @@ struct Show : ::testing::Test {
     void write_settings(const std::string& text) { std::ofstream(settings()) << text; }
     std::string settings() const { return (dir.path() / "settings.cfg").string(); }
     J6Dialog* dialog() { return J6Dialog::topmost(*ui); }
+    // The start-up splash covers the interface and takes touches: a tap, as a performer would, and its fade.
+    void dismiss_splash() {
+        ASSERT_NE(show->splash(), nullptr);
+        InputEvent e;
+        e.type = InputType::TOUCH_DOWN;
+        e.position = {screen.x / 2, screen.y / 2};
+        tree.dispatch_input(e);
+        e.type = InputType::TOUCH_UP;
+        tree.dispatch_input(e);
+        for (int i = 0; i < 60 && show->splash(); ++i) frame();
+        ASSERT_EQ(show->splash(), nullptr);
+    }
 };
 
 TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
@@ -110,7 +123,7 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
                                         "load_settings", "help_timers", "load_sequence", "clock_and_sound", "lane_a",
                                         "bind_library", "cue_target", "storage", "render_chain", "builders",
                                         "apply_effect_and_source", "resize", "deferred", "presentation", "outputs",
-                                        "folder_prompt", "perf_strip", "soak", "lane_b"}));
+                                        "splash", "folder_prompt", "perf_strip", "soak", "lane_b"}));
     EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "load_sequence", "bind_library",
                                                "apply_cue_target", "build_warp_editor", "build_region_compositor",
                                                "build_mask_overlay", "build_calibration", "build_outputs",
@@ -130,6 +143,35 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
     EXPECT_EQ(ui->child(0), show->preview());
     EXPECT_EQ(ui->child(1), show->chrome());
     EXPECT_EQ(show->preview()->texture(), output.texture());
+    // The splash over all of it, until it has faded.
+    ASSERT_NE(show->splash(), nullptr);
+    EXPECT_EQ(show->splash()->parent(), ui);
+    EXPECT_GT(show->splash()->z_index(), 0);
+    for (int i = 0; i < 60 * 3 && show->splash(); ++i) frame();
+    EXPECT_EQ(show->splash(), nullptr);
+}
+
+// The preview covers the screen only in MIRROR with the Cover fill, and the editors' mapping follows it.
+TEST_F(Show, ThePreviewCoversOnlyWhenMirroringWithTheCoverFill) {
+    struct Case {
+        int display, fill;
+        bool cover;
+        float scale, x, y;
+    };
+    screen = {2400, 1080};
+    for (Case c : {Case{1, 1, true, 1.25f, 0, -135}, Case{1, 0, false, 1.0f, 240, 0}, Case{0, 1, false, 1.0f, 240, 0},
+                   Case{0, 0, false, 1.0f, 240, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "display " << c.display << " fill " << c.fill);
+        write_settings("[deck]\ndisplay_mode = " + std::to_string(c.display) +
+                       "\nmirror_fill = " + std::to_string(c.fill) + "\n");
+        make();
+        show->start();
+        EXPECT_EQ(show->preview()->cover(), c.cover);
+        ScreenTransform t = show->output_to_screen();
+        EXPECT_FLOAT_EQ(t.scale, c.scale);
+        EXPECT_FLOAT_EQ(t.offset.x, c.x);
+        EXPECT_FLOAT_EQ(t.offset.y, c.y);
+    }
 }
 
 TEST_F(Show, TheSettingsPrimeTheStepsThatFollowAndLaneBComesBackLast) {
@@ -434,6 +476,7 @@ TEST_F(Show, TouchesOnTheEffectsPanelPickEffectsOnlyWhenTheyAreTaps) {
     make();
     show->start();
     frame();
+    dismiss_splash();
     show->nav().press(NavCellId::FX);
     ui->update_layout();
     Control* panel = show->side_panels().fx_panel();
