@@ -3,7 +3,9 @@
 // four numbered markers with a centre cross, an all-black frame, one disc of a 3x3 grid, an all-white
 // flood, or a few spots. Its static geometry is shared with the grid fit and the wizard's overlay.
 // Does: the geometry, the mode state, the drawing as a list of primitives (ops()), and a CPU raster of it
-// (render()). Does not: put anything on screen; the output world's layer draws ops() with the canvas.
+// (render(), for the synthetic test scenes; it strokes the marker numbers instead of using the font).
+// Does not: put anything on screen or touch GL; CalibPatternLayer (mapping/calib_pattern_layer.h) draws
+// ops() into the output world with the canvas.
 #include <string>
 #include <vector>
 

@@ -109,6 +109,64 @@ TEST(CalibDetect, CentroidsOfDrawnDiscs) {
     EXPECT_GT(grown[0].box.w, 130);
 }
 
+// A large disc with the stronger coarse peak, and a small one that is brighter at full resolution.
+void large_dim_and_small_bright(GreyImage& g) {
+    fill_disc(g, 80.5, 60.5, 20, 130);
+    fill_disc(g, 200, 152, 3, 230);
+}
+
+// Which candidates come back, and in what order, for one dark frame and one painted frame.
+TEST(CalibDetect, CandidateOrderRepeatsAndLargeDiscs) {
+    struct Expect {
+        Vec2d pos;
+        int min_box_w;  // 0: not checked
+    };
+    struct Case {
+        const char* what;
+        int w, h;
+        void (*paint)(GreyImage&);
+        int want;
+        std::vector<Expect> found;
+    } cases[] = {
+        // The dim ring's coarse peaks lie outside the disc's cleared box; each refines back to the disc.
+        {"a dim ring around a disc: its refinements repeat the disc and are dropped", 320, 240,
+         [](GreyImage& g) {
+             fill_disc(g, 160, 120, 45, 90);
+             fill_disc(g, 160, 120, 30, 30);
+             fill_disc(g, 160, 120, 10, 230);
+         },
+         3, {{{160, 120}, 0}}},
+        {"want 1 returns the first disc that passes", 320, 240, large_dim_and_small_bright, 1, {{{80.5, 60.5}, 0}}},
+        {"want 2 keeps coarse-peak order", 320, 240, large_dim_and_small_bright, 2,
+         {{{80.5, 60.5}, 0}, {{200, 152}, 0}}},
+        // Wider than a 384-px window, so only the largest window holds it; its centroid sums pass 2^32.
+        {"a disc of 400 px through every window size", 1024, 768,
+         [](GreyImage& g) { fill_disc(g, 520.4, 390.6, 200, 230); }, 1, {{{520.4, 390.6}, 395}}},
+    };
+    for (const Case& c : cases) {
+        GreyImage dark = flat(c.w, c.h, 30);
+        GreyImage test = dark;
+        c.paint(test);
+        CalibDetect d;
+        d.add_frame(dark);
+        auto out = d.candidates(d.add_frame(test), c.want);
+        ASSERT_EQ(out.size(), c.found.size()) << c.what;
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_TRUE(out[i].ok) << c.what << ": " << out[i].reason;
+            EXPECT_LT(length((out[i].pos - c.found[i].pos)), 0.05) << c.what << " #" << i;
+            EXPECT_GE(out[i].box.w, c.found[i].min_box_w) << c.what << " #" << i;
+        }
+    }
+    // The second is the brighter one: the order is the coarse peaks', not the contrast's.
+    GreyImage dark = flat(320, 240, 30), two = dark;
+    large_dim_and_small_bright(two);
+    CalibDetect d;
+    d.add_frame(dark);
+    auto both = d.candidates(d.add_frame(two), 2);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_GT(both[1].contrast, both[0].contrast);
+}
+
 // The full path on synthetic wall stills: dark, one frame per grid disc, dark again.
 struct WallRun {
     test::WallScene scene;

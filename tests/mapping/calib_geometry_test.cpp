@@ -201,6 +201,43 @@ TEST(CalibWall, RefusesSkewAndEdgeOnAndKeepsTappedPlumb) {
     EXPECT_LT(angle_deg(wall->down, measured), 1e-6);
 }
 
+// A frame corner with no wall point (its ray misses the wall, or the map sends it through infinity) must
+// neither flip the wall's directions nor turn the keystone figure into NaN.
+TEST(CalibWall, UnmappableCornersLeaveOrientAndKeystoneSafe) {
+    WallTruth t = turned_wall(40, 0);
+    Pts level{t.cam({-0.5, -0.2}), t.cam({0.4, -0.2}), t.cam({-0.4, 0.35}), t.cam({0.5, 0.35})};
+    auto wall = CalibWall::solve(level, {}, t.down, t.size, t.f);
+    ASSERT_TRUE(wall);
+    double side = wall->normal.x > 0 ? -1.0 : 1.0;
+    Vec2d away{t.size.x / 2 + side * 3.0 * t.f, t.size.y / 2};  // a ray that never meets the wall
+    ASSERT_FALSE(is_finite(wall->to_wall(away)));
+
+    Vec2d tl = t.cam({-0.3, -0.2}), br = t.cam({0.3, 0.2}), bl = t.cam({-0.3, 0.2});
+    wall->orient({tl, t.cam({0.3, -0.2}), br, bl});
+    Vec3d right = wall->right, down = wall->down;
+    wall->orient({tl, away, br, bl});
+    EXPECT_GT(dot(wall->right, right), 0.999);  // a flip gives -1
+    EXPECT_GT(dot(wall->down, down), 0.999);
+
+    Vec2d out{1920, 1080};
+    // Affine, so every corner maps; the right-hand corners land on rays that miss the wall.
+    Vec2d across = (away - tl) / out.x, downward = (bl - tl) / out.y;
+    auto off_wall = CalibHomography::from_matrix({across.x, downward.x, tl.x, across.y, downward.y, tl.y, 0, 0, 1});
+    struct Case {
+        const char* what;
+        std::optional<CalibHomography> out_to_cam;
+    } cases[] = {
+        {"no map", std::nullopt},
+        {"right-hand corners beyond the map's line at infinity",
+         CalibHomography::from_matrix({1, 0, 0, 0, 1, 0, -0.001, 0, 1})},
+        {"right-hand corners off the wall", off_wall},
+    };
+    for (const Case& c : cases) {
+        double k = wall->keystone(c.out_to_cam, out);
+        EXPECT_TRUE(std::isinf(k) && k > 0) << c.what << ": " << k;
+    }
+}
+
 // Output px -> camera px for an output that is a true rectangle (of its own aspect) on the wall.
 std::optional<CalibHomography> true_rectangle(const WallTruth& t, Vec2d out) {
     Pts src{{0, 0}, {out.x, 0}, out, {0, out.y}};
@@ -252,6 +289,28 @@ TEST(CalibRects, FitAndInscribe) {
     EXPECT_TRUE(calib::inscribed_rect(bow, {1, 0}, {0, 1}, 1.0).empty());
     EXPECT_TRUE(calib::inscribed_rect({{0, 0}, {1, 0}, {1, 1}}, {1, 0}, {0, 1}, 1.0).empty());
     EXPECT_TRUE(calib::inscribed_rect(sq, {1, 0}, {0, 1}, 0.0).empty());
+}
+
+// Even-odd ray casting: the true inside of any simple polygon, convex or not.
+bool in_polygon(const Pts& poly, Vec2d p) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        Vec2d a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+    }
+    return in;
+}
+
+TEST(CalibRects, InscribedRectSearchesPastACentroidOutside) {
+    // An arrowhead pointing right: the mean of its corners, (35, 50), lies in the notch, outside it.
+    Pts dart{{0, 0}, {100, 50}, {0, 100}, {40, 50}};
+    Vec2d mean = (dart[0] + dart[1] + dart[2] + dart[3]) / 4.0;
+    ASSERT_FALSE(in_polygon(dart, mean));
+    Pts r = calib::inscribed_rect(dart, {1, 0}, {0, 1}, 1.0);
+    ASSERT_EQ(r.size(), 4u);
+    for (Vec2d c : r) EXPECT_TRUE(in_polygon(dart, c)) << c.x << ", " << c.y;
+    EXPECT_TRUE(in_polygon(dart, (r[0] + r[2]) / 2.0));
+    EXPECT_GT(length((r[1] - r[0])), 20.0);  // a square of about 24.6 px fits in the head
 }
 
 TEST(CalibRects, UnmappableCornersGiveEmptyResults) {
