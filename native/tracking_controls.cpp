@@ -1,6 +1,12 @@
 #include "native/tracking_controls.h"
 
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +81,36 @@ std::string exposure_range_text(const ExposureIndexRange& r) {
     return buf;
 }
 
+std::vector<std::int64_t> v4l2_exposure_bias_menu(const std::string& device_path) {
+    const int fd = ::open(device_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto ask = [fd](unsigned long req, void* arg) {
+        int r;
+        do r = ::ioctl(fd, req, arg);
+        while (r < 0 && errno == EINTR);
+        return r == 0;
+    };
+    std::vector<std::int64_t> out;
+    v4l2_queryctrl q{};
+    q.id = V4L2_CID_AUTO_EXPOSURE_BIAS;
+    // A menu of a few dozen entries at most; anything larger is not a bias menu worth reading.
+    if (ask(VIDIOC_QUERYCTRL, &q) && q.type == V4L2_CTRL_TYPE_INTEGER_MENU && q.minimum <= q.maximum &&
+        static_cast<std::int64_t>(q.maximum) - q.minimum < 256) {
+        for (std::int32_t i = q.minimum; i <= q.maximum; ++i) {
+            v4l2_querymenu m{};
+            m.id = q.id;
+            m.index = static_cast<std::uint32_t>(i);
+            if (!ask(VIDIOC_QUERYMENU, &m)) {
+                out.clear();  // a gap leaves no index scale
+                break;
+            }
+            out.push_back(m.value);
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 void TrackingCameraControls::set_zoom(double ratio) {
     if (!std::isfinite(ratio)) return;
     _zoom = ratio;
@@ -96,8 +132,9 @@ bool TrackingCameraControls::set_ae_lock(bool on) {
     return _feed && _apply_ae_lock();
 }
 
-void TrackingCameraControls::attach(CameraFeed* feed) {
+void TrackingCameraControls::attach(CameraFeed* feed, std::vector<std::int64_t> exposure_menu) {
     _feed = feed;
+    _exposure_menu = feed ? std::move(exposure_menu) : std::vector<std::int64_t>{};
     _warned.clear();
     if (!_feed) return;
     if (_zoom) _apply_zoom();
@@ -114,7 +151,7 @@ std::optional<ExposureIndexRange> TrackingCameraControls::exposure_range() const
 std::optional<ExposureBiasControl> TrackingCameraControls::_exposure_control() const {
     const auto range = _feed ? _feed->control_range(CameraControl::EXPOSURE_BIAS) : std::nullopt;
     if (!range) return std::nullopt;
-    return ExposureBiasControl{range->min, range->max, range->step, range->value, {}};
+    return ExposureBiasControl{range->min, range->max, range->step, range->value, _exposure_menu};
 }
 
 void TrackingCameraControls::_apply_zoom() {

@@ -48,6 +48,10 @@ std::optional<int> exposure_control_value(const ExposureBiasControl& c, int inde
 // "index|min|max|step" for the component's getExposureRange.
 std::string exposure_range_text(const ExposureIndexRange& r);
 
+// The values of a V4L2 device's exposure-bias control when it is an integer menu whose every entry
+// answers; empty for an integer control, a device without the control, or one that cannot be opened.
+std::vector<std::int64_t> v4l2_exposure_bias_menu(const std::string& device_path);
+
 class TrackingCameraControls {
 public:
     // Ratio 1..10, mapped linearly onto the camera's zoom range.
@@ -57,8 +61,10 @@ public:
     // True only when an attached camera accepted it; before a camera opens the value waits (false).
     bool set_ae_lock(bool on);
 
-    // The camera just opened (applies every value asked for), or null when it closed.
-    void attach(CameraFeed* feed);
+    // The camera just opened (applies every value asked for), or null when it closed. `exposure_menu`:
+    // the exposure-bias control's menu values when it is an integer menu (the feed reports only its
+    // index range), else empty.
+    void attach(CameraFeed* feed, std::vector<std::int64_t> exposure_menu = {});
 
     std::optional<ExposureIndexRange> exposure_range() const;
 
@@ -71,6 +77,7 @@ private:
     void _unsupported(const std::string& what);
 
     CameraFeed* _feed = nullptr;
+    std::vector<std::int64_t> _exposure_menu;
     std::optional<double> _zoom;
     std::optional<int> _exposure;
     std::optional<bool> _torch;

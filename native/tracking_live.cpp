@@ -27,6 +27,11 @@ std::string join(const std::vector<float>& v) {
     return out;
 }
 
+// "rear" = the first camera, "front" = the second, else the first.
+const CameraDeviceInfo& camera_for_lens(const std::vector<CameraDeviceInfo>& devices, const std::string& lens) {
+    return devices[lens == "front" && devices.size() > 1 ? 1 : 0];
+}
+
 }  // namespace
 
 LiveTracking::FeedOpener LiveTracking::device_opener(MainQueue& queue, std::string dev_dir) {
@@ -36,7 +41,7 @@ LiveTracking::FeedOpener LiveTracking::device_opener(MainQueue& queue, std::stri
             reason = REFUSAL_NO_CAMERA;
             return nullptr;
         }
-        CameraDeviceInfo info = devices[lens == "front" && devices.size() > 1 ? 1 : 0];
+        CameraDeviceInfo info = camera_for_lens(devices, lens);
         // The detectors work at a few hundred lines: the format nearest 640x480 costs least to capture.
         int best = -1;
         long best_cost = 0;
@@ -52,6 +57,14 @@ LiveTracking::FeedOpener LiveTracking::device_opener(MainQueue& queue, std::stri
         auto feed = std::make_unique<DeviceCameraFeed>(queue, std::move(info), CameraPixels::RGBA);
         if (best >= 0) feed->select_format(best);
         return feed;
+    };
+}
+
+LiveTracking::ExposureMenuReader LiveTracking::device_exposure_menu(std::string dev_dir) {
+    return [dev_dir](const std::string& lens) -> std::vector<std::int64_t> {
+        const auto devices = list_camera_devices(dev_dir);
+        if (devices.empty()) return {};
+        return v4l2_exposure_bias_menu(camera_for_lens(devices, lens).path);
     };
 }
 
@@ -74,7 +87,7 @@ std::string LiveTracking::start(const std::string& mode, const std::string& lens
         return REFUSAL_NO_CAMERA;
     }
     _feed = std::move(feed);
-    _controls.attach(_feed.get());
+    _controls.attach(_feed.get(), _exposure_menu ? _exposure_menu(lens) : std::vector<std::int64_t>{});
     ++_generation;
     _mode = mode;
     _starting = true;

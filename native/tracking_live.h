@@ -44,6 +44,10 @@ public:
     // null with a refusal word in `reason` when there is none.
     using FeedOpener = std::function<std::unique_ptr<CameraFeed>(const std::string& lens, std::string& reason)>;
     static FeedOpener device_opener(MainQueue& queue, std::string dev_dir = "/dev");
+    // The exposure-bias menu values of the camera the device opener picks for a lens (empty when that
+    // control is no integer menu); the feed itself reports only the menu's index range.
+    using ExposureMenuReader = std::function<std::vector<std::int64_t>(const std::string& lens)>;
+    static ExposureMenuReader device_exposure_menu(std::string dev_dir = "/dev");
 
     // The picture analysis: boxes found in `picture` for `mode` ("crowd": people, else faces), the
     // picture first scaled to at most `analysis_height` lines. Runs on the analysis thread.
@@ -96,6 +100,7 @@ public:
     void wait_idle();
     // Replaces the OpenCV detectors (tests); before a start, as the analysis thread reads it.
     void set_detect(Detect detect) { _detect = std::move(detect); }
+    void set_exposure_menu_reader(ExposureMenuReader reader) { _exposure_menu = std::move(reader); }
 
 private:
     struct Job {
@@ -130,6 +135,7 @@ private:
     FeedOpener _opener;
     std::string _cascade;
     Detect _detect;
+    ExposureMenuReader _exposure_menu;
     Lifetime _alive;
 
     std::unique_ptr<CameraFeed> _feed;

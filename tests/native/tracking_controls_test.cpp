@@ -140,6 +140,24 @@ TEST(TrackingCameraControls, ValuesSetBeforeTheCameraOpensAreAppliedWhenItDoes) 
     EXPECT_EQ(log.text(), once + once);
 }
 
+TEST(TrackingCameraControls, AnIntegerMenuExposureIsIndexedFromItsMenuValues) {
+    MainQueue queue;
+    ControlFeed menu_cam(queue, {{CameraControl::EXPOSURE_BIAS, {0, 4, 1, 2}}});
+    TrackingCameraControls controls;
+    controls.set_exposure(-1);
+    controls.attach(&menu_cam, {-2000, -1000, 0, 1000, 2000});
+    EXPECT_EQ(menu_cam.writes, (Writes{{CameraControl::EXPOSURE_BIAS, 1}}));
+    EXPECT_EQ(exposure_range_text(*controls.exposure_range()), "-1|-2|2|1");
+    // The menu belongs to the camera it came with: opened without one, the control reads as an integer
+    // one and index -1 is clamped to its lowest setting.
+    controls.attach(nullptr);
+    controls.attach(&menu_cam);
+    EXPECT_EQ(menu_cam.writes.back(), std::make_pair(CameraControl::EXPOSURE_BIAS, 0));
+    EXPECT_EQ(exposure_range_text(*controls.exposure_range()), "0|0|4|0.001");
+    // No device to ask: no menu.
+    EXPECT_TRUE(v4l2_exposure_bias_menu("/nonexistent/video0").empty());
+}
+
 TEST(LiveTracking, CameraSettingsPushedBeforeTheStartReachTheCamera) {
     FakeClock clock;
     MainQueue queue;
@@ -149,6 +167,11 @@ TEST(LiveTracking, CameraSettingsPushedBeforeTheStartReachTheCamera) {
         feed = f.get();
         return std::unique_ptr<CameraFeed>(std::move(f));
     });
+    std::vector<std::string> menu_asked;
+    live.set_exposure_menu_reader([&](const std::string& lens) {
+        menu_asked.push_back(lens);
+        return std::vector<std::int64_t>{};  // an integer control, as the feed's range says
+    });
     LogCapture log;
     live.setZoom(10.0);
     live.setExposure(3);
@@ -157,6 +180,7 @@ TEST(LiveTracking, CameraSettingsPushedBeforeTheStartReachTheCamera) {
     EXPECT_FALSE(live.getExposureRange().has_value());
     ASSERT_EQ(live.start("landmark", "rear"), "ok");
     ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(menu_asked, std::vector<std::string>{"rear"});
     EXPECT_EQ(feed->writes, (Writes{{CameraControl::ZOOM, 500},
                                     {CameraControl::EXPOSURE_BIAS, 1500},
                                     {CameraControl::EXPOSURE_AUTO, 1}}));
