@@ -97,6 +97,7 @@ std::string LiveTracking::start(const std::string& mode, const std::string& lens
     _last_face_ms = -1;
     _next_job_ms = -1;
     _analyses = 0;
+    _latched_seq = -1;  // a new feed counts its frames afresh
     _ex = _ey = _es = Euro{};
     std::fill(_frame.begin(), _frame.end(), 0.0f);
     _frame[0] = _seq;

@@ -166,8 +166,8 @@ struct FakeDetect {
 };
 
 TEST(LiveTracking, FacesGiveHeadDepthAgainstTheBaselineAndALossAfterHalfASecond) {
+    FakeDetect detect;  // outlives the tracker's analysis thread
     Rig r(false);
-    FakeDetect detect;
     detect.install(r.live);
     r.live.setFilter(1e9, 0.0);  // the One-Euro filter passes values straight through
     TrackingEngine engine(&r.live, r.clock);
@@ -216,8 +216,8 @@ TEST(LiveTracking, FacesGiveHeadDepthAgainstTheBaselineAndALossAfterHalfASecond)
 }
 
 TEST(LiveTracking, PeopleBecomeCrowdRecordsAboveTheScoreFilter) {
+    FakeDetect detect;  // outlives the tracker's analysis thread
     Rig r(false);
-    FakeDetect detect;
     detect.install(r.live);
     TrackingEngine engine(&r.live, r.clock);
     engine.set_crowd_score(0.5);
