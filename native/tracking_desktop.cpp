@@ -46,6 +46,7 @@ DesktopTracking make_desktop_tracking(TrackingStandIn which, MainQueue& queue, c
             return DesktopTracking(std::make_unique<ReplayTracking>(queue, clock, data_dir), nullptr);
         case TrackingStandIn::LIVE: {
             auto live = std::make_unique<LiveTracking>(queue, clock, LiveTracking::device_opener(queue));
+            live->set_exposure_menu_reader(LiveTracking::device_exposure_menu());
             LiveTracking* raw = live.get();
             return DesktopTracking(std::move(live), raw);
         }

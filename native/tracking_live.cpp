@@ -7,6 +7,7 @@
 
 #include "platform/camera/camera_devices.h"
 #include "platform/camera/device_camera_feed.h"
+#include "platform/gfx/gl.h"
 #include "platform/os/log.h"
 
 namespace vxr {
@@ -26,6 +27,11 @@ std::string join(const std::vector<float>& v) {
     return out;
 }
 
+// "rear" = the first camera, "front" = the second, else the first.
+const CameraDeviceInfo& camera_for_lens(const std::vector<CameraDeviceInfo>& devices, const std::string& lens) {
+    return devices[lens == "front" && devices.size() > 1 ? 1 : 0];
+}
+
 }  // namespace
 
 LiveTracking::FeedOpener LiveTracking::device_opener(MainQueue& queue, std::string dev_dir) {
@@ -35,7 +41,7 @@ LiveTracking::FeedOpener LiveTracking::device_opener(MainQueue& queue, std::stri
             reason = REFUSAL_NO_CAMERA;
             return nullptr;
         }
-        CameraDeviceInfo info = devices[lens == "front" && devices.size() > 1 ? 1 : 0];
+        CameraDeviceInfo info = camera_for_lens(devices, lens);
         // The detectors work at a few hundred lines: the format nearest 640x480 costs least to capture.
         int best = -1;
         long best_cost = 0;
@@ -51,6 +57,14 @@ LiveTracking::FeedOpener LiveTracking::device_opener(MainQueue& queue, std::stri
         auto feed = std::make_unique<DeviceCameraFeed>(queue, std::move(info), CameraPixels::RGBA);
         if (best >= 0) feed->select_format(best);
         return feed;
+    };
+}
+
+LiveTracking::ExposureMenuReader LiveTracking::device_exposure_menu(std::string dev_dir) {
+    return [dev_dir](const std::string& lens) -> std::vector<std::int64_t> {
+        const auto devices = list_camera_devices(dev_dir);
+        if (devices.empty()) return {};
+        return v4l2_exposure_bias_menu(camera_for_lens(devices, lens).path);
     };
 }
 
@@ -73,6 +87,7 @@ std::string LiveTracking::start(const std::string& mode, const std::string& lens
         return REFUSAL_NO_CAMERA;
     }
     _feed = std::move(feed);
+    _controls.attach(_feed.get(), _exposure_menu ? _exposure_menu(lens) : std::vector<std::int64_t>{});
     ++_generation;
     _mode = mode;
     _starting = true;
@@ -82,6 +97,7 @@ std::string LiveTracking::start(const std::string& mode, const std::string& lens
     _last_face_ms = -1;
     _next_job_ms = -1;
     _analyses = 0;
+    _latched_seq = -1;  // a new feed counts its frames afresh
     _ex = _ey = _es = Euro{};
     std::fill(_frame.begin(), _frame.end(), 0.0f);
     _frame[0] = _seq;
@@ -118,6 +134,7 @@ void LiveTracking::_shutdown() {
     ++_generation;
     _running = false;
     _starting = false;
+    _controls.attach(nullptr);
     if (_feed) _feed->set_active(false);
     _feed.reset();
     {
@@ -161,8 +178,15 @@ void LiveTracking::_on_frame(const CameraFramePtr& frame) {
 }
 
 void LiveTracking::_worker() {
-    TrackingDetector detector(_cascade);
-    if (!detector.has_faces()) log_warn_once("live-cascade", "track", "face cascade %s not loaded", _cascade.c_str());
+    Detect detect = _detect;
+    if (!detect) {
+        auto detector = std::make_shared<TrackingDetector>(_cascade);
+        if (!detector->has_faces())
+            log_warn_once("live-cascade", "track", "face cascade %s not loaded", _cascade.c_str());
+        detect = [detector](const Image& picture, const std::string& mode, int height) {
+            return mode == "crowd" ? detector->people(picture, height) : detector->faces(picture, height);
+        };
+    }
     while (true) {
         Job job;
         {
@@ -178,8 +202,7 @@ void LiveTracking::_worker() {
         r.generation = job.generation;
         r.width = job.frame->rgba.width;
         r.height = job.frame->rgba.height;
-        r.boxes = job.mode == "crowd" ? detector.people(job.frame->rgba, job.analysis_height)
-                                      : detector.faces(job.frame->rgba, job.analysis_height);
+        r.boxes = detect(job.frame->rgba, job.mode, job.analysis_height);
         _queue.post(_alive.token(), [this, r = std::move(r)] { _apply(r); });
         {
             std::lock_guard<std::mutex> lock(_m);
@@ -251,7 +274,7 @@ void LiveTracking::_apply_people(const Result& r) {
     std::vector<float> crowd{0.0f};
     int n = 0;
     for (const auto& b : r.boxes) {
-        const double w = std::max(b.weight, 0.0);
+        const double w = std::isfinite(b.weight) ? std::max(b.weight, 0.0) : 0.0;
         const double conf = w / (1.0 + w);
         if (conf < _min_conf) continue;
         crowd.push_back(static_cast<float>((b.x + b.w / 2.0) / r.width));
@@ -283,22 +306,9 @@ void LiveTracking::_unsupported(const std::string& what) {
     log_warn_once("live-tracking-" + what, "track", "%s: not supported by this camera", what.c_str());
 }
 
-void LiveTracking::setZoom(double ratio) {
-    const auto range = _feed ? _feed->control_range(CameraControl::ZOOM) : std::nullopt;
-    if (!range || !std::isfinite(ratio)) return _unsupported("zoom");
-    const double f = std::clamp((ratio - 1.0) / 9.0, 0.0, 1.0);
-    _feed->set_control(CameraControl::ZOOM, range->min + static_cast<int>(std::lround(f * (range->max - range->min))));
-}
-
-void LiveTracking::setExposure(int index) {
-    const auto range = _feed ? _feed->control_range(CameraControl::EXPOSURE_BIAS) : std::nullopt;
-    if (!range) return _unsupported("exposure");
-    _feed->set_control(CameraControl::EXPOSURE_BIAS, std::clamp(index, range->min, range->max));
-}
-
-void LiveTracking::setTorch(bool on) {
-    if (on) _unsupported("torch");
-}
+void LiveTracking::setZoom(double ratio) { _controls.set_zoom(ratio); }
+void LiveTracking::setExposure(int index) { _controls.set_exposure(index); }
+void LiveTracking::setTorch(bool on) { _controls.set_torch(on); }
 
 void LiveTracking::setHands(bool on) {
     if (on) _unsupported("hand tracking");
@@ -308,21 +318,12 @@ void LiveTracking::setHandsOnly(bool on) {
     if (on) _unsupported("hand tracking");
 }
 
-NativeAnswer LiveTracking::setAeLock(bool on) {
-    if (!_feed || !_feed->control_range(CameraControl::EXPOSURE_AUTO)) {
-        _unsupported("exposure lock");
-        return false;
-    }
-    // V4L2: 1 = manual exposure (held where it is), 3 = aperture priority (automatic).
-    return _feed->set_control(CameraControl::EXPOSURE_AUTO, on ? 1 : 3);
-}
+NativeAnswer LiveTracking::setAeLock(bool on) { return _controls.set_ae_lock(on); }
 
 std::optional<std::string> LiveTracking::getExposureRange() {
-    const auto range = _feed ? _feed->control_range(CameraControl::EXPOSURE_BIAS) : std::nullopt;
-    if (!range) return std::nullopt;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%d|%d|%d|%d", range->value, range->min, range->max, range->step);
-    return std::string(buf);
+    const auto r = _controls.exposure_range();
+    if (!r) return std::nullopt;
+    return exposure_range_text(*r);
 }
 
 NativeAnswer LiveTracking::getFrame() { return _frame; }
@@ -362,6 +363,67 @@ NativeAnswer LiveTracking::getPreviewRgba() {
         }
     }
     return out;
+}
+
+NativeAnswer LiveTracking::setPreviewTexture(unsigned gl_name, int w, int h) {
+    if (gl_name == 0 || w <= 0 || h <= 0) return false;
+    _tex = gl_name;
+    _tex_w = w;
+    _tex_h = h;
+    _latched_seq = -1;
+    _tex_matrix.clear();
+    return true;
+}
+
+void LiveTracking::clearPreviewTexture() {
+    _tex = 0;
+    _tex_matrix.clear();
+}
+
+NativeAnswer LiveTracking::pumpPreview() {
+    const CameraFramePtr f = _tex && _feed ? _feed->latest() : nullptr;
+    if (!f || f->rgba.empty() || f->seq == _latched_seq) return false;
+    const Image& src = f->rgba;
+    if (src.rgba.size() < static_cast<size_t>(src.width) * src.height * 4) return false;
+    const Image* up = &src;
+    Image scaled;
+    if (src.width > _tex_w || src.height > _tex_h) {
+        // Aspect kept; nearest texel is enough for a picture about to be filtered by the GPU.
+        const std::int64_t sw = src.width, sh = src.height, tw = _tex_w, th = _tex_h;
+        const bool wider = sw * th > sh * tw;
+        scaled.width = static_cast<int>(wider ? tw : std::max<std::int64_t>(1, sw * th / sh));
+        scaled.height = static_cast<int>(wider ? std::max<std::int64_t>(1, sh * tw / sw) : th);
+        scaled.rgba.resize(static_cast<size_t>(scaled.width) * scaled.height * 4);
+        for (int y = 0; y < scaled.height; ++y) {
+            const int sy = static_cast<int>(static_cast<std::int64_t>(y) * src.height / scaled.height);
+            for (int x = 0; x < scaled.width; ++x) {
+                const int sx = static_cast<int>(static_cast<std::int64_t>(x) * src.width / scaled.width);
+                const std::uint8_t* p = src.pixel(sx, sy);
+                std::copy(p, p + 4, scaled.pixel(x, y));
+            }
+        }
+        up = &scaled;
+    }
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }  // earlier errors are not this upload's
+    glBindTexture(GL_TEXTURE_2D, _tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, up->width, up->height, GL_RGBA, GL_UNSIGNED_BYTE, up->rgba.data());
+    if (const GLenum err = glGetError(); err != GL_NO_ERROR) {
+        log_warn_once("live-preview-upload", "track", "preview texture upload failed (GL error 0x%x)", err);
+        return false;
+    }
+    _latched_seq = f->seq;
+    // Buffer coordinates (y from the bottom) to the uploaded area, stored top row first.
+    const float sw = static_cast<float>(up->width) / static_cast<float>(_tex_w);
+    const float sh = static_cast<float>(up->height) / static_cast<float>(_tex_h);
+    _tex_matrix = {sw, 0, 0, 0, 0, -sh, 0, 0, 0, 0, 1, 0, 0, sh, 0, 1};
+    return true;
+}
+
+NativeAnswer LiveTracking::getPreviewTransform() {
+    if (_tex_matrix.empty()) return {};
+    return _tex_matrix;
 }
 
 NativeAnswer LiveTracking::getDebugLandmarks() { return _landmarks; }

@@ -9,9 +9,15 @@
 //   "crowd":    people from the HOG people detector: x, y of each box centre, size = box height over picture
 //               height, conf = w / (1 + w) of the detector's score w; crowdedness = people / 8.
 //   "camera":   the picture only.
-// There is no hand detector: the hand channels say absent, and setHands is logged as not supported. The
-// preview texture calls are not supported (the viewer's RGBA preview is). Camera controls the device lacks
-// answer not supported (nothing, or false), logged once each.
+// There is no hand detector: the hand channels say absent, and setHands is logged as not supported.
+// Preview: the viewer's 320-wide RGBA picture, and for the deck's camera picture a texture handed over
+// with setPreviewTexture, into which pumpPreview uploads each new camera frame at its own size from the
+// texture's top-left corner (frames larger than the texture are first scaled down to fit), with the
+// texture transform for that area. The texture is an RGBA8 one of the caller's GL context, and these
+// calls come with that context current.
+// Camera controls set before a start wait for the camera and are applied when it opens; those the device
+// lacks answer not supported (nothing, or false), logged once each per camera. The exposure range is in
+// EV per index (tracking_controls.h).
 // A start answers "no-camera" when no camera is there; tracking_started follows the first frame, and a
 // camera that fails later reports tracking_failed(reason). Main thread only, apart from the analysis
 // thread and the feed's own; the owner calls process() once a frame.
@@ -19,10 +25,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "native/tracking.h"
+#include "native/tracking_controls.h"
 #include "native/tracking_detect.h"
 #include "platform/camera/camera_feed.h"
 #include "platform/scene/clock.h"
@@ -38,6 +44,15 @@ public:
     // null with a refusal word in `reason` when there is none.
     using FeedOpener = std::function<std::unique_ptr<CameraFeed>(const std::string& lens, std::string& reason)>;
     static FeedOpener device_opener(MainQueue& queue, std::string dev_dir = "/dev");
+    // The exposure-bias menu values of the camera the device opener picks for a lens (empty when that
+    // control is no integer menu); the feed itself reports only the menu's index range.
+    using ExposureMenuReader = std::function<std::vector<std::int64_t>(const std::string& lens)>;
+    static ExposureMenuReader device_exposure_menu(std::string dev_dir = "/dev");
+
+    // The picture analysis: boxes found in `picture` for `mode` ("crowd": people, else faces), the
+    // picture first scaled to at most `analysis_height` lines. Runs on the analysis thread.
+    using Detect = std::function<std::vector<DetectBox>(const Image& picture, const std::string& mode,
+                                                         int analysis_height)>;
 
     LiveTracking(MainQueue& queue, const Clock& clock, FeedOpener opener,
                  std::string face_cascade = FACE_CASCADE_PATH);
@@ -73,12 +88,19 @@ public:
     NativeAnswer getDebugLandmarks() override;
     NativeAnswer getDebugHandLandmarks() override { return std::vector<float>{}; }
     std::optional<std::string> getPublishTransform() override;
+    NativeAnswer setPreviewTexture(unsigned gl_name, int w, int h) override;
+    NativeAnswer pumpPreview() override;
+    void clearPreviewTexture() override;
+    NativeAnswer getPreviewTransform() override;
 
     bool is_running() const { return _running; }
     // Analyses finished since the start (the detection rate's numerator).
     std::int64_t analyses() const { return _analyses; }
     // Blocks until the analysis thread has no job (tests and benchmarks).
     void wait_idle();
+    // Replaces the OpenCV detectors (tests); before a start, as the analysis thread reads it.
+    void set_detect(Detect detect) { _detect = std::move(detect); }
+    void set_exposure_menu_reader(ExposureMenuReader reader) { _exposure_menu = std::move(reader); }
 
 private:
     struct Job {
@@ -112,6 +134,8 @@ private:
     const Clock& _clock;
     FeedOpener _opener;
     std::string _cascade;
+    Detect _detect;
+    ExposureMenuReader _exposure_menu;
     Lifetime _alive;
 
     std::unique_ptr<CameraFeed> _feed;
@@ -126,7 +150,13 @@ private:
     double _rate_hz = 15.0;
     double _min_cutoff = 1.0, _beta = 0.02;
     bool _viewer = false;
-    std::set<std::string> _warned;
+    TrackingCameraControls _controls;
+
+    // The armed preview texture.
+    unsigned _tex = 0;
+    int _tex_w = 0, _tex_h = 0;
+    std::int64_t _latched_seq = -1;
+    std::vector<float> _tex_matrix;
 
     // Values, main thread.
     std::vector<float> _frame = std::vector<float>(17, 0.0f);

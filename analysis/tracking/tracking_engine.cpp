@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/sound/beat_clock.h"
 #include "platform/os/log.h"
 
 namespace vxr {
@@ -16,6 +17,7 @@ TrackingEngine::TrackingEngine(VextrelTracking* component, Clock& clock) : _comp
 }
 
 TrackingEngine::~TrackingEngine() {
+    follow_beat_clock(nullptr);
     if (!_component) return;
     _component->tracking_started.disconnect(_connections[0]);
     _component->tracking_failed.disconnect(_connections[1]);
@@ -270,6 +272,20 @@ TriggerLane* TrackingEngine::lane(const std::string& name) {
     for (auto& [n, l] : _lanes)
         if (n == name) return l.get();
     return nullptr;
+}
+
+void TrackingEngine::follow_beat_clock(BeatClock* clock) {
+    if (_followed) {
+        _followed->bar.disconnect(_followed_bar);
+        _followed->beat.disconnect(_followed_beat);
+    }
+    _followed = clock;
+    if (clock) {
+        // The clock emits bar before beat on a downbeat, so a bar wait ends before a beat wait there.
+        _followed_bar = clock->bar.connect([this](int i) { on_bar(i); });
+        _followed_beat = clock->beat.connect([this](int i) { on_beat(i); });
+    }
+    set_beat_clock(clock != nullptr);
 }
 
 void TrackingEngine::set_beat_clock(bool wired) {

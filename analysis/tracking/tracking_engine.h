@@ -3,8 +3,9 @@
 // refusals, passes camera and analysis settings through, pulls the component's frame once per frame while
 // tracking runs, and on each new frame feeds the crowd tracker (crowd mode) and every trigger lane. It
 // also wraps the preview calls of the tracking camera source and viewer.
-// Does not: own the component (the app does) or the beat clock: the beat clock's events arrive through
-// on_beat/on_bar, once the controller wires them (set_beat_clock(true)).
+// Does not: own the component (the app does) or the beat clock. Quantised lanes wait on the beat clock
+// the engine follows (follow_beat_clock, normally the app-wide one), or on on_beat/on_bar forwarded by an
+// owner that called set_beat_clock(true); with neither they fire at once.
 // Main thread only; process() once a frame. Without a component every operation answers its neutral
 // default (false, "", empty, the identity matrix, zero records) and the settings calls do nothing.
 //
@@ -40,6 +41,8 @@ inline constexpr const char* TRACKING_MODE_CAMERA = "camera";
 inline constexpr const char* REFUSAL_NO_PLUGIN = "no-plugin";
 inline constexpr const char* REFUSAL_CAMERA_BUSY = "camera-busy";
 inline constexpr const char* REFUSAL_NO_PERMISSION = "no-permission";
+
+class BeatClock;
 
 class TrackingEngine {
 public:
@@ -120,7 +123,10 @@ public:
     const LaneList& lanes() const { return _lanes; }
     TriggerLane* lane(const std::string& name);
 
-    // The beat grid: the controller forwards the beat clock's events here once it has wired them.
+    // The beat grid. follow_beat_clock connects the clock's bar and beat events to the lanes (null: none);
+    // the clock must outlive the engine, or be unfollowed first. Or an owner forwards the events itself
+    // through on_beat/on_bar after set_beat_clock(true).
+    void follow_beat_clock(BeatClock* clock);
     void set_beat_clock(bool wired);
     void on_beat(int index);
     void on_bar(int index);
@@ -144,6 +150,8 @@ private:
     TrackerFrame _frame;
     bool _string_fallback = false;
     bool _beat_clock = false;
+    BeatClock* _followed = nullptr;
+    ConnectionId _followed_bar = 0, _followed_beat = 0;
     LaneList _lanes;
     std::vector<ConnectionId> _connections;
 };

@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("tracking.detect_%s_fps = %.1f frames/s\n", mode, n / s);
+        // The clip's content decides what the rate above means: an empty scene is cheaper than a crowd.
+        std::printf("tracking.detect_%s_boxes_per_frame = %.2f boxes\n", mode,
+                    n ? static_cast<double>(boxes) / n : 0.0);
     }
 
     // The whole stand-in in real time at its default 15 Hz analysis rate.

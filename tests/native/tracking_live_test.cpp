@@ -1,6 +1,8 @@
 #include "native/tracking_live.h"
 
+#include <cmath>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -143,6 +145,112 @@ TEST(LiveTracking, StopBeforeTheFirstFrameAndControlsTheFeedLacks) {
     EXPECT_TRUE(log.contains("[track] zoom: not supported by this camera"));
     EXPECT_TRUE(log.contains("[track] hand tracking: not supported by this camera"));
     EXPECT_EQ(log.text().find("zoom", log.text().find("zoom") + 1), std::string::npos);  // once
+}
+
+// Boxes the analysis thread will find in every picture until changed, in place of the detectors.
+struct FakeDetect {
+    std::mutex m;
+    std::vector<DetectBox> boxes;  // guarded
+    std::vector<std::string> modes;  // guarded: the mode of each analysis
+    void set(std::vector<DetectBox> b) {
+        std::lock_guard<std::mutex> lock(m);
+        boxes = std::move(b);
+    }
+    void install(LiveTracking& live) {
+        live.set_detect([this](const Image&, const std::string& mode, int) {
+            std::lock_guard<std::mutex> lock(m);
+            modes.push_back(mode);
+            return boxes;
+        });
+    }
+};
+
+TEST(LiveTracking, FacesGiveHeadDepthAgainstTheBaselineAndALossAfterHalfASecond) {
+    FakeDetect detect;  // outlives the tracker's analysis thread
+    Rig r(false);
+    detect.install(r.live);
+    r.live.setFilter(1e9, 0.0);  // the One-Euro filter passes values straight through
+    TrackingEngine engine(&r.live, r.clock);
+    ASSERT_EQ(engine.start("rear", "landmark"), "");
+    // Two faces on the 640x480 picture: the larger one, 64 px wide at (320, 120), is the head.
+    detect.set({{100, 100, 20, 20, 3.0}, {288, 88, 64, 64, 5.0}});
+    r.frame(&engine);
+    EXPECT_EQ(r.reports, std::vector<std::string>{"started landmark"});  // one sighting is not presence
+    r.frame(&engine);
+    EXPECT_EQ(r.reports, (std::vector<std::string>{"started landmark", "acquired"}));
+    EXPECT_NEAR(engine.head()[0], 0.5, 1e-4);
+    EXPECT_NEAR(engine.head()[1], 0.25, 1e-4);
+    EXPECT_NEAR(engine.head()[2], 0.5, 1e-4);  // at the baseline
+    EXPECT_NEAR(engine.value_at(IDX_HEAD_SIZE), 0.1, 1e-4);
+    EXPECT_EQ(engine.value_at(IDX_N_FACES), 2.0);
+
+    struct Step {
+        int width;  // of the one face; 0 = none
+        bool rebaseline;
+        double z;
+    };
+    const Step steps[] = {
+        {96, false, 0.75},  // nearer: 1.5 x the baseline size
+        {160, false, 1.0},  // clamped
+        {96, true, 0.5},    // the new baseline is the size seen next
+        {48, false, 0.25},
+    };
+    for (const auto& s : steps) {
+        if (s.rebaseline) r.live.rebaseline();
+        detect.set({{320 - s.width / 2, 100, s.width, s.width, 4.0}});
+        r.frame(&engine);
+        EXPECT_NEAR(engine.head()[2], s.z, 1e-4) << s.width;
+    }
+
+    // The face goes: presence holds for 500 ms after the last sighting, then the subject is lost.
+    detect.set({});
+    for (int i = 0; i < 4; ++i) r.frame(&engine);
+    EXPECT_EQ(engine.presence(), 1.0);
+    EXPECT_EQ(r.reports.back(), "acquired");
+    r.frame(&engine);
+    EXPECT_EQ(r.reports.back(), "lost");
+    EXPECT_EQ(engine.presence(), 0.0);
+    EXPECT_TRUE(std::get<std::vector<float>>(r.live.getDebugLandmarks()).empty());
+    std::lock_guard<std::mutex> lock(detect.m);
+    EXPECT_EQ(detect.modes.front(), "landmark");
+}
+
+TEST(LiveTracking, PeopleBecomeCrowdRecordsAboveTheScoreFilter) {
+    FakeDetect detect;  // outlives the tracker's analysis thread
+    Rig r(false);
+    detect.install(r.live);
+    TrackingEngine engine(&r.live, r.clock);
+    engine.set_crowd_score(0.5);
+    ASSERT_EQ(engine.start("rear", "crowd"), "");
+    // Scores 3 (conf 0.75) and 1 (0.5) pass; 0.5 (0.333), a negative, NaN and infinite scores do not.
+    detect.set({{64, 48, 128, 240, 3.0},
+                {320, 0, 64, 480, 1.0},
+                {0, 0, 10, 10, 0.5},
+                {0, 0, 10, 10, -2.0},
+                {0, 0, 10, 10, std::nan("")},
+                {0, 0, 10, 10, HUGE_VAL}});
+    r.frame(&engine);
+    const auto raw = std::get<std::vector<float>>(r.live.getCrowdRaw());
+    const std::vector<float> want{2, 0.2f, 0.35f, 0.5f, 0.75f, 0.55f, 0.5f, 1.0f, 0.5f};
+    ASSERT_EQ(raw.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(raw[i], want[i], 1e-5) << i;
+    EXPECT_EQ(r.live.getCrowdCount(), std::optional<std::string>("2|2|0.625"));
+    EXPECT_EQ(engine.presence(), 1.0);
+    EXPECT_EQ(engine.value_at(IDX_CROWDED), 0.25);
+
+    // Ten people: crowdedness is full; the largest count stays as the maximum.
+    std::vector<DetectBox> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back({i * 64, 100, 40, 200, 2.0});
+    detect.set(ten);
+    r.frame(&engine);
+    EXPECT_EQ(engine.value_at(IDX_CROWDED), 1.0);
+    detect.set({});
+    r.frame(&engine);
+    EXPECT_EQ(r.live.getCrowdCount(), std::optional<std::string>("0|10|0.000"));
+    EXPECT_EQ(engine.presence(), 0.0);
+    EXPECT_EQ(engine.value_at(IDX_CROWDED), 0.0);
+    std::lock_guard<std::mutex> lock(detect.m);
+    EXPECT_EQ(detect.modes.front(), "crowd");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/sound/beat_clock.h"
 #include "native/tracking_fake.h"
 #include "platform/os/log.h"
 
@@ -264,6 +265,60 @@ TEST(TrackingEngine, LanesFireOnTheBeatGridAndStopDropsThem) {
     r.engine.on_bar(2);
     EXPECT_EQ(fresh_fired, 0);
     EXPECT_EQ(fresh_released, 0);
+}
+
+TEST(TrackingEngine, QuantisedLanesFollowARealBeatClock) {
+    FakeClock beat_time;
+    BeatClock beats(beat_time);  // 120 BPM, 4 beats a bar: beats every 0.5 s, the first at 0.5 s
+    std::vector<std::string> events;
+    beats.bar.connect([&](int i) { events.push_back("bar " + std::to_string(i)); });
+    beats.beat.connect([&](int i) { events.push_back("beat " + std::to_string(i)); });
+    Rig r;
+    r.engine.follow_beat_clock(&beats);
+    const char* lanes[][2] = {
+        {"jump", "head_z 0.6 0.4 0 2"}, {"lean", "head_z 0.6 0.4 0 1"}, {"plain", "head_z 0.6 0.4 0 0"}};
+    for (const auto& l : lanes) {
+        const std::string name = l[0];
+        r.engine.add_lane(name, TriggerLaneSpec::parse(l[1])->make_lane()).fired.connect([&events, name] {
+            events.push_back(name);
+        });
+    }
+    r.run();
+    float seq = 0.0f;
+    auto frames = [&](float z) {
+        for (int i = 0; i < 2; ++i) {
+            r.fake.frame = frame(++seq, 1.0f, z);
+            r.clock.advance_usec(33'000);
+            r.engine.process(0.033);
+        }
+    };
+
+    beats.process(0.75);
+    frames(0.9f);         // all three commit between beats 0 and 1
+    beats.process(0.5);   // beat 1
+    beats.process(1.0);   // beats 2 and 3
+    frames(0.1f);         // lean and plain release; jump still waits for its bar
+    frames(0.9f);         // lean waits for a beat again
+    beats.process(0.5);   // the downbeat: bar 1, then beat 4
+    EXPECT_EQ(events, (std::vector<std::string>{"bar 0", "beat 0", "plain", "beat 1", "lean", "beat 2", "beat 3",
+                                                "plain", "bar 1", "jump", "beat 4", "lean"}));
+
+    // Unfollowed, the clock no longer reaches the lanes and a quantised commit fires at once.
+    r.engine.follow_beat_clock(nullptr);
+    EXPECT_EQ(beats.beat.connection_count(), 1u);
+    EXPECT_EQ(beats.bar.connection_count(), 1u);
+    events.clear();
+    frames(0.1f);
+    frames(0.9f);
+    EXPECT_EQ(events, (std::vector<std::string>{"jump", "lean", "plain"}));
+    {
+        FakeTracking other;
+        TrackingEngine follower(&other, r.clock);
+        follower.follow_beat_clock(&beats);
+        EXPECT_EQ(beats.beat.connection_count(), 2u);
+    }
+    EXPECT_EQ(beats.beat.connection_count(), 1u);  // a destroyed engine leaves no handler behind
+    EXPECT_EQ(beats.bar.connection_count(), 1u);
 }
 
 TEST(TrackingEngine, SettingsPassThroughAndAeLockNeedsATrueAnswer) {
