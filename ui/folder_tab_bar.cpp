@@ -1,8 +1,13 @@
 #include "ui/folder_tab_bar.h"
 
+#include "engine/clip_library.h"
 #include "platform/ui/text.h"
 
 namespace vxr {
+
+std::vector<std::string> LibraryFolders::folder_ids() const { return _library.folder_ids(); }
+
+std::string LibraryFolders::folder_name(const std::string& id) const { return _library.get_folder(id).name; }
 
 FolderTabBar::FolderTabBar(const FolderSource* library) : HBox(TAB_GAP), _library(library) {
     set_name("folder_tab_bar");

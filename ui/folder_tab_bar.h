@@ -1,15 +1,17 @@
 #pragma once
 // FolderTabBar: the clip library's folder tabs in the clip grid's header: one button per folder, in the
 // library's order, the folder shown marked in the lane accent. A view only: it reads the folder list and
-// names from a FolderSource (the clip library, or the controller's adapter over it), reports presses by
+// names from a FolderSource (LibraryFolders over the clip library, or a fake in tests), reports presses by
 // `folder_selected`, and changes nothing itself. "all", "live" and "parked" are TAB_W-wide tabs; each
 // "dir:" subfolder is a CHIP_W-wide chip whose name, when longer than CHIP_CHARS characters (counted in
 // code points), shows its first CHIP_CHARS - 1 and "…". Buttons widen to their text when it needs more.
 // The bar itself takes no input: presses between its buttons reach the control beneath.
 //
+//   LibraryFolders folders(library);         // outlives the bar
+//   auto* tabs = header->make<FolderTabBar>(&folders);
 //   tabs->setup(label_font);                 // builds the first buttons
 //   tabs->folder_selected.connect([&](const std::string& id) { grid->set_folder(id); });
-//   library.ready.connect([&] { tabs->refresh(); });
+//   library.library_ready.connect([&] { tabs->refresh(); });
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,19 @@ public:
     virtual std::vector<std::string> folder_ids() const = 0;
     // "ALL", "LIVE", "PARKED", or the subfolder's name as stored.
     virtual std::string folder_name(const std::string& id) const = 0;
+};
+
+class ClipLibrary;
+
+// The clip library as the bar reads it: its folder list, and each folder's name. The library outlives it.
+class LibraryFolders : public FolderSource {
+public:
+    explicit LibraryFolders(const ClipLibrary& library) : _library(library) {}
+    std::vector<std::string> folder_ids() const override;
+    std::string folder_name(const std::string& id) const override;
+
+private:
+    const ClipLibrary& _library;
 };
 
 class FolderTabBar : public HBox {

@@ -9,6 +9,29 @@ namespace {
 float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 }  // namespace
 
+TouchGestures::TouchGestures() {
+    _desk.step.connect([this](PinchPanStep s) {
+        zoom_ratio = s.zoom_ratio;
+        pan_delta = s.pan_delta;
+        _desk_stepped = true;
+    });
+}
+
+bool TouchGestures::desktop(const InputEvent& ev) {
+    if (ev.type != InputType::MOUSE_BUTTON && ev.type != InputType::MOUSE_MOTION && ev.type != InputType::MOUSE_WHEEL)
+        return false;
+    // The wheel and a button press are what may start one; the veto is asked as for a second finger.
+    bool may_start = ev.type == InputType::MOUSE_WHEEL || (ev.type == InputType::MOUSE_BUTTON && ev.pressed);
+    if (may_start && !_desk.active() && can_begin && !can_begin()) return false;
+    _desk_stepped = false;
+    bool mine = _desk.feed(ev);
+    if (mine && !_desk_stepped) {  // the drag's press or release: nothing to apply
+        zoom_ratio = 1.0f;
+        pan_delta = {};
+    }
+    return mine;
+}
+
 void TouchGestures::_baseline() {
     Vec2 a = touches[0].second, b = touches[1].second;
     _span = std::max(MIN_SPAN, distance(a, b));
@@ -56,6 +79,7 @@ bool TouchGestures::drag(int index, Vec2 pos) {
 
 void TouchGestures::reset() {
     touches.clear();
+    _desk.reset();
     active = false;
     cool = false;
     zoom_ratio = 1.0f;

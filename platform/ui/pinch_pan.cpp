@@ -12,32 +12,33 @@ Vec2 mid(Vec2 a, Vec2 b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
 void PinchPan::reset() {
     _fingers.clear();
-    _a = _b = -1;
     _pinching = _panning = false;
     _pan_button = MouseButton::NONE;
 }
 
 bool PinchPan::feed(const InputEvent& ev) {
     Vec2 p{ev.position.x, ev.position.y};
+    auto finger = std::find_if(_fingers.begin(), _fingers.end(), [&](const auto& f) { return f.first == ev.finger; });
     switch (ev.type) {
         case InputType::TOUCH_DOWN:
-            _fingers[ev.finger] = p;
+            // A finger already down keeps its place in the order.
+            if (finger != _fingers.end()) finger->second = p;
+            else _fingers.emplace_back(ev.finger, p);
             if (!_pinching && _fingers.size() >= 2) {
-                auto it = _fingers.begin();
-                _a = it->first;
-                _b = (++it)->first;
-                _span = std::max(MIN_SPAN, dist(_fingers[_a], _fingers[_b]));
-                _mid = mid(_fingers[_a], _fingers[_b]);
+                Vec2 a = _fingers[0].second, b = _fingers[1].second;
+                _span = std::max(MIN_SPAN, dist(a, b));
+                _mid = mid(a, b);
                 _pinching = true;
                 return true;
             }
             return _pinching;
         case InputType::TOUCH_MOVE: {
-            if (!_fingers.count(ev.finger)) return _pinching;
-            _fingers[ev.finger] = p;
-            if (!_pinching || (ev.finger != _a && ev.finger != _b)) return _pinching;
-            float span = std::max(MIN_SPAN, dist(_fingers[_a], _fingers[_b]));
-            Vec2 m = mid(_fingers[_a], _fingers[_b]);
+            if (finger == _fingers.end()) return _pinching;
+            finger->second = p;
+            if (!_pinching) return false;
+            Vec2 a = _fingers[0].second, b = _fingers[1].second;
+            float span = std::max(MIN_SPAN, dist(a, b));
+            Vec2 m = mid(a, b);
             PinchPanStep s{span / _span, m - _mid, m};
             _span = span;
             _mid = m;
@@ -46,8 +47,9 @@ bool PinchPan::feed(const InputEvent& ev) {
         }
         case InputType::TOUCH_UP: {
             bool was = _pinching;
-            _fingers.erase(ev.finger);
-            if (ev.finger == _a || ev.finger == _b) _pinching = false;
+            if (finger != _fingers.end()) _fingers.erase(finger);
+            // Two or more left: the first two carry on as the pair, measured against the old pair's last step.
+            if (_fingers.size() < 2) _pinching = false;
             return was;
         }
         case InputType::MOUSE_WHEEL:

@@ -1,7 +1,9 @@
 #pragma once
-// PinchPan: zoom and pan steps from whatever the machine has. Does: two fingers (the first two down
-// form the pair; each move gives the pair's span over its previous span, floored at MIN_SPAN, and the
-// movement of its midpoint), and the desktop's stand-ins: the wheel zooms by WHEEL_ZOOM per step about
+// PinchPan: zoom and pan steps from whatever the machine has. Does: two fingers (the pair is always the
+// first two fingers in the order they landed; each move of any finger gives the pair's span over its
+// previous span, floored at MIN_SPAN, and the movement of its midpoint; when a pair finger lifts with two
+// or more left, the next two in order become the pair without a new baseline, so the next move carries
+// the jump), and the desktop's stand-ins: the wheel zooms by WHEEL_ZOOM per step about
 // the pointer, a drag with the middle button, or with the left button while the pan modifier (Ctrl by
 // default) is held, pans. Positions are whatever the owner feeds (window or interface px).
 // Does not: decide what zooms (the owner applies the steps), hit-test, or see events the owner does
@@ -11,7 +13,8 @@
 //   pp.step.connect([&](PinchPanStep s) { view.zoom_about(s.centre, s.zoom_ratio); view.move(s.pan_delta); });
 //   bool mine = pp.feed(event);   // in the owner's input hook
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/geometry.h"
 #include "platform/scene/input_event.h"
@@ -39,8 +42,7 @@ public:
     Signal<PinchPanStep> step;
 
 private:
-    std::map<int, Vec2> _fingers;  // finger index -> position
-    int _a = -1, _b = -1;          // the pair
+    std::vector<std::pair<int, Vec2>> _fingers;  // finger index -> position, in landing order
     bool _pinching = false;
     float _span = MIN_SPAN;
     Vec2 _mid;

@@ -136,6 +136,30 @@ TEST(SequenceStripTest, TapsReportThePressedSlot) {
     EXPECT_TRUE(r.take().empty());
 }
 
+TEST(SequenceStripTest, ATapOnASlotThatWentAwayUnderThePressIsNotReported) {
+    // Five slots; the sequence changes to `left` entries between the press on slot `pressed` and its release.
+    struct Case {
+        int pressed;
+        int left;
+        Lines want;
+    };
+    const std::vector<Case> cases = {
+        {3, 2, {}},           // shrank past the slot
+        {4, 4, {}},           // the last slot went
+        {0, 0, {}},           // emptied
+        {1, 2, {"slot 1"}},   // shrank, the slot still there
+        {4, 8, {"slot 4"}},   // grew
+    };
+    for (const Case& c : cases) {
+        StripRig r(5);
+        float x = r.slot_x(c.pressed), y = StripRig::band_y();
+        r.touch_down(0, x, y);
+        r.seq.from_array(ids(c.left));
+        r.touch_up(0, x, y);
+        EXPECT_EQ(r.take(), c.want) << "slot " << c.pressed << ", " << c.left << " left";
+    }
+}
+
 TEST(SequenceStripTest, ReorderTargetsAreCorrectedForTheRemovedSource) {
     // Five slots, a reorder from slot 2, released at each insertion index.
     const std::pair<int, Lines> cases[] = {{0, {"MOVE 2 0"}}, {1, {"MOVE 2 1"}}, {2, {}},

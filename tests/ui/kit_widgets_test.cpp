@@ -71,6 +71,78 @@ TEST(TouchGesturesTest, VetoThenThirdFingerAndPressPositionsAsBaseline) {
     EXPECT_FLOAT_EQ(g.zoom_ratio, 1.0f);
 }
 
+TEST(TouchGesturesTest, WheelAndModifierDragStandInForThePairOnADesktop) {
+    auto wheel = [](float dy) {
+        InputEvent e;
+        e.type = InputType::MOUSE_WHEEL;
+        e.wheel = {0, dy};
+        e.position = {400, 300};
+        return e;
+    };
+    auto button = [](MouseButton b, bool pressed, std::uint8_t mods = 0) {
+        InputEvent e;
+        e.type = InputType::MOUSE_BUTTON;
+        e.button = b;
+        e.pressed = pressed;
+        e.modifiers = mods;
+        return e;
+    };
+    auto motion = [](float dx, float dy) {
+        InputEvent e;
+        e.type = InputType::MOUSE_MOTION;
+        e.relative = {dx, dy};
+        return e;
+    };
+    InputEvent touch;
+    touch.type = InputType::TOUCH_DOWN;
+    touch.finger = 0;
+    const MouseButton L = MouseButton::LEFT, M = MouseButton::MIDDLE;
+    struct Row {
+        const char* what;
+        InputEvent ev;
+        bool allow;  // what can_begin answers
+        bool mine;   // what desktop returns
+        float ratio;
+        Vec2 pan;
+    };
+    const Row rows[] = {
+        {"wheel away", wheel(1), true, true, 1.1f, {}},
+        {"wheel back twice", wheel(-2), true, true, 1 / (1.1f * 1.1f), {}},
+        {"plain press", button(L, true), true, false, 1, {}},
+        {"plain motion", motion(5, 5), true, false, 1, {}},
+        {"plain release", button(L, false), true, false, 1, {}},
+        {"Ctrl press", button(L, true, MOD_CTRL), true, true, 1, {}},
+        {"pan", motion(5, -3), true, true, 1, {5, -3}},
+        {"wheel while panning", wheel(1), true, true, 1.1f, {}},
+        {"vetoed meanwhile: still the pan's", motion(-2, 0), false, true, 1, {-2, 0}},
+        {"Ctrl release", button(L, false), false, true, 1, {}},
+        {"after the release", motion(4, 4), true, false, 1, {}},
+        {"vetoed wheel", wheel(1), false, false, 1, {}},
+        {"vetoed middle press", button(M, true), false, false, 1, {}},
+        {"middle release", button(M, false), true, false, 1, {}},
+        {"middle press", button(M, true), true, true, 1, {}},
+        {"middle pan", motion(0, 7), true, true, 1, {0, 7}},
+        {"middle release", button(M, false), true, true, 1, {}},
+        {"a touch is not for here", touch, true, false, 1, {}},
+    };
+    TouchGestures g;
+    bool allow = true;
+    g.can_begin = [&] { return allow; };
+    for (const Row& r : rows) {
+        allow = r.allow;
+        EXPECT_EQ(g.desktop(r.ev), r.mine) << r.what;
+        if (!r.mine) continue;
+        EXPECT_NEAR(g.zoom_ratio, r.ratio, 1e-5) << r.what;
+        EXPECT_EQ(g.pan_delta, r.pan) << r.what;
+    }
+    EXPECT_TRUE(g.touches.empty());
+    EXPECT_FALSE(g.eats_input());
+    // reset ends a pan drag: the motion after it is no longer the gesture's.
+    g.desktop(button(M, true));
+    g.reset();
+    EXPECT_FALSE(g.desktop(motion(3, 3)));
+}
+
 struct ChromeRig : UiHarness {
     ChromeRig() : UiHarness(1920, 1080, make_j6_theme()) {
         toolbar = ui->make<Control>();

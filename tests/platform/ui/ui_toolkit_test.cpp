@@ -442,5 +442,48 @@ TEST(UiPinchPan, TwoFingersWheelAndModifierDrag) {
     EXPECT_FLOAT_EQ(steps.back().zoom_ratio, 1.0f);
 }
 
+TEST(UiPinchPan, ThePairIsTheFirstTwoToLandAndReformsWithoutANewBaseline) {
+    constexpr InputType DOWN = InputType::TOUCH_DOWN, MOVE = InputType::TOUCH_MOVE, UP = InputType::TOUCH_UP;
+    struct Row {
+        InputType type;
+        int finger;
+        float x, y;
+        bool mine;     // what feed returns
+        float ratio;   // the step's zoom ratio; 0 = no step
+        Vec2 pan;
+    };
+    const Row rows[] = {
+        {DOWN, 5, 0, 0, false, 0, {}},
+        {DOWN, 1, 100, 0, true, 0, {}},         // the pair: 5 and 1, in landing order
+        {DOWN, 0, 1000, 0, true, 0, {}},        // a third finger, with the lowest index
+        {MOVE, 0, 1100, 0, true, 1, {}},        // outside the pair: nothing changes
+        {MOVE, 1, 200, 0, true, 2, {50, 0}},    // span 100 -> 200
+        {UP, 5, 0, 0, true, 0, {}},             // 1 and 0 carry on as the pair, no new baseline
+        {MOVE, 1, 200, 0, true, 4.5f, {550, 0}},  // the jump: span 200 -> 900, midpoint 100 -> 650
+        {UP, 0, 1100, 0, true, 0, {}},          // one finger left: the pinch ends
+        {MOVE, 1, 300, 0, false, 0, {}},
+        {DOWN, 2, 300, 100, true, 0, {}},       // a new pair, a new baseline from where 1 is now
+        {MOVE, 2, 300, 200, true, 2, {0, 50}},
+    };
+    PinchPan pp;
+    std::vector<PinchPanStep> steps;
+    pp.step.connect([&](PinchPanStep s) { steps.push_back(s); });
+    int n = 0;
+    for (const Row& r : rows) {
+        InputEvent e;
+        e.type = r.type;
+        e.finger = r.finger;
+        e.position = {r.x, r.y};
+        std::size_t before = steps.size();
+        EXPECT_EQ(pp.feed(e), r.mine) << "row " << n;
+        EXPECT_EQ(steps.size(), before + (r.ratio == 0 ? 0 : 1)) << "row " << n;
+        if (r.ratio != 0 && steps.size() == before + 1) {
+            EXPECT_FLOAT_EQ(steps.back().zoom_ratio, r.ratio) << "row " << n;
+            EXPECT_EQ(steps.back().pan_delta, r.pan) << "row " << n;
+        }
+        ++n;
+    }
+}
+
 }  // namespace
 }  // namespace vxr
