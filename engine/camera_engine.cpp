@@ -119,6 +119,7 @@ void CameraEngine::on_camera_permission(bool granted) {
 void CameraEngine::stop() {
     _attempting = false;
     _awaiting_permission = false;
+    _opening = false;
     _retries = 0;
     const bool was_running = _running;
     _running = false;
@@ -132,7 +133,8 @@ void CameraEngine::stop() {
 void CameraEngine::process(double delta_sec) {
     _retired.reset();
     if (_feed) _feed->process(delta_sec);
-    if (!_attempting || _running) return;
+    if (_opening) _attempt_age += std::max(0.0, delta_sec);
+    if (!_attempting || _running || _opening) return;
     _retry_wait -= std::max(0.0, delta_sec);
     if (_retry_wait <= WAIT_EPSILON) _attempt();
 }
@@ -144,7 +146,7 @@ void CameraEngine::_begin_attempts() {
 }
 
 void CameraEngine::_attempt() {
-    if (_running) return;
+    if (_running || _opening) return;
     if (camera_permission_granted && !camera_permission_granted()) return _retry("no camera permission");
     std::vector<CameraFeedEntry> entries = _feeds ? _feeds() : std::vector<CameraFeedEntry>{};
     auto it = std::find_if(entries.begin(), entries.end(),
@@ -171,10 +173,22 @@ void CameraEngine::_attempt() {
         log_line(TAG, "feed '%s' refused format #%d, keeps its own", entry.name.c_str(), choice->index);
     if (!feed->set_active(true)) return _retry(feed->last_error().empty() ? "cannot start " + entry.name : feed->last_error());
 
-    feed->frame_arrived.connect([this](CameraFramePtr f) { _pending = std::move(f); });
+    feed->frame_arrived.connect([this](CameraFramePtr f) {
+        _pending = std::move(f);
+        if (_opening) _on_opened();
+    });
     feed->feed_failed.connect([this](const std::string& why) { _on_feed_failed(why); });
     _feed = std::move(feed);
     _feed_name = entry.name;
+    _feed_position = entry.position;
+    _opening = true;
+    _attempt_age = 0.0;
+    // A device opened on the capture thread counts as started only once its first frame is here.
+    if (_feed->is_open()) _on_opened();
+}
+
+void CameraEngine::_on_opened() {
+    _opening = false;
     _running = true;
     _attempting = false;
     _retries = 0;
@@ -182,7 +196,7 @@ void CameraEngine::_attempt() {
     _shown = false;
     _target.set_update_mode(UpdateMode::ALWAYS);
     log_line(TAG, "started feed '%s' (datatype %d, pos %d)", _feed_name.c_str(), _fmt_is_yuv ? 1 : 0,
-             static_cast<int>(entry.position));
+             static_cast<int>(_feed_position));
     camera_started.emit(_feed_name);
 }
 
@@ -203,6 +217,18 @@ void CameraEngine::_retry(const std::string& reason) {
 }
 
 void CameraEngine::_on_feed_failed(const std::string& reason) {
+    if (_opening) {
+        // The device never opened: a failed attempt, counted toward the limit like a refusal. The
+        // pause runs from the attempt, so the attempts keep their pace when the open fails quickly.
+        log_line(TAG, "feed '%s' did not open: %s", _feed_name.c_str(), reason.c_str());
+        _retired = std::move(_feed);  // inside the feed's own signal: freed at the next process
+        _opening = false;
+        _pending.reset();
+        const double age = _attempt_age;
+        _retry(reason);
+        if (_attempting) _retry_wait = std::max(0.0, RETRY_SEC - age);
+        return;
+    }
     if (!_running) return;
     log_line(TAG, "feed '%s' failed: %s", _feed_name.c_str(), reason.c_str());
     // Called from inside the feed's own signal: the feed is freed at the next process, not here.

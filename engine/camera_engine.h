@@ -7,7 +7,9 @@
 // RGBA frames through `passthrough`, luma + CbCr frames through `camera_ycbcr` (the conversion to RGB
 // happens on the GPU). Frames are uploaded in the draw, on the main thread, only while the camera runs.
 // An attempt that finds no usable feed is retried every RETRY_SEC, MAX_RETRIES times (11 attempts over
-// 5.0 s), then `camera_failed` reports it; a feed that fails while running starts the attempts again.
+// 5.0 s), then `camera_failed` reports it. A feed that opens its device on its own thread has started only
+// when it is open (its first frame); failing before that is a failed attempt, failing later (unplugged,
+// taken by another program) starts the attempts again from a fresh count.
 // stop() cancels pending retries and a pending permission answer, so a camera handed to the tracker or
 // the video link is never reopened behind their backs.
 // Does not: decide when the camera is the deck's source (the controller), or capture (platform/camera).
@@ -92,7 +94,7 @@ public:
     void start();
     void stop();
     bool is_running() const { return _running; }
-    // Attempting, or waiting for the permission answer.
+    // Attempting (a feed that is opening included), or waiting for the permission answer.
     bool is_starting() const { return _attempting || _awaiting_permission; }
     void process(double delta_sec);
 
@@ -110,6 +112,7 @@ public:
 private:
     void _begin_attempts();
     void _attempt();
+    void _on_opened();
     void _retry(const std::string& reason);
     void _on_feed_failed(const std::string& reason);
     void _release_feed();
@@ -127,6 +130,9 @@ private:
     bool _fmt_is_yuv = false;                    // no system here hands out YCbCr by default
     bool _running = false;
     bool _attempting = false;
+    bool _opening = false;                       // the attempt's feed is on but has not opened yet
+    double _attempt_age = 0.0;                   // seconds of frame time since that attempt
+    CameraPosition _feed_position = CameraPosition::UNSPECIFIED;
     bool _awaiting_permission = false;
     int _retries = 0;
     double _retry_wait = 0.0;                    // seconds of frame time until the next attempt

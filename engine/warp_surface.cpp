@@ -1,6 +1,7 @@
 #include "engine/warp_surface.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/config_file.h"
@@ -241,11 +242,15 @@ bool WarpSurface::load_from(const SectionedConfigFile& cfg, const std::string& s
         return false;
     }
     // Arrays holding a non-finite number read as empty: such corners stay as they are, such offsets
-    // become a zero field, so a hand-edited "nan" never reaches the mesh.
+    // become a zero field, so a hand-edited "nan" never reaches the mesh. A number finite in the file
+    // but beyond a float once scaled to the output size ("1e38") counts as non-finite too.
     auto scaled = [&](const std::string& key) {
         std::vector<Vec2> out;
-        for (Vec2d p : cfg.get_vec2_array(section, key))
-            out.push_back({static_cast<float>(p.x * out_size.x), static_cast<float>(p.y * out_size.y)});
+        for (Vec2d p : cfg.get_vec2_array(section, key)) {
+            const double x = p.x * out_size.x, y = p.y * out_size.y;
+            if (!(std::fabs(x) <= FLT_MAX) || !(std::fabs(y) <= FLT_MAX)) return std::vector<Vec2>{};
+            out.push_back({static_cast<float>(x), static_cast<float>(y)});
+        }
         return out;
     };
     WarpState s;

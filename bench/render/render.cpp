@@ -1,16 +1,27 @@
 // Output chain cost on the machine's GL (llvmpipe when headless), beside a plain full-screen blit of the
 // same output size measured in the same run:
 //   - effect stage (passthrough) at each quality size -> output warp (24 x 24 mesh, a keystone) -> 1920x1080;
-//   - the region compositor with 1, 3 and 6 regions, each with its own clip (a 1280x720 picture drawn by a
-//     stand-in source) into the 1920x1080 mask world;
+//   - the region compositor with 1, 3 and 6 regions, each with its own clip, into the 1920x1080 mask world:
+//     first a still 1280x720 picture drawn by a stand-in source (the compositing alone), then each region
+//     playing its own 1280x720 30 fps H.264 clip through the video player (clips made with ffmpeg in a
+//     temporary folder), the output stepping at 60 fps on a fake clock and every frame waiting until each
+//     decoder holds the picture due, so the decoding, the uploads and the drawing all count; its ratio is
+//     over the still variant of the same count, measured just before;
 //   - one Life generation with its 64x64 upload, draw and read-back, beside the same GPU path alone.
 // Prints render.<figure>_ms (ms per frame) and render.<figure>.ratio (ours over the reference).
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/support/gl_bench.h"
 #include "engine/life_source.h"
 #include "engine/quad_warp.h"
+#include "engine/region_clip_player.h"
 #include "engine/region_compositor.h"
 #include "engine/shader_slot.h"
 #include "platform/gfx/canvas.h"
@@ -24,6 +35,9 @@ namespace {
 
 constexpr int OUT_W = 1920, OUT_H = 1080;
 constexpr int FRAMES = 20;
+// Region figures: one second of output at 60 fps, so each 30 fps clip decodes 30 pictures.
+constexpr int REGION_FRAMES = 60;
+constexpr std::int64_t OUTPUT_FRAME_USEC = 16'667;
 
 // A region clip that always has a 1280x720 picture.
 class PictureSource final : public RegionClipSource {
@@ -39,6 +53,39 @@ public:
 private:
     std::shared_ptr<Texture> _t;
 };
+
+// Six different 1280x720 30 fps clips of 4 s (they loop) in `dir`; empty when ffmpeg fails.
+std::vector<std::string> make_region_clips(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::vector<std::string> out;
+    for (int k = 0; k < 6; ++k) {
+        const std::string path = (dir / ("region_" + std::to_string(k) + ".mp4")).string();
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                "\"testsrc2=s=1280x720:r=30:d=4,hue=h=" + std::to_string(60 * k) +
+                                "\" -c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p -an '" + path + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            std::fprintf(stderr, "render bench: ffmpeg could not make %s\n", path.c_str());
+            return {};
+        }
+        out.push_back(path);
+    }
+    return out;
+}
+
+// Until every player has decoded the picture due on its clock (false after 10 s: a stuck decoder).
+bool decoders_current(MainQueue& queue, const std::vector<RegionClipPlayer*>& players) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (RegionClipPlayer* p : players) {
+        while (!p->player().decoded_to_now()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            queue.drain();
+            p->player().wait_decoded(5);
+        }
+    }
+    queue.drain();
+    return true;
+}
 
 }  // namespace
 
@@ -84,11 +131,26 @@ int main() {
         std::printf("render.chain_%s.ratio = %.3f\n", q.name, ms / blit_ms);
     }
 
-    for (int n : {1, 3, 6}) {
-        double blit_ms = blit();
+    const auto clip_dir = std::filesystem::temp_directory_path() / ("vxr_bench_render_" + std::to_string(getpid()));
+    const std::vector<std::string> clip_files = make_region_clips(clip_dir);
+    MainQueue queue;
+    FakeClock clip_clock;
+    // One region figure: n regions, each with a still picture or its own clip. < 0 when the clips do not play.
+    auto regions_ms = [&](int n, bool real_clips) {
         RenderTarget mask_world(gfx.graph(), "mask_world", OUT_W, OUT_H);
         mask_world.set_clip_enabled(true);
-        RegionCompositor regions(gfx, [&] { return std::make_unique<PictureSource>(clip); }, {}, &mask_world);
+        std::vector<RegionClipPlayer*> players;  // owned by the compositor
+        RegionClipSourceFactory still = [&]() -> std::unique_ptr<RegionClipSource> {
+            return std::make_unique<PictureSource>(clip);
+        };
+        RegionClipSourceFactory playing = [&]() -> std::unique_ptr<RegionClipSource> {
+            auto p = std::make_unique<RegionClipPlayer>(
+                queue, clip_clock, gfx.shaders(),
+                VideoPlayerOptions{.name = "RegionClip", .limits = {}, .decode_threads = 1, .verbose = false});
+            players.push_back(p.get());
+            return p;
+        };
+        RegionCompositor regions(gfx, real_clips ? playing : still, {}, &mask_world);
         regions.setup({{"Off", "", false, false}});
         regions.set_source(deck);
         mask_world.set_draw([&] { regions.draw(gfx.canvas()); });
@@ -97,15 +159,49 @@ int main() {
             int i = regions.add_region({{x, y}, {x + 560, y + 30}, {x + 520, y + 440}, {x + 280, y + 380}, {x + 20, y + 460}});
             regions.get_warp(i)->set_corner(1, {x + 600, y - 10});
             regions.rebuild_region(i);
-            regions.set_clip(i, "bench.mp4");
+            regions.set_clip(i, real_clips ? clip_files[static_cast<size_t>(k)] : "bench.mp4");
         }
+        if (real_clips) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (RegionClipPlayer* p : players) {
+                while (!p->is_open() && !p->player().is_failed() && std::chrono::steady_clock::now() < deadline) {
+                    queue.drain();
+                    p->player().wait_decoded(5);
+                }
+                if (!p->is_open()) return -1.0;
+            }
+        }
+        bool stuck = false;
         double ms = bench::mean_frame_ms([&] {
+            if (real_clips) {
+                clip_clock.advance_usec(OUTPUT_FRAME_USEC);
+                stuck = !decoders_current(queue, players) || stuck;
+            }
             regions.process(1.0 / 60);
             gfx.graph().render_frame();
-        }, FRAMES);
+        }, REGION_FRAMES);
+        if (real_clips) {
+            for (RegionClipPlayer* p : players)
+                if (p->player().frames_shown() < REGION_FRAMES / 4) stuck = true;  // the clips did not play
+        }
+        return stuck ? -1.0 : ms;
+    };
+    for (int n : {1, 3, 6}) {
+        double blit_ms = blit();
+        const double ms = regions_ms(n, false);
         std::printf("render.regions_%d_ms = %.3f ms\n", n, ms);
         std::printf("render.regions_%d.ratio = %.3f\n", n, ms / blit_ms);
+        if (clip_files.empty()) continue;
+        const double clips_ms = regions_ms(n, true);
+        if (clips_ms < 0) {
+            std::fprintf(stderr, "render bench: the region clips did not play\n");
+            continue;
+        }
+        std::printf("render.regions_clips_%d_ms = %.3f ms\n", n, clips_ms);
+        std::printf("render.regions_clips_%d.ratio = %.3f\n", n, clips_ms / ms);
     }
+    std::error_code rm_ec;
+    std::filesystem::remove_all(clip_dir, rm_ec);
 
     {
         SystemClock clock;
@@ -137,8 +233,9 @@ int main() {
         std::printf("render.upload_draw_readback_64_ms = %.3f ms\n", ref);
         std::printf("render.life_readback_64.ratio = %.3f\n", ms / ref);
     }
-    std::printf("# on %s; chain and regions ratios are over one %dx%d full-screen blit; the Life ratio is one\n"
-                "# generation + upload + draw + read-back over the same upload + draw + read-back without the automaton\n",
+    std::printf("# on %s; chain and regions ratios are over one %dx%d full-screen blit; regions_clips ratios are\n"
+                "# over the still-picture regions of the same count; the Life ratio is one generation + upload +\n"
+                "# draw + read-back over the same upload + draw + read-back without the automaton\n",
                 gl->renderer().c_str(), OUT_W, OUT_H);
     return 0;
 }

@@ -69,9 +69,13 @@ public:
     // Before switching on; false for an index outside formats().
     virtual bool select_format(int index) = 0;
     // On: capture starts and frames follow; false (with last_error) when it cannot start. A failure after
-    // a successful start arrives as `feed_failed(reason)`, and the feed is then off.
+    // set_active(true) returned true arrives as `feed_failed(reason)`, and the feed is then off.
     virtual bool set_active(bool on) = 0;
     virtual bool is_active() const = 0;
+    // Whether the device really opened. Feeds that open it inside set_active answer is_active(); a feed
+    // that opens it on its capture thread answers false until its first frame has arrived, and a
+    // feed_failed before that means the start failed, not that a running camera dropped out.
+    virtual bool is_open() const { return is_active(); }
     const std::string& last_error() const { return _error; }
 
     // Called once a frame by the owner; feeds that pace themselves by a clock use it.

@@ -35,6 +35,7 @@ bool DeviceCameraFeed::set_active(bool on) {
     _error.clear();
     _quit = false;
     _active = true;
+    _delivered_before = frames_delivered();
     const CameraFormat format = _format >= 0 ? _device.formats[static_cast<size_t>(_format)] : CameraFormat{};
     _thread = std::thread([this, format] { _run(format); });
     return true;

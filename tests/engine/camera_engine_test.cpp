@@ -44,6 +44,8 @@ struct Rig {
     std::vector<CameraFeedEntry> entries;
     std::vector<ScriptedFeed*> opened;  // owned by the engine while it runs
     bool start_ok = true;
+    bool opens_later = false;  // the feeds open on a capture thread: accepted at once, open from the first frame
+    std::string open_error;    // with opens_later: the open fails with this, after set_active accepted
     CameraEngine engine{graph, nullptr, nullptr, [this] { return entries; }};
     std::vector<std::string> started, failed;
 
@@ -59,6 +61,8 @@ struct Rig {
         e.open = [this, name, formats](CameraPixels px, std::string&) -> std::unique_ptr<CameraFeed> {
             auto f = std::make_unique<ScriptedFeed>(queue, name, formats, px);
             f->start_ok = start_ok;
+            f->opens_later = opens_later;
+            f->open_error = open_error;
             opened.push_back(f.get());
             return f;
         };
@@ -175,6 +179,64 @@ TEST(CameraEngine, AFeedThatFailsAfterFramesIsReopenedAndFinallyReported) {
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_NE(r.failed[0].find("device refused"), std::string::npos) << r.failed[0];
     EXPECT_EQ(r.opened.size(), 13u);
+}
+
+// A listed camera that cannot be opened (busy, no access) accepts the switch-on and fails afterwards,
+// from its capture thread: each such attempt is a failed one, so the report comes after eleven.
+TEST(CameraEngine, AFeedThatFailsToOpenAfterAcceptingIsAFailedAttemptAndIsReported) {
+    Rig r;
+    r.opens_later = true;
+    r.open_error = "camera busy";
+    r.add("cam", CameraPosition::BACK);
+    r.engine.start();
+    for (int i = 0; i < 50; ++i) r.frame(0.1);  // attempts at 0, 0.5, ... 5.0 s
+    EXPECT_EQ(r.opened.size(), 11u);
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_TRUE(r.engine.is_starting());
+    r.frame(0.1);  // the eleventh attempt's failure arrives
+    ASSERT_EQ(r.failed.size(), 1u);
+    EXPECT_EQ(r.failed[0].rfind("no camera feed (", 0), 0u) << r.failed[0];
+    EXPECT_NE(r.failed[0].find("camera busy"), std::string::npos) << r.failed[0];
+    for (int i = 0; i < 20; ++i) r.frame(0.5);
+    EXPECT_EQ(r.opened.size(), 11u);
+    EXPECT_EQ(r.failed.size(), 1u);
+    EXPECT_TRUE(r.started.empty());
+    EXPECT_FALSE(r.engine.is_running());
+    EXPECT_FALSE(r.engine.is_starting());
+}
+
+TEST(CameraEngine, AFeedThatOpensLaterHasStartedOnlyWithItsFirstFrame) {
+    Rig r;
+    r.opens_later = true;
+    r.open_error = "camera busy";
+    r.add("cam", CameraPosition::BACK);
+    r.engine.start();
+    r.frame(0.1);
+    EXPECT_EQ(r.engine.retries(), 1);
+    r.open_error.clear();  // free again: the next attempt opens, slowly
+    for (int i = 0; i < 20; ++i) r.frame(0.1);
+    ASSERT_EQ(r.opened.size(), 2u);  // waiting for the open is not a reason to try again
+    EXPECT_TRUE(r.started.empty());
+    EXPECT_FALSE(r.engine.is_running());
+    EXPECT_TRUE(r.engine.is_starting());
+    r.opened[1]->deliver(8, 6, 1);
+    r.frame(0.1);
+    EXPECT_TRUE(r.engine.is_running());
+    EXPECT_EQ(r.started, std::vector<std::string>{"cam"});
+    EXPECT_EQ(r.engine.retries(), 0);
+    EXPECT_TRUE(r.failed.empty());
+
+    // Stopped while a feed is still opening: the feed goes, nothing is reported and nothing retried.
+    Rig s;
+    s.opens_later = true;
+    s.add("cam", CameraPosition::BACK);
+    s.engine.start();
+    s.engine.stop();
+    ASSERT_EQ(s.opened.size(), 1u);
+    for (int i = 0; i < 20; ++i) s.frame(0.5);
+    EXPECT_EQ(s.opened.size(), 1u);
+    EXPECT_TRUE(s.started.empty());
+    EXPECT_FALSE(s.engine.is_starting());
 }
 
 TEST(CameraEngine, StopCancelsPendingRetriesAndPermissionAnswers) {

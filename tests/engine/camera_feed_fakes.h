@@ -1,6 +1,8 @@
 #pragma once
 // A camera feed a test drives by hand: it starts or refuses as told, delivers frames and fails when the
-// test says so (through the feed's MainQueue hand-over, as a capture thread would).
+// test says so (through the feed's MainQueue hand-over, as a capture thread would). With `opens_later` it
+// behaves like a device opened on a capture thread: set_active(true) accepts, the feed is open only from
+// its first frame, and `open_error` (when set) arrives as feed_failed instead of any frame.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +29,11 @@ public:
             return false;
         }
         _active = on;
+        if (on && opens_later && !open_error.empty()) _post_failure(open_error);
         return true;
     }
     bool is_active() const override { return _active; }
+    bool is_open() const override { return _active && (!opens_later || frames_delivered() > 0); }
 
     // A solid RGBA frame of w x h.
     void deliver(int w, int h, std::int64_t seq) {
@@ -44,6 +48,8 @@ public:
     void fail(const std::string& reason) { _post_failure(reason); }
 
     bool start_ok = true;
+    bool opens_later = false;
+    std::string open_error;
     int selected = -1;
     CameraPixels pixels;
 

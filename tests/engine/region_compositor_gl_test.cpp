@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <variant>
 
@@ -199,6 +200,74 @@ TEST_F(RegionGl, OutlineOperationsCarryTheWarpAndKeepTheirTotals) {
     EXPECT_EQ(regions->region_at({25, 25}), c);
     EXPECT_EQ(regions->region_at({5, 5}), a);
     EXPECT_EQ(regions->region_at({63, 2}), -1);
+}
+
+// Numbers that are not finite (a NaN from a degenerate gesture, an infinity from a division) are turned
+// away by every outline and content operation: the region stays as it was.
+TEST_F(RegionGl, NonFiniteNumbersAreIgnoredByOutlineAndContentOperations) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const int i = square(10, 10, 20);
+    regions->set_content_offset(i, {0.1f, 0.2f});
+    struct State {
+        Pts points;
+        Rect2 domain;
+        float geo_scale, geo_rot;
+        Vec2 scale, offset, pivot;
+        float rotation;
+        Vec2 output;
+    };
+    auto state = [&] {
+        return State{regions->get_points(i), regions->warp_domain(i), regions->get_geo_scale(i),
+                     regions->get_geo_rot(i), regions->get_content_scale(i), regions->get_content_offset(i),
+                     regions->get_content_pivot(i), regions->get_content_rotation(i), regions->output_size()};
+    };
+    const State before = state();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"set_points with a NaN", [&] { regions->set_points(i, {{0, 0}, {nan, 5}, {9, 9}}); }},
+        {"set_points with an infinity", [&] { regions->set_points(i, {{0, 0}, {5, inf}, {9, 9}}); }},
+        {"translate by NaN", [&] { regions->translate_region(i, {nan, 0}); }},
+        {"translate by infinity", [&] { regions->translate_region(i, {0, -inf}); }},
+        {"scale by NaN", [&] { regions->scale_region(i, nan, {0, 0}); }},
+        {"scale by infinity", [&] { regions->scale_region(i, inf, {0, 0}); }},
+        {"scale about a NaN pivot", [&] { regions->scale_region(i, 2, {nan, 0}); }},
+        {"rotate by NaN", [&] { regions->rotate_region(i, nan, {0, 0}); }},
+        {"rotate by infinity", [&] { regions->rotate_region(i, inf, {0, 0}); }},
+        {"rotate about an infinite pivot", [&] { regions->rotate_region(i, 1, {inf, 0}); }},
+        {"content scale NaN", [&] { regions->set_content_scale(i, {nan, 1}); }},
+        {"content scale infinity", [&] { regions->set_content_scale(i, {1, inf}); }},
+        {"content offset NaN", [&] { regions->set_content_offset(i, {0, nan}); }},
+        {"content rotation NaN", [&] { regions->set_content_rotation(i, nan); }},
+        {"content rotation infinity", [&] { regions->set_content_rotation(i, -inf); }},
+        {"content pivot infinity", [&] { regions->set_content_pivot(i, {inf, 0.5f}); }},
+        {"output size NaN", [&] { regions->set_output_size({nan, 64}); }},
+        {"output size infinity", [&] { regions->set_output_size({64, inf}); }},
+    };
+    for (const auto& [name, op] : cases) {
+        SCOPED_TRACE(name);
+        op();
+        const State now = state();
+        EXPECT_EQ(now.points, before.points);
+        EXPECT_EQ(now.domain, before.domain);
+        EXPECT_EQ(now.geo_scale, before.geo_scale);
+        EXPECT_EQ(now.geo_rot, before.geo_rot);
+        EXPECT_EQ(now.scale, before.scale);
+        EXPECT_EQ(now.offset, before.offset);
+        EXPECT_EQ(now.pivot, before.pivot);
+        EXPECT_EQ(now.rotation, before.rotation);
+        EXPECT_EQ(now.output, before.output);
+    }
+    for (const MeshVertex& v : regions->region(i)->mesh.vertices())
+        ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.uv.x) && std::isfinite(v.uv.y));
+
+    // Taken in, but made safe: an outline with a NaN point is empty, a stored scale or turn that is not
+    // finite falls back to 1 and 0.
+    const int bad = regions->add_region({{0, 0}, {nan, 4}, {4, 4}});
+    EXPECT_TRUE(regions->get_points(bad).empty());
+    EXPECT_EQ(regions->warp_domain(bad), (Rect2{0, 0, 64, 64}));
+    regions->restore_geo(i, 2.0f, 0.5f);
+    regions->restore_geo(i, inf, nan);
+    EXPECT_EQ(regions->get_geo_scale(i), 1.0f);
+    EXPECT_EQ(regions->get_geo_rot(i), 0.0f);
 }
 
 TEST_F(RegionGl, AdoptWarpDomainCarriesASavedWarpOntoThePresentBounds) {

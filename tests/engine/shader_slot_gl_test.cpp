@@ -1,6 +1,7 @@
 // The effect stage: the effect material, the previous-frame buffer and the slit-scan atlas, on llvmpipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <variant>
 
 #include "engine/shader_slot.h"
@@ -149,7 +150,7 @@ TEST_F(ShaderSlotGl, SliceBandsIndexAndPrimeFollowTheirRules) {
     EXPECT_EQ(s.slice_target(1)->update_mode(), UpdateMode::DISABLED);
 }
 
-TEST_F(ShaderSlotGl, SlitScanStripsShowSuccessiveFramesAndTheEffectSeesTheAtlasWrittenThisFrame) {
+TEST_F(ShaderSlotGl, SlitScanStripsGrowOlderFromTheTopOrLeftWithThisFrameFirstInAFixedOrder) {
     struct Case {
         int axis;
         int w, h;
@@ -158,24 +159,23 @@ TEST_F(ShaderSlotGl, SlitScanStripsShowSuccessiveFramesAndTheEffectSeesTheAtlasW
         SCOPED_TRACE(c.axis);
         ShaderSlot s(*gfx, c.w, c.h);
         s.set_input(input);
-        s.set_shader(gfx->shaders().build(
-            "test_slit", "uniform sampler2D slices;\nuniform bool slices_bound = false;\n"
-                         "void main() { COLOR = slices_bound ? texture(slices, UV) : vec4(1.0, 0.0, 1.0, 1.0); }\n"));
+        s.set_shader(gfx->shaders().load("slit_scan"));
+        s.get_shader_material()->set_uniform("direction", c.axis);
         s.set_slice_bands(4);
         s.set_slice_axis(c.axis);
         s.set_slice_history_enabled(true);
-        for (int k = 1; k <= 4; ++k) {
+        // Frame 1 primes the atlas with its picture; from then on strip d shows frame k - d (frame 1 where
+        // that is earlier), the same order at every frame: no seam wanders through the picture.
+        for (int k = 1; k <= 9; ++k) {
             set_colour(k);
             frame(s);
-        }
-        // Frame 1 primed the whole atlas; frames 2, 3, 4 wrote bands 2, 3, 0 at strips 1, 0, 3: the fresh
-        // strip moves up a place a frame, and each strip after it is a frame older.
-        Image im = read_back(*s.texture());
-        const int expect_frame[4] = {3, 2, 1, 4};
-        for (int strip = 0; strip < 4; ++strip) {
-            int along = strip * 4 + 2;
-            int x = c.axis == 0 ? 3 : along, y = c.axis == 0 ? along : 3;
-            EXPECT_EQ(px(im, x, y), colour_of(expect_frame[strip])) << "strip " << strip;
+            if (k < 3) continue;
+            Image im = read_back(*s.texture());
+            for (int strip = 0; strip < 4; ++strip) {
+                const int along = strip * 4 + 2;
+                const int x = c.axis == 0 ? 3 : along, y = c.axis == 0 ? along : 3;
+                EXPECT_EQ(px(im, x, y), colour_of(std::max(1, k - strip))) << "frame " << k << ", strip " << strip;
+            }
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "core/config_file.h"
 #include "engine/quad_warp.h"
@@ -263,6 +266,70 @@ TEST(WarpSurface, LoadFromIncompleteOrDamagedSections) {
     expect_near(s.corners()[2], {100, 100}, 0);
     EXPECT_TRUE(loaded("[w]\ncorners = vec2s[(nan, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]\n", s));
     for (Vec2 c : s.corners()) EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
+}
+
+TEST(WarpSurface, SaveAndLoadRefuseAnOutputSizeThatIsNotPositiveAndFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const WarpSurface a = surface_on(EXAMPLE);
+    SectionedConfigFile saved;
+    a.save_to(saved, "w", {1920, 1080});
+    const Quad other = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
+    for (Vec2 size : {Vec2{0, 1080}, Vec2{1920, 0}, Vec2{-1920, 1080}, Vec2{1920, -1}, Vec2{nan, 1080},
+                      Vec2{1920, nan}, Vec2{inf, 1080}, Vec2{1920, -inf}}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        SectionedConfigFile cfg;
+        cfg.set("w", "effect", 3);
+        a.save_to(cfg, "w", size);
+        EXPECT_EQ(cfg.keys("w"), std::vector<std::string>{"effect"});  // nothing written, the rest kept
+        WarpSurface b = surface_on(other);
+        EXPECT_FALSE(b.load_from(saved, "w", size));
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(b.corners()[static_cast<size_t>(k)], other[static_cast<size_t>(k)]);
+    }
+}
+
+// A hand-edited file: a number that is not finite, or one so large that it is not finite once scaled to
+// the output size, never reaches the mesh. Corners stay as they were; offsets become a zero field.
+TEST(WarpSurface, NumbersFromAFileThatAreNotFiniteLeaveCornersAndZeroTheOffsets) {
+    const std::string plain = "(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)";
+    // A 3 x 3 field: the centre point moved by (0.1, 0.1), `edge` at the top edge's middle point.
+    auto field = [](const std::string& edge) {
+        return "(0.0, 0.0), " + edge + ", (0.0, 0.0), (0.0, 0.0), (0.1, 0.1), (0.0, 0.0), (0.0, 0.0), (0.0, 0.0), (0.0, 0.0)";
+    };
+    struct Case {
+        const char* name;
+        std::string corners, offsets;
+    };
+    const Case cases[] = {
+        {"offset nan", plain, field("(nan, 0.0)")},
+        {"offset inf", plain, field("(0.0, inf)")},
+        {"offset -inf", plain, field("(-inf, 0.0)")},
+        {"offset beyond a float at the output size", plain, field("(1e38, 0.0)")},
+        {"corner inf", "(0.0, 0.0), (inf, 0.0), (1.0, 1.0), (0.0, 1.0)", field("(0.0, 0.0)")},
+        {"corner beyond a float at the output size", "(0.0, 0.0), (1e38, 0.0), (1.0, 1.0), (0.0, 1.0)",
+         field("(0.0, 0.0)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionedConfigFile cfg;
+        ASSERT_TRUE(cfg.parse("[w]\ncorners = vec2s[" + c.corners + "]\nmesh = true\ngrid = ivec2(3, 3)\n"
+                              "offsets = vec2s[" + c.offsets + "]\n").ok());
+        WarpSurface s;
+        s.fill_rect({50, 50});
+        const std::vector<Vec2> corners_before = s.corners();
+        ASSERT_TRUE(s.load_from(cfg, "w", {100, 100}));
+        const bool bad_corner = c.corners != plain;
+        if (bad_corner) {
+            EXPECT_EQ(s.corners(), corners_before);
+            expect_near(s.offsets()[4], {10, 10}, 1e-4f);  // the good offsets still load
+        } else {
+            expect_near(s.corners()[2], {100, 100}, 0);
+            for (Vec2 o : s.offsets()) EXPECT_EQ(o, Vec2{});
+        }
+        for (float u : {0.0f, 0.5f, 1.0f}) {
+            Vec2 p = s.surface_point(u, u);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << u;
+        }
+    }
 }
 
 TEST(WarpSurface, RefitFillRectAndResetAll) {
