@@ -7,6 +7,10 @@
 #include "controller/show_controller.h"
 #include "core/storage.h"
 #include "engine/clip_library.h"
+#include "engine/device_probe.h"
+#include "engine/mask_overlay.h"
+#include "engine/region_clip_player.h"
+#include "engine/region_compositor.h"
 #include "engine/thumbnail_service.h"
 #include "native/presentation.h"
 #include "native/tracking_desktop.h"
@@ -32,10 +36,14 @@ struct ShowApp::Parts {
     std::unique_ptr<GlobalBus> bus;
     std::unique_ptr<BeatClock> beat;
     std::unique_ptr<TempoDetect> tempo;
+    std::unique_ptr<AndroidProbe> probe;
+    std::unique_ptr<MaskOverlay> mask;  // drawn by the output world, so it outlives it
     std::unique_ptr<RenderTarget> output_world;
     std::unique_ptr<CameraEngine> camera;
     std::unique_ptr<ShaderSlot> stage;
     std::unique_ptr<QuadWarp> warp;
+    std::unique_ptr<RenderTarget> mask_world;     // the drawn regions, while they own the output
+    std::unique_ptr<RegionCompositor> regions;  // its decoders nest in the mask world: goes first
     std::unique_ptr<ClipEngineLane> lane_port;
     std::unique_ptr<CameraEngineCamera> camera_port;
     std::unique_ptr<ShaderSlotStage> stage_port;
@@ -132,6 +140,60 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     svc.make_splash_clip = [queue, clock, &gfx] {
         return std::unique_ptr<SplashClip>(std::make_unique<VideoSplashClip>(*queue, *clock, gfx.shaders()));
     };
+    p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>());
+    svc.probe = p.probe.get();
+    svc.max_fps = [&loop] { return loop.max_fps(); };
+    svc.set_max_fps = [&loop](int fps) { loop.set_max_fps(fps); };
+
+    // The builders of the output world's later children: the mask world with the region compositor, then
+    // the image mask, drawn over the warped picture.
+    ShowHooks hooks;
+    Parts* parts = &p;
+    hooks.build_region_compositor = [parts, &gfx, queue, clock] {
+        Parts& q = *parts;
+        ShowController& show = *q.controller;
+        Vec2 size = show.output_size();
+        q.mask_world = std::make_unique<RenderTarget>(gfx.graph(), "MaskWorld", static_cast<int>(size.x),
+                                                      static_cast<int>(size.y));
+        q.mask_world->set_parent(q.output_world.get());
+        q.mask_world->set_update_mode(UpdateMode::DISABLED);
+        q.mask_world->set_clip_enabled(true);
+        Storage* storage = q.storage.get();
+        q.regions = std::make_unique<RegionCompositor>(
+            gfx, make_region_clip_factory(*queue, *clock, gfx.shaders()),
+            [storage](const std::string& path) { return storage->playable(path); }, q.mask_world.get());
+        q.regions->set_output_size(size);
+        q.regions->setup(show.effects().table());
+        q.regions->set_source(q.stage->input());
+        RegionCompositor* regions = q.regions.get();
+        q.mask_world->set_draw([regions, &gfx] { regions->draw(gfx.canvas()); });
+        show.route().set_mask_world(MaskWorldParts{
+            q.mask_world.get(), [regions] { return regions->has_regions(); },
+            [regions](std::shared_ptr<Texture> t) { regions->set_source(std::move(t)); }});
+    };
+    hooks.build_mask_overlay = [parts, &gfx, &tree, data] {
+        Parts& q = *parts;
+        q.mask = std::make_unique<MaskOverlay>(gfx.shaders(), tree.timers(), data + "/regions.cfg");
+        q.mask->set_size(q.controller->output_size());
+        q.mask->load_saved();
+        QuadWarp* w = q.warp.get();
+        MaskOverlay* mask = q.mask.get();
+        q.output_world->set_draw([w, mask, &gfx] {
+            w->draw(gfx.canvas());
+            mask->draw(gfx.canvas());
+        });
+    };
+    hooks.regions_present = [parts] { return parts->regions && parts->regions->has_regions(); };
+    hooks.set_region_intensity = [parts] (float v) {
+        if (parts->regions) parts->regions->set_intensity(v);
+    };
+    hooks.region_count = [parts] { return parts->regions ? parts->regions->region_count() : 0; };
+    hooks.on_pause = [parts] {
+        if (parts->mask) parts->mask->flush_pending_save();
+    };
+    loop.add_service([parts](double dt) {
+        if (parts->regions) parts->regions->process(dt);
+    });
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
     // takes the tree's input, so controls see touches after the nodes' own look and before the keys.
@@ -144,8 +206,11 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         p.ui_layer->set_window_size(s.x, s.y);
     }
     scene.ui_layer = p.ui_layer;
-    auto* controller = tree.root().make_child<ShowController>(scene, svc, ShowHooks{});
+    // Known to the builders before the tree starts it as it joins.
+    auto owned = std::make_unique<ShowController>(scene, svc, std::move(hooks));
+    ShowController* controller = owned.get();
     p.controller = controller;
+    tree.root().add_child(std::move(owned));
     controller->start();
 
     // The tracking stand-in, as the settings read at start-up name it.
@@ -157,7 +222,11 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
 
 ShowApp::~ShowApp() {
     if (!_p) return;
-    if (_p->controller) _p->controller->on_close();
+    if (_p->controller) {
+        _p->controller->on_close();
+        // The controller (the tree's) outlives these parts: it must not route into them after.
+        _p->controller->route().set_mask_world({});
+    }
     // The interface layer goes with the tree's nodes; the tree must not hand it input meanwhile.
     if (_p->tree) _p->tree->set_input_handler(nullptr);
 }
@@ -168,6 +237,7 @@ ClipEngine& ShowApp::lane_a() { return *_p->lane_a; }
 CameraEngine& ShowApp::camera() { return *_p->camera; }
 ShaderSlot& ShowApp::effect_stage() { return *_p->stage; }
 UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }
+MaskOverlay* ShowApp::mask_overlay() { return _p->mask.get(); }
 
 
 }  // namespace vxr

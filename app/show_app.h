@@ -20,6 +20,7 @@ class CameraEngine;
 class ClipEngine;
 class Clock;
 class FrameLoop;
+class MaskOverlay;
 class GfxDevice;
 class MainQueue;
 class SceneTree;
@@ -56,6 +57,7 @@ public:
     CameraEngine& camera();
     ShaderSlot& effect_stage();
     UiRoot* ui_layer();
+    MaskOverlay* mask_overlay();  // the image mask over the warped picture
 
     struct Parts;
 

@@ -1,6 +1,7 @@
 #include "controller/nav_text.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "controller/text_case.h"
@@ -24,6 +25,24 @@ std::string nav_value(std::string_view text) {
     for (const auto& [word, abbrev] : NAV_ABBREV)
         if (up == word) return std::string(abbrev);
     return first_code_points(up, NAV_MAX_CHARS);
+}
+
+std::string warp_nav_text(const WarpNavState& w) {
+    char buf[48];
+    if (w.mesh) {
+        std::snprintf(buf, sizeof buf, "S%d %dx%d", w.slot, w.cols, w.rows);
+    } else {
+        std::snprintf(buf, sizeof buf, "SLOT %d", w.slot);
+    }
+    return buf;
+}
+
+std::string mask_nav_text(int region_count, std::string_view editor_state) {
+    if (!editor_state.empty()) return std::string(editor_state);
+    if (region_count <= 0) return "POLYGON";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d MASK%s", region_count, region_count == 1 ? "" : "S");
+    return buf;
 }
 
 }  // namespace vxr

@@ -112,6 +112,7 @@ void RenderRoute::refresh_region_routing() {
     if (!_mask.world) return;
     refresh_output_source();
     last_region_intensity = -1.0f;
+    if (on_region_routing) on_region_routing();
 }
 
 }  // namespace vxr

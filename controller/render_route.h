@@ -56,6 +56,8 @@ public:
     // After a change of the regions: the route again, and the next frame pushes the region intensity.
     void refresh_region_routing();
 
+    // Called at the end of refresh_region_routing (the MSK cell shows the region count).
+    std::function<void()> on_region_routing;
     // The region intensity last pushed (-1: push at the next frame); the frame loop reads and writes it.
     float last_region_intensity = -1.0f;
     bool has_compositor() const { return _mask.world != nullptr; }

@@ -53,6 +53,8 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
       _shell(ShellParts{}),
       _tour(nullptr, [this] { _settings.mark_dirty(); }),
       _soak(*_svc.timers, _svc.make_sampler),
+      _heat(HeatWatchParts{_svc.probe, _svc.timers, &_status, [this]() -> DialogPort* { return _chrome.get(); },
+                           _svc.max_fps, _svc.set_max_fps, _svc.defer}),
       _input(_flags) {
     DeckSourceParts dp;
     dp.lane_a = _scene.clip_engine;
@@ -98,6 +100,7 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
     _effects.effect_applied.connect([this](int) { _panels.update_fx_buttons(); });
     _effects.quality_changed.connect([this](Quality) { _panels.update_quality_buttons(); });
     _settings.collect.connect([this](SettingsRecord& r) { _collect_settings(r); });
+    _route.on_region_routing = [this] { _refresh_nav_values(); };
     _status.changed.connect([this] {
         if (ChromeLayer* c = _chrome.get()) c->show_status(_status.text(), _status.visible());
     });
@@ -177,6 +180,7 @@ void ShowController::start() {
     if (_hooks.build_mask_overlay) _hooks.build_mask_overlay();
     if (_hooks.build_calibration) _hooks.build_calibration();
     if (_hooks.build_heat_watch) _hooks.build_heat_watch();
+    _heat.build();
     _build_controls();
     SidePanelActions pa;
     pa.rescan = [this] { _clips.rescan(); };
@@ -369,7 +373,15 @@ ScreenTransform ShowController::output_to_screen() const {
 }
 
 void ShowController::_refresh_nav_values() {
-    // WRP and MSK follow the warp and region editors once they exist; until then the first values stand.
+    // Each cell keeps its first value until its editor (WRP) or the region compositor (MSK) exists.
+    if (_hooks.warp_nav) {
+        if (std::optional<WarpNavState> w = _hooks.warp_nav()) _nav.set_value(NavCellId::WRP, warp_nav_text(*w));
+    }
+    if (_route.has_compositor()) {
+        int n = _hooks.region_count ? _hooks.region_count() : 0;
+        std::string state = _hooks.region_nav_state ? _hooks.region_nav_state() : std::string();
+        _nav.set_value(NavCellId::MSK, mask_nav_text(n, state));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -428,7 +440,7 @@ void ShowController::_frame_step(double delta_sec) {
     // 9. The soak run's sampler.
     _soak.frame();
     // 10. The frame-rate label.
-    _readouts.update_fps(delta_sec, _svc.fps ? _svc.fps() : 0.0);
+    _readouts.update_fps(delta_sec, _svc.fps ? _svc.fps() : 0.0, _heat.capped());
     // 11. The video link's latency stamp comes with the link.
     // 12-17. Clip switching clock, learn floor, beat flip, crossfader, playback speed, sequencer playheads.
     if (_hooks.advance_clock) _hooks.advance_clock(delta_sec);

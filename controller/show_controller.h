@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
 #include "controller/effect_chain.h"
+#include "controller/heat_watch.h"
 #include "controller/input_router.h"
 #include "controller/nav_bar.h"
+#include "controller/nav_text.h"
 #include "controller/panel_kit.h"
 #include "controller/render_route.h"
 #include "controller/shell.h"
@@ -44,6 +47,7 @@
 
 namespace vxr {
 
+class AndroidProbe;
 class BeatClock;
 class GlobalBus;
 class RenderGraph;
@@ -83,6 +87,10 @@ struct ShowServices {
     // The splash's still picture and a player for its clip; either may be missing (black, no clip).
     std::function<std::shared_ptr<Texture>()> splash_still;
     std::function<std::unique_ptr<SplashClip>()> make_splash_clip;
+    // The device probe (thermal status) and the frame loop's rate limit (0 = unlimited), for the heat watch.
+    AndroidProbe* probe = nullptr;
+    std::function<int()> max_fps;
+    std::function<void(int)> set_max_fps;
 };
 
 // Neighbouring concerns, each called at its place in the start-up or the frame; all optional.
@@ -101,6 +109,13 @@ struct ShowHooks {
     // The regions: present, and their intensity.
     std::function<bool()> regions_present;
     std::function<void(float)> set_region_intensity;
+    // The nav values: the region count, the region editor's state text and the warp editor's slot and
+    // grid (none until the editor exists).
+    std::function<int()> region_count;
+    std::function<std::string()> region_nav_state;
+    std::function<std::optional<WarpNavState>()> warp_nav;
+    // Pause: what must reach the disk now besides the settings (the image mask's pending save).
+    std::function<void()> on_pause;
 };
 
 class ShowController : public Node {
@@ -126,7 +141,10 @@ public:
     bool unhandled_input(const InputEvent& event) override;
 
     // The application's notifications.
-    void on_pause() { _shell.on_pause(); }
+    void on_pause() {
+        _shell.on_pause();
+        if (_hooks.on_pause) _hooks.on_pause();
+    }
     void on_close() { _shell.on_close(); }
     void on_resume() { _shell.on_resume(); }
     void on_back_requested() { _shell.on_back_requested(); }
@@ -148,6 +166,7 @@ public:
     Shell& shell() { return _shell; }
     Tour& tour() { return _tour; }
     SoakRun& soak() { return _soak; }
+    HeatWatch& heat() { return _heat; }
     TouchFlags& touch_flags() { return _flags; }
     ChromeLayer* chrome() const { return _chrome.get(); }
     PreviewRect* preview() const { return _preview.get(); }
@@ -182,6 +201,7 @@ private:
     void _build_controls();
     void _probe_presentation();
     void _on_resize();
+    // `_refresh_nav_values`: WRP and MSK from the warp editor and the regions.
     void _refresh_nav_values();
     SoakContext _soak_context() const;
 
@@ -206,6 +226,7 @@ private:
     Shell _shell;
     Tour _tour;
     SoakRun _soak;
+    HeatWatch _heat;
     InputRouter _input;
 
     std::shared_ptr<Theme> _theme;

@@ -14,6 +14,8 @@
 #include "core/config_file.h"
 #include "engine/camera_engine.h"
 #include "engine/clip_engine.h"
+#include "engine/mask_overlay.h"
+#include "platform/gfx/image_codec.h"
 #include "engine/shader_slot.h"
 #include "platform/gfx/render_graph.h"
 #include "platform/gfx/render_target.h"
@@ -77,6 +79,17 @@ double mean_level(const Image& img) {
     double sum = 0;
     for (std::size_t i = 0; i < img.rgba.size(); i += 4) sum += img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2];
     return img.rgba.empty() ? 0.0 : sum / (img.rgba.size() / 4 * 3);
+}
+
+// The mean level of rows [y0, y1) of an image.
+double band_level(const Image& img, int y0, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const auto* px = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+            sum += px[0] + px[1] + px[2];
+        }
+    return sum / (static_cast<double>(y1 - y0) * img.width * 3);
 }
 
 double mean_diff(const Image& a, const Image& b) {
@@ -208,6 +221,37 @@ TEST_F(ShowGl, RenderTargetsDrawOnlyWhileOnAir) {
     ASSERT_TRUE(f.load((data.path() / "settings.cfg").string()).ok());
     EXPECT_EQ(f.get_int("deck", "source", -1), 0);
     EXPECT_TRUE(f.get_bool("help", "tour_seen", false));  // what was there stays
+}
+
+// regions.cfg's image mask shows over the output from the start; pause writes its pending change.
+TEST_F(ShowGl, TheSavedImageMaskCoversTheOutputAndPauseWritesItsPendingChange) {
+    if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
+    test::TempDir data;
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    // Black (hide) over the top half, white (show) below.
+    Image im = Image::blank(8, 8, 255, 255, 255, 255);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) im.pixel(x, y)[0] = im.pixel(x, y)[1] = im.pixel(x, y)[2] = 0;
+    auto png = encode_png(im);
+    std::filesystem::path mask_png = data.path() / "wall.png";
+    std::ofstream(mask_png, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::ofstream(data.path() / "regions.cfg") << "[raster_mask]\npath = \"" << mask_png.string() << "\"\n";
+
+    ShowRun run(*gfx, data.path());
+    ASSERT_NE(run.app->mask_overlay(), nullptr);
+    EXPECT_TRUE(run.app->mask_overlay()->visible());
+    ASSERT_TRUE(run.until([&] { return band_level(read_back(run.app->output_world()), 600, 1080) > 8.0; }));
+    Image out = read_back(run.app->output_world());
+    EXPECT_LT(band_level(out, 0, 480), 1.0);  // hidden by the mask
+    EXPECT_GT(band_level(out, 600, 1080), 8.0);
+
+    run.app->mask_overlay()->set_opacity(0.25f);
+    run.app->mask_overlay()->save_debounced();
+    run.show().on_pause();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load((data.path() / "regions.cfg").string()).ok());
+    EXPECT_DOUBLE_EQ(f.get_real("raster_mask", "opacity", 1.0), 0.25);
+    EXPECT_EQ(f.get_text("raster_mask", "path", ""), mask_png.string());
 }
 
 }  // namespace vxr

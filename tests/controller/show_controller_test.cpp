@@ -16,6 +16,7 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/fake_probe.h"
 #include "tests/native/presentation_fake.h"
 #include "tests/support/temp_dir.h"
 #include "ui/help_text.h"
@@ -45,6 +46,9 @@ struct Show : ::testing::Test {
     test::FakeSampler* sampler = nullptr;
     bool real_sampler = false;  // the frame sampler that writes the log
     ShowController* show = nullptr;
+    std::unique_ptr<AndroidProbe> probe;  // none: no heat watch
+    int max_fps = 0;                      // the frame loop's limit the heat watch sets
+    std::function<void(ShowHooks&)> more_hooks;
 
     Show() { tree.set_input_handler(ui); }
     ~Show() override {
@@ -66,6 +70,9 @@ struct Show : ::testing::Test {
         svc.fps = [this] { return fps; };
         svc.screen_size = [this] { return screen; };
         svc.bind_library = [this](DeckEngine&) { order.push_back("bind_library"); };
+        svc.probe = probe.get();
+        svc.max_fps = [this] { return max_fps; };
+        svc.set_max_fps = [this](int f) { max_fps = f; };
         svc.make_sampler = [this] {
             if (real_sampler) {
                 return std::unique_ptr<SoakSampler>(
@@ -88,6 +95,7 @@ struct Show : ::testing::Test {
         hooks.build_outputs = note("build_outputs");
         hooks.build_perf_strip = note("build_perf_strip");
         hooks.rearm_lane_b = note("rearm_lane_b");
+        if (more_hooks) more_hooks(hooks);
         show = tree.root().make_child<ShowController>(scene, svc, hooks);
         return show;
     }
@@ -528,6 +536,84 @@ TEST_F(Show, ASoakRunWritesItsFrameTimeLog) {
                              "# ctx perf_mode=false", "# p50.0_ms=16.", "# done"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
+}
+
+}  // namespace vxr
+
+namespace vxr {
+
+TEST_F(Show, AHotPhoneHoldsThirtyFpsAndTheRateLabelSaysSoUntilItCools) {
+    int thermal = 3;
+    probe = std::make_unique<AndroidProbe>(std::make_unique<test::FakeProbeBridge>(&thermal));
+    make();
+    show->start();
+    frame();  // the first poll, at the end of the start-up frame
+    EXPECT_TRUE(show->heat().capped());
+    EXPECT_EQ(max_fps, 30);
+    EXPECT_EQ(show->status().text(), "PHONE HOT \u2014 HOLDING 30 FPS. ONE STEP MORE AND ANDROID CUTS THE PROJECTOR");
+    for (int i = 0; i < 31; ++i) frame();
+    EXPECT_EQ(show->status_bar().fps(), "HOT \u00B7 FPS 42");
+
+    thermal = 1;
+    for (int i = 0; i < 6; ++i) frame(1.0);
+    EXPECT_FALSE(show->heat().capped());
+    EXPECT_EQ(max_fps, 0);
+    EXPECT_EQ(show->status().text(), "PHONE COOLER \u2014 FULL FRAME RATE AGAIN");
+    fps = 60.0;
+    for (int i = 0; i < 31; ++i) frame();
+    EXPECT_EQ(show->status_bar().fps(), "FPS 60");
+}
+
+TEST_F(Show, NavValuesFollowTheWarpEditorAndTheRegionsOnEveryRegionRouting) {
+    // Before the editor and the compositor exist the first values stand.
+    make();
+    show->start();
+    frame();
+    EXPECT_EQ(show->nav().value(NavCellId::WRP), "CORNERS");
+    EXPECT_EQ(show->nav().value(NavCellId::MSK), "POLYGON");
+
+    std::optional<WarpNavState> warp_state;
+    int regions = 0;
+    std::string editing;
+    more_hooks = [&](ShowHooks& h) {
+        h.warp_nav = [&] { return warp_state; };
+        h.region_count = [&] { return regions; };
+        h.region_nav_state = [&] { return editing; };
+    };
+    make();
+    show->start();
+    RenderTarget mask_world(graph, "MaskWorld", 1920, 1080);
+    mask_world.set_parent(&output);
+    show->route().set_mask_world(MaskWorldParts{&mask_world, [&] { return regions > 0; }, {}});
+    struct Case {
+        std::optional<WarpNavState> warp;
+        int regions;
+        std::string editing;
+        std::string wrp, msk;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 0, "", "CORNERS", "POLYGON"},
+        {WarpNavState{1, false, 0, 0}, 1, "", "SLOT 1", "1 MASK"},
+        {WarpNavState{2, true, 4, 3}, 12, "", "S2 4X3", "12 MASKS"},
+        {WarpNavState{1, true, 3, 3}, 2, "DRAWING", "S1 3X3", "DRAWING"},
+        {WarpNavState{6, false, 0, 0}, 0, "", "SLOT 6", "POLYGON"},
+    };
+    for (const Case& c : cases) {
+        warp_state = c.warp;
+        regions = c.regions;
+        editing = c.editing;
+        show->route().refresh_region_routing();
+        EXPECT_EQ(show->nav().value(NavCellId::WRP), c.wrp);
+        EXPECT_EQ(show->nav().value(NavCellId::MSK), c.msk);
+    }
+    // The route follows the regions: the effect stage reads the mask world while they own the output.
+    regions = 3;
+    show->route().refresh_region_routing();
+    EXPECT_EQ(stage.in, mask_world.texture());
+    regions = 0;
+    show->route().refresh_region_routing();
+    EXPECT_EQ(stage.in, lane.tex);
+    show->route().set_mask_world({});  // the world goes before the show
 }
 
 }  // namespace vxr
