@@ -31,6 +31,7 @@ public:
     void jump(int index) override { _e.jump(index); }
     void prev_clip() override { _e.prev_clip(); }
     void next_clip() override { _e.next_clip(); }
+    void swap() override { _e.swap(); }
     std::shared_ptr<Texture> active_texture() const override { return _e.active_texture(); }
     void set_rendering(bool live) override { _e.set_rendering(live); }
 

@@ -44,6 +44,8 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
       _deck(DeckSourceParts{}),
       _audio(AudioInputParts{_svc.bus, _svc.beat_clock, &_status, [this] { _settings.mark_dirty(); },
                              [this](double bpm) { _nav.set_bpm(bpm); }, {}}),
+      _switch(AudioSwitchParts{_scene.clip_engine, _svc.bus, [this] { return _mode; },
+                               [this] { return _deck.source() == ClipSource::CAMERA; }, _hooks.seq_drives, {}}),
       _kit(_flags, {}),
       _nav(*_svc.timers, _flags),
       _bar(*_svc.timers),
@@ -253,6 +255,7 @@ void ShowController::_prime_from_settings() {
     const SettingsRecord& r = _settings.record();
     _effects.read_settings(r);
     _audio.read_settings(r);
+    _switch.read_settings(r);
     _deck.restore(source_from_int(r.deck.source));
     _saved_clip_index = std::max(0, r.deck.clip);
     _mode = static_cast<SwitchMode>(std::clamp(r.deck.mode, 0, 3));
@@ -272,6 +275,13 @@ void ShowController::_collect_settings(SettingsRecord& r) const {
 
 void ShowController::_connect_clock_and_sound() {
     _audio.connect_clock();
+    // The bus may outlive this controller (or go first): its handlers check that the controller is alive.
+    std::weak_ptr<int> alive = _alive;
+    if (_svc.bus) {
+        _svc.bus->band_beat.connect([this, alive](int band) {
+            if (!alive.expired()) _switch.on_band_onset(band);
+        });
+    }
     // The beat-driven concerns (switching, sequencer, crossfader, flip, link) connect with their concerns.
 }
 
@@ -340,7 +350,22 @@ void ShowController::_build_controls() {
     if (_svc.beat_clock) _nav.set_bpm(_svc.beat_clock->bpm);
     _bar.build(chrome, _kit);
     _bar.set_out_present(_svc.presentation != nullptr);
-    if (_svc.bus) _svc.bus->beat.connect([this] { _nav.pulse_tap_dot(); });
+    if (_svc.bus) {
+        std::weak_ptr<int> alive = _alive;
+        _svc.bus->beat.connect([this, alive] {
+            if (alive.expired()) return;
+            _nav.pulse_tap_dot();
+            _switch.on_audio_onset();
+        });
+        _svc.bus->pcm_captured.connect([this, alive](const RecorderPcmBlock& b) {
+            if (!alive.expired()) _on_pcm_captured(b);
+        });
+    }
+}
+
+void ShowController::_on_pcm_captured(const RecorderPcmBlock& block) {
+    if (!_svc.presentation || !_hooks.rec_running || !_hooks.rec_running()) return;
+    _svc.presentation->pushRecorderAudio(PresentationPcm{block.pcm, block.frames, block.pad_frames});
 }
 
 void ShowController::_probe_presentation() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "controller/audio_input.h"
+#include "controller/audio_switch.h"
 #include "controller/chrome_layer.h"
 #include "controller/clips_folder.h"
 #include "controller/deck_readouts.h"
@@ -48,6 +49,7 @@
 namespace vxr {
 
 class AndroidProbe;
+struct RecorderPcmBlock;
 class BeatClock;
 class GlobalBus;
 class RenderGraph;
@@ -114,6 +116,9 @@ struct ShowHooks {
     std::function<int()> region_count;
     std::function<std::string()> region_nav_state;
     std::function<std::optional<WarpNavState>()> warp_nav;
+    // Whether lane A's sequence drives the cuts, and whether a recording take runs (both false until
+    // their concerns exist).
+    std::function<bool()> seq_drives, rec_running;
     // Pause: what must reach the disk now besides the settings (the image mask's pending save).
     std::function<void()> on_pause;
 };
@@ -156,6 +161,7 @@ public:
     DeckSource& deck_source() { return _deck; }
     RenderRoute& route() { return _route; }
     AudioInput& audio() { return _audio; }
+    AudioSwitch& audio_switch() { return _switch; }
     NavBar& nav() { return _nav; }
     StatusBar& status_bar() { return _bar; }
     PanelKit& panels() { return _kit; }
@@ -203,6 +209,8 @@ private:
     void _on_resize();
     // `_refresh_nav_values`: WRP and MSK from the warp editor and the regions.
     void _refresh_nav_values();
+    // `_on_pcm_captured`: a captured sound block to the recorder while a take runs.
+    void _on_pcm_captured(const RecorderPcmBlock& block);
     SoakContext _soak_context() const;
 
     ShowScene _scene;
@@ -215,6 +223,7 @@ private:
     RenderRoute _route;
     DeckSource _deck;
     AudioInput _audio;
+    AudioSwitch _switch;
     TouchFlags _flags;
     PanelKit _kit;
     NavBar _nav;

@@ -32,6 +32,7 @@ public:
     virtual void jump(int index) = 0;
     virtual void prev_clip() = 0;
     virtual void next_clip() = 0;
+    virtual void swap() = 0;  // cut to the cued clip (held by the engine until it is warm)
     virtual std::shared_ptr<Texture> active_texture() const = 0;
     virtual void set_rendering(bool live) = 0;
 

@@ -38,6 +38,7 @@ struct FakeDeck : DeckEngine {
     void jump(int i) override { play_index(i); }
     void prev_clip() override { calls.push_back("prev_clip"), play_index(current - 1); }
     void next_clip() override { calls.push_back("next_clip"), play_index(current + 1); }
+    void swap() override { calls.push_back("swap"); }
     std::shared_ptr<Texture> active_texture() const override { return tex; }
     void set_rendering(bool live) override { calls.push_back(live ? "rendering on" : "rendering off"); }
 };

@@ -11,7 +11,9 @@
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
+#include "platform/audio/capture_bus.h"
 #include "platform/os/log.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
@@ -49,6 +51,7 @@ struct Show : ::testing::Test {
     std::unique_ptr<AndroidProbe> probe;  // none: no heat watch
     int max_fps = 0;                      // the frame loop's limit the heat watch sets
     std::function<void(ShowHooks&)> more_hooks;
+    GlobalBus* use_bus = nullptr;  // a bus fed by a capture, instead of the silent one
 
     Show() { tree.set_input_handler(ui); }
     ~Show() override {
@@ -60,7 +63,7 @@ struct Show : ::testing::Test {
         if (show) tree.root().remove_child(show);
         ShowScene scene{&output, deck, &camera, &stage, &warp, ui};
         ShowServices svc;
-        svc.bus = &bus;
+        svc.bus = use_bus ? use_bus : &bus;
         svc.beat_clock = &beat;
         svc.timers = &tree.timers();
         svc.graph = &graph;
@@ -614,6 +617,73 @@ TEST_F(Show, NavValuesFollowTheWarpEditorAndTheRegionsOnEveryRegionRouting) {
     show->route().refresh_region_routing();
     EXPECT_EQ(stage.in, lane.tex);
     show->route().set_mask_world({});  // the world goes before the show
+}
+
+// The sound's onsets cut deck A and its captured blocks reach the recorder, fed by a capture as the
+// microphone would feed it.
+TEST_F(Show, OnsetsOfAFedCaptureCutDeckAAndItsBlocksReachTheRecorderWhileATakeRuns) {
+    MainQueue queue;
+    CaptureBus capture(queue, CaptureBusOptions{.feed = CaptureFeed::EXTERNAL});
+    GlobalBus fed(&capture);
+    ASSERT_TRUE(fed.request_mic());
+    use_bus = &fed;
+    test::FakePresentation fake;
+    presentation = &fake;
+    bool take = false;
+    more_hooks = [&](ShowHooks& h) { h.rec_running = [&] { return take; }; };
+    // One sound frame: quiet, then a burst (a level onset), then quiet.
+    auto sound = [&](float amp) {
+        std::vector<float> lr(800 * 2, 0.0f);
+        for (std::size_t i = 0; i < lr.size(); ++i) lr[i] = (i / 2 % 2 ? amp : -amp);
+        capture.feed(lr.data(), 800);
+        fed.process(1.0 / 60.0);
+        frame();
+    };
+    auto cuts = [&] { return std::count(lane.calls.begin(), lane.calls.end(), "swap"); };
+    auto onset = [&] {
+        for (int i = 0; i < 30; ++i) sound(0.001f);
+        sound(0.8f);
+        for (int i = 0; i < 3; ++i) sound(0.001f);
+    };
+
+    struct Case {
+        const char* settings;
+        bool camera;
+        long cuts;
+    };
+    const std::vector<Case> cases = {
+        {"[deck]\nmode = 1\naudio_switch = true\n", false, 1},
+        {"[deck]\nmode = 2\naudio_switch = true\naudio_band = 1\n", false, 0},  // KICK: a level onset does not cut
+        {"[deck]\nmode = 0\naudio_switch = true\n", false, 0},                  // MANUAL
+        {"[deck]\nmode = 1\naudio_switch = false\n", false, 0},
+        {"[deck]\nmode = 3\naudio_switch = true\n", true, 0},  // the camera on the deck
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        write_settings(c.settings);
+        make();
+        show->start();
+        if (c.camera) show->deck_source().set_source(ClipSource::CAMERA);
+        lane.calls.clear();
+        int beats = 0;
+        auto counting = fed.beat.connect([&] { ++beats; });
+        onset();
+        EXPECT_GE(beats, 1);
+        EXPECT_EQ(cuts(), c.cuts);
+        fed.beat.disconnect(counting);
+    }
+
+    // Captured blocks go to the recorder only while a take runs.
+    fed.begin_pcm_capture();
+    sound(0.1f);
+    EXPECT_EQ(std::count_if(fake.calls.begin(), fake.calls.end(),
+                            [](const std::string& c) { return c.rfind("pushRecorderAudio", 0) == 0; }),
+              0);
+    take = true;
+    sound(0.1f);
+    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "pushRecorderAudio 800"), fake.calls.end());
+    tree.root().remove_child(show);  // before the bus it listens to
+    show = nullptr;
 }
 
 }  // namespace vxr
