@@ -57,7 +57,9 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
       _soak(*_svc.timers, _svc.make_sampler),
       _heat(HeatWatchParts{_svc.probe, _svc.timers, &_status, [this]() -> DialogPort* { return _chrome.get(); },
                            _svc.max_fps, _svc.set_max_fps, _svc.defer}),
-      _input(_flags) {
+      _input(_flags),
+      _help(HelpHoldParts{_svc.timers, &_flags, _scene.ui_layer, [this]() -> DialogPort* { return _chrome.get(); }}) {
+    _kit.set_help([this](Control* c, const std::string& key, const std::string& kind) { _help.add(c, key, kind); });
     DeckSourceParts dp;
     dp.lane_a = _scene.clip_engine;
     dp.camera = _scene.camera_engine;
@@ -146,8 +148,9 @@ void ShowController::start() {
     _step("load_settings");
     _settings.load();
     _prime_from_settings();
-    // 7. The tour, until it has been finished once (the help-hold timer comes with the help system).
+    // 7. The help-hold timer, and the tour until it has been finished once.
     _step("help_timers");
+    _help.start();
     if (!_tour.seen()) _svc.timers->after(Tour::DELAY_SEC, [this] { _tour.show(0); }, _alive);
     // 8. Lane A's sequence.
     _step("load_sequence");
@@ -420,6 +423,7 @@ double ShowController::deck_intensity() const {
 
 bool ShowController::input(const InputEvent& event) {
     _input.on_input(event);
+    _help.on_input(event);
     return false;
 }
 

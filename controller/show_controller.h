@@ -29,6 +29,7 @@
 #include "controller/deck_source.h"
 #include "controller/effect_chain.h"
 #include "controller/heat_watch.h"
+#include "controller/help_hold.h"
 #include "controller/input_router.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
@@ -173,6 +174,7 @@ public:
     Tour& tour() { return _tour; }
     SoakRun& soak() { return _soak; }
     HeatWatch& heat() { return _heat; }
+    HelpHold& help() { return _help; }
     TouchFlags& touch_flags() { return _flags; }
     ChromeLayer* chrome() const { return _chrome.get(); }
     PreviewRect* preview() const { return _preview.get(); }
@@ -237,6 +239,7 @@ private:
     SoakRun _soak;
     HeatWatch _heat;
     InputRouter _input;
+    HelpHold _help;
 
     std::shared_ptr<Theme> _theme;
     Ref<ChromeLayer> _chrome;

@@ -686,4 +686,76 @@ TEST_F(Show, OnsetsOfAFedCaptureCutDeckAAndItsBlocksReachTheRecorderWhileATakeRu
     show = nullptr;
 }
 
+// Holding a registered control shows its card and swallows the touch; rows, headers and cells register.
+TEST_F(Show, HoldingARegisteredControlShowsItsCardAndItsLiftDoesNotWorkIt) {
+    write_settings("[help]\ntour_seen = true\n");
+    make();
+    show->start();
+    frame();
+    show->nav().press(NavCellId::FX);
+    ui->update_layout();
+    Button* row = nullptr;
+    for (Control* c : show->side_panels().fx_panel()->sections()[0].content->child_controls()) {
+        auto* b = dynamic_cast<Button*>(c);
+        if (b && b->text() == "FEEDBACK") row = b;
+    }
+    ASSERT_NE(row, nullptr);
+    Button* fx_cell = show->nav().cell(NavCellId::FX).button;
+    auto key_of = [&](Control* c) {
+        for (const HelpTarget& t : show->help().targets())
+            if (t.control.get() == c) return t.kind + " " + t.key;
+        return std::string("none");
+    };
+    EXPECT_EQ(key_of(fx_cell), "nav NAV/FX");
+    EXPECT_EQ(key_of(show->side_panels().fx_panel()->sections()[0].header).rfind("header ", 0), 0u);
+    std::string row_key = key_of(row);
+    ASSERT_EQ(row_key.rfind("row ", 0), 0u) << row_key;
+    row_key = row_key.substr(4);
+
+    auto centre = [&](Control* c) {
+        Rect2 r = c->global_rect();
+        return ui->to_window({r.x + r.w / 2, r.y + r.h / 2});
+    };
+    auto touch = [&](InputType t, Vec2 p, int finger = 0) {
+        InputEvent e;
+        e.type = t;
+        e.finger = finger;
+        e.position = {p.x, p.y};
+        tree.dispatch_input(e);
+    };
+    auto wait = [&] {
+        for (int i = 0; i < 40; ++i) frame();  // past the hold time
+    };
+    struct Case {
+        Control* control;
+        std::string key;
+    };
+    for (const Case& c : {Case{row, row_key}, Case{fx_cell, "NAV/FX"}}) {
+        SCOPED_TRACE(c.key);
+        HelpCard card = HelpText::find(c.key);
+        ASSERT_FALSE(card.empty());
+        touch(InputType::TOUCH_DOWN, centre(c.control));
+        wait();
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->title_label()->text(), card.title);
+        touch(InputType::TOUCH_UP, centre(c.control));
+        EXPECT_EQ(show->effects().index(), 0);       // the row did not work
+        EXPECT_TRUE(show->side_panels().fx_panel()->is_visible());  // nor the cell
+        show->chrome()->dismiss_topmost();
+        wait();
+        ASSERT_EQ(dialog(), nullptr);
+    }
+    // Two fingers before the hold time: no card. The next tap works the row.
+    touch(InputType::TOUCH_DOWN, centre(row), 0);
+    const Vec2 beside{1700, 540};  // over the picture, no control
+    touch(InputType::TOUCH_DOWN, beside, 1);
+    wait();
+    EXPECT_EQ(dialog(), nullptr);
+    touch(InputType::TOUCH_UP, beside, 1);
+    touch(InputType::TOUCH_UP, centre(row), 0);
+    touch(InputType::TOUCH_DOWN, centre(row));
+    touch(InputType::TOUCH_UP, centre(row));
+    EXPECT_EQ(show->effects().index(), 3);
+}
+
 }  // namespace vxr
