@@ -140,7 +140,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     svc.make_splash_clip = [queue, clock, &gfx] {
         return std::unique_ptr<SplashClip>(std::make_unique<VideoSplashClip>(*queue, *clock, gfx.shaders()));
     };
-    p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>());
+    p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>(env.thermal_root));
     svc.probe = p.probe.get();
     svc.max_fps = [&loop] { return loop.max_fps(); };
     svc.set_max_fps = [&loop](int fps) { loop.set_max_fps(fps); };

@@ -13,6 +13,7 @@
 
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
+#include "platform/os/thermal.h"
 
 namespace vxr {
 
@@ -41,6 +42,7 @@ struct ShowAppEnv {
     bool audio_input = true;  // false: no capture device (headless runs)
     std::function<Vec2()> screen_size;
     std::filesystem::path branding_dir = VXR_SOURCE_DIR "/branding";  // the splash's still picture
+    std::filesystem::path thermal_root = THERMAL_ROOT;  // the heat watch's sensors (tests point it elsewhere)
 };
 
 class ShowApp {

@@ -52,6 +52,7 @@ struct ShowRun {
         env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
         env.audio_input = false;
         env.screen_size = [] { return Vec2{1280, 720}; };
+        env.thermal_root = data / "no-thermal-zones";  // a hot test machine must not cap or warn
         app = ShowApp::build(env);
     }
     ~ShowRun() {

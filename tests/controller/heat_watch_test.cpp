@@ -59,7 +59,9 @@ TEST(HeatWatch, HoldsTheFrameRateWarnsOnUpwardCrossingsAndLiftsTheHoldWhenCool) 
             EXPECT_EQ(h.max_fps, s.fps);
             EXPECT_EQ(h.status.text() == before ? std::string() : h.status.text(), std::string(s.flash));
             EXPECT_EQ(static_cast<int>(h.dialogs.open.size()), s.dialogs);
-            if (s.dialogs > 0) EXPECT_EQ(h.dialogs.open.back().title, "PHONE TOO HOT");
+            if (s.dialogs > 0) {
+                EXPECT_EQ(h.dialogs.open.back().title, "PHONE TOO HOT");
+            }
             EXPECT_EQ(h.watch.heat(), s.heat);
         }
     }
