@@ -8,8 +8,10 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
+#include "controller/engine_adapters.h"
 #include "controller/nav_text.h"
 #include "core/storage.h"
+#include "engine/clip_library.h"
 #include "native/presentation.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/render_target.h"
@@ -58,7 +60,8 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
       _heat(HeatWatchParts{_svc.probe, _svc.timers, &_status, [this]() -> DialogPort* { return _chrome.get(); },
                            _svc.max_fps, _svc.set_max_fps, _svc.defer}),
       _input(_flags),
-      _help(HelpHoldParts{_svc.timers, &_flags, _scene.ui_layer, [this]() -> DialogPort* { return _chrome.get(); }}) {
+      _help(HelpHoldParts{_svc.timers, &_flags, _scene.ui_layer, [this]() -> DialogPort* { return _chrome.get(); }}),
+      _views(DeckViewsParts{}) {
     _kit.set_help([this](Control* c, const std::string& key, const std::string& kind) { _help.add(c, key, kind); });
     DeckSourceParts dp;
     dp.lane_a = _scene.clip_engine;
@@ -88,7 +91,32 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
     sp.mark_dirty = [this] { _settings.mark_dirty(); };
     sp.flush_settings_now = [this] { return _settings.flush_now(); };
     sp.rescan = [this] { _clips.rescan(); };
+    sp.overlay_back = [this] { return _views.handle_back(); };
     _shell = Shell(sp);
+
+    DeckViewsParts vp;
+    vp.timers = _svc.timers;
+    vp.source = _svc.deck_view_source;
+    vp.folders = _svc.folder_source;
+    auto* lane_port = dynamic_cast<ClipEngineLane*>(_scene.clip_engine);
+    if (!vp.source && _svc.library && _svc.thumbs && _svc.storage && lane_port) {
+        _own_view_source = std::make_unique<LibraryViewSource>(*_svc.library, *_svc.thumbs, lane_port->engine(),
+                                                               *_svc.storage);
+        vp.source = _own_view_source.get();
+    }
+    if (!vp.folders && _svc.library) {
+        _own_folders = std::make_unique<LibraryFolders>(*_svc.library);
+        vp.folders = _own_folders.get();
+    }
+    vp.lane_a = _scene.clip_engine;
+    vp.status = &_status;
+    vp.data_dir = _svc.data_dir;
+    vp.close_panels = [this] { _nav.close_panels(); };
+    vp.load_demo_clips = [this] { _clips.load_demo_clips(); };
+    vp.press_gate = [this] { return _flags.help_swallow; };
+    vp.help = [this](Control* c, const std::string& key, const std::string& kind) { _help.add(c, key, kind); };
+    vp.mark_dirty = [this] { _settings.mark_dirty(); };
+    _views.parts() = vp;
 
     KeyShortcuts keys;
     keys.cycle_effect = [this] { _effects.cycle_effect(); };
@@ -154,6 +182,7 @@ void ShowController::start() {
     if (!_tour.seen()) _svc.timers->after(Tour::DELAY_SEC, [this] { _tour.show(0); }, _alive);
     // 8. Lane A's sequence.
     _step("load_sequence");
+    _views.load_sequence();
     if (_hooks.load_sequence) _hooks.load_sequence();
     // 9. The clock and sound signals.
     _step("clock_and_sound");
@@ -190,6 +219,7 @@ void ShowController::start() {
     SidePanelActions pa;
     pa.rescan = [this] { _clips.rescan(); };
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
+    pa.toggle_clip_grid = [this] { _views.toggle(); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, _mode, pa);
         _panels.build_fx_panel(chrome, pa);
@@ -264,6 +294,7 @@ void ShowController::_prime_from_settings() {
     _mode = static_cast<SwitchMode>(std::clamp(r.deck.mode, 0, 3));
     _tour.set_seen(r.help.tour_seen);
     _soak.read_settings(r.perf);
+    _views.set_beats_per_slot(r.seq.lane_a_bps);
 }
 
 void ShowController::_collect_settings(SettingsRecord& r) const {
@@ -274,6 +305,7 @@ void ShowController::_collect_settings(SettingsRecord& r) const {
     // Deck A's current index, -1 while no clip plays.
     r.deck.clip = _scene.clip_engine ? _scene.clip_engine->current_index() : _saved_clip_index;
     r.help.tour_seen = _tour.seen();
+    r.seq.lane_a_bps = _views.beats_per_slot();
 }
 
 void ShowController::_connect_clock_and_sound() {
@@ -292,7 +324,10 @@ void ShowController::_connect_lane_a() {
     DeckEngine* e = _scene.clip_engine;
     if (!e) return;
     e->set_start_index(_saved_clip_index);
-    e->swap_held.connect([] { log_line("seq", "HELD \u00B7 A"); });
+    e->swap_held.connect([this] {
+        log_line("seq", "HELD \u00B7 A");
+        if (SequenceStrip* strip = _views.strip()) strip->flash("HELD \u00B7 A");
+    });
     e->clips_ready.connect([this](int n) { _shell.on_clips_ready(n); });
     e->clip_changed.connect([this](const std::string& name, int i, int n) { _shell.on_clip_changed(name, i, n); });
     e->clip_missing.connect([this](const std::string& dir) { _shell.on_clip_missing(dir); });
@@ -325,6 +360,9 @@ void ShowController::_build_preview() {
     _clips.set_dialogs(chrome);
     _shell.parts().dialogs = chrome;
     _tour.set_dialogs(chrome);
+    _views.parts().layer = chrome;
+    _views.parts().theme = _theme;
+    _views.parts().dialogs = chrome;
 }
 
 void ShowController::_build_splash() {

@@ -27,6 +27,7 @@
 #include "controller/clips_folder.h"
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
+#include "controller/deck_views.h"
 #include "controller/effect_chain.h"
 #include "controller/heat_watch.h"
 #include "controller/help_hold.h"
@@ -50,6 +51,8 @@
 namespace vxr {
 
 class AndroidProbe;
+class ClipLibrary;
+class ThumbnailService;
 struct RecorderPcmBlock;
 class BeatClock;
 class GlobalBus;
@@ -94,6 +97,12 @@ struct ShowServices {
     AndroidProbe* probe = nullptr;
     std::function<int()> max_fps;
     std::function<void(int)> set_max_fps;
+    // The clip grid's and the sequencer strip's reading of the library: given directly (tests), else made
+    // over the library and the thumbnails when both are given and lane A is a ClipEngine.
+    ClipLibrary* library = nullptr;
+    ThumbnailService* thumbs = nullptr;
+    DeckViewSource* deck_view_source = nullptr;
+    const FolderSource* folder_source = nullptr;
 };
 
 // Neighbouring concerns, each called at its place in the start-up or the frame; all optional.
@@ -175,6 +184,13 @@ public:
     SoakRun& soak() { return _soak; }
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
+    DeckViews& deck_views() { return _views; }
+    // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
+    void release_library() {
+        _views.teardown();
+        _own_view_source.reset();
+        _own_folders.reset();
+    }
     TouchFlags& touch_flags() { return _flags; }
     ChromeLayer* chrome() const { return _chrome.get(); }
     PreviewRect* preview() const { return _preview.get(); }
@@ -240,6 +256,9 @@ private:
     HeatWatch _heat;
     InputRouter _input;
     HelpHold _help;
+    std::unique_ptr<DeckViewSource> _own_view_source;
+    std::unique_ptr<FolderSource> _own_folders;
+    DeckViews _views;
 
     std::shared_ptr<Theme> _theme;
     Ref<ChromeLayer> _chrome;

@@ -55,6 +55,7 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _kit.add_collapsible("SOURCES & LIBRARY", true);
     _kit.add_button_row("Rescan clips folder", a.rescan);
     _kit.add_button_row("Load demo clips", a.load_demo_clips);
+    _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
     if (a.extra_lib) a.extra_lib();
 }
 

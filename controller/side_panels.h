@@ -19,6 +19,7 @@ class GlobalBus;
 struct SidePanelActions {
     std::function<void()> rescan;
     std::function<void()> load_demo_clips;
+    std::function<void()> toggle_clip_grid;
     std::function<void()> extra_mode, extra_fx, extra_lib;
 };
 

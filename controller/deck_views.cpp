@@ -1,0 +1,372 @@
+#include "controller/deck_views.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "controller/show_ports.h"
+#include "controller/status_line.h"
+#include "controller/dialog_port.h"
+#include "platform/os/log.h"
+#include "platform/ui/style.h"
+
+namespace vxr {
+
+namespace fs = std::filesystem;
+
+DeckViews::DeckViews(DeckViewsParts parts) : _p(std::move(parts)) {}
+
+DeckViews::~DeckViews() {
+    // The views hold handlers into this object and read its sequence: they go first.
+    teardown();
+}
+
+void DeckViews::teardown() {
+    if (ClipGrid* g = _grid.get()) {
+        if (g->parent()) g->parent()->remove_child(g);
+    }
+    _grid = nullptr;
+    _tabs = nullptr;
+    _strip = nullptr;
+    _p.source = nullptr;
+    _p.folders = nullptr;
+}
+
+std::string DeckViews::slot_path(int slot) const {
+    return _p.data_dir + "/sequences/slot_" + std::to_string(slot);
+}
+
+bool DeckViews::shown() const {
+    ClipGrid* g = _grid.get();
+    return g && g->is_visible();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lane A's working sequence.
+
+void DeckViews::load_sequence() {
+    if (_loaded) return;
+    _loaded = true;
+    if (!_p.data_dir.empty()) {
+        if (std::optional<SequenceRecord> r = read_sequence_file(sequence_path())) {
+            _seq_a.from_array(r->entries);
+            _seq_a.set_label(r->label);
+        }
+    }
+    _seq_a.changed.connect([this] { _on_sequence_changed(); });
+}
+
+void DeckViews::_on_sequence_changed() {
+    if (!_p.data_dir.empty() && !write_sequence_file(sequence_path(), _seq_a)) {
+        log_line("seq", "cannot write %s", sequence_path().c_str());
+    }
+    push_grid_decks();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The views.
+
+void DeckViews::build() {
+    if (_grid || !_p.layer || !_p.source) return;
+    std::shared_ptr<Font> font = _p.theme ? _p.theme->font(15, Theme::LABEL_SPACING) : nullptr;
+
+    auto* grid = _p.layer->make<ClipGrid>(_p.timers);
+    grid->hide();
+    if (_p.theme) grid->set_theme(_p.theme);
+    grid->set_anchors_preset(Control::Preset::FULL_RECT);
+    grid->setup(_p.source, font);
+    _grid = grid;
+
+    if (_p.folders) {
+        auto* tabs = new FolderTabBar(_p.folders);
+        grid->mount_header_center(tabs);  // the grid owns it from here
+        tabs->setup(font);
+        tabs->set_active(grid->current_folder());
+        tabs->folder_selected.connect([grid](const std::string& id) { grid->set_folder(id); });
+        _tabs = tabs;
+    }
+    grid->empty_action.connect([this](const std::string& a) { on_empty_action(a); });
+
+    auto* strip = grid->make<SequenceStrip>();
+    strip->set_anchors(0, 1, 1, 1);
+    strip->set_offsets(0, -SequenceStrip::STRIP_H, 0, 0);
+    strip->setup(&_seq_a, _p.source, font);
+    grid->set_bottom_inset(SequenceStrip::STRIP_H);
+    _strip = strip;
+
+    if (_p.help) {
+        _p.help(grid, "CLIP GRID", "area");
+        _p.help(strip, "SEQUENCER", "area");
+        for (const auto& [button, name] : strip->help_buttons()) _p.help(button, "SEQUENCER/" + name, "row");
+    }
+    grid->press_gate = _p.press_gate;
+    strip->press_gate = _p.press_gate;
+
+    grid->clip_activated.connect([this](const ClipId& id) { on_grid_clip_activated(id); });
+    grid->deck_filter_changed.connect([this](int mode) {
+        static constexpr const char* NAMES[3] = {"DECK: ALL", "DECK: A ONLY", "DECK: B ONLY"};
+        _grid_flash(NAMES[std::clamp(mode, 0, 2)]);
+    });
+    strip->slot_selected.connect([this](int i) { on_slot_selected(i); });
+    strip->reorder_requested.connect([this](ReorderKind k, int from, int to) { on_reorder_requested(k, from, to); });
+    strip->auto_advance_toggled.connect([this](bool on) { on_auto_toggled(on); });
+    strip->shuffle_pressed.connect([this] { on_shuffle(); });
+    strip->beats_per_slot_changed.connect([this](int b) { on_bps_changed(b); });
+    strip->clear_pressed.connect([this] { on_clear(); });
+    strip->save_slot_pressed.connect([this](int slot, const std::string& label) { on_save_slot(slot, label); });
+    strip->load_slot_pressed.connect([this](int slot) { on_load_slot(slot); });
+    strip->clear_slot_pressed.connect([this](int slot) { on_clear_slot(slot); });
+    // Lane B has not been built yet: the strip stays on lane A.
+
+    strip->set_beats_per_slot(_bps_a);
+    strip->set_auto(_auto_a);
+    strip->set_active(_index_a);
+    refresh_slot_labels();
+    grid->set_armed_lane(strip->current_lane());
+    push_grid_decks();
+}
+
+void DeckViews::toggle() {
+    build();
+    ClipGrid* grid = _grid.get();
+    if (!grid) return;
+    if (grid->is_visible()) {
+        grid->hide();
+        return;
+    }
+    if (_p.close_panels) _p.close_panels();
+    if (Node* parent = grid->parent()) parent->move_child(grid, parent->child_count() - 1);
+    grid->show();
+    grid->on_shown();
+    push_grid_decks();
+}
+
+bool DeckViews::handle_back() {
+    ClipGrid* grid = _grid.get();
+    if (!grid || !grid->is_visible()) return false;
+    return grid->handle_back();
+}
+
+void DeckViews::push_grid_decks() {
+    ClipGrid* grid = _grid.get();
+    if (!grid) return;
+    grid->set_membership(_seq_a.to_array(), {});
+    ClipId a;
+    if (_p.lane_a && _p.source) {
+        std::vector<std::string> clips = _p.lane_a->clips();
+        int i = _p.lane_a->current_index();
+        if (i >= 0 && i < static_cast<int>(clips.size())) a = _p.source->id_for_path(clips[static_cast<std::size_t>(i)]);
+    }
+    grid->set_deck_active(0, a);
+    grid->set_deck_active(1, ClipId());
+}
+
+void DeckViews::refresh_slot_labels() {
+    SequenceStrip* strip = _strip.get();
+    if (!strip) return;
+    std::vector<std::string> labels;
+    for (int slot = 1; slot <= SLOT_COUNT; ++slot) {
+        std::optional<SequenceRecord> r = read_sequence_file(slot_path(slot));
+        labels.push_back(r ? r->label : std::string());
+    }
+    strip->set_slot_labels(labels);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The grid's and the strip's requests, all on lane A.
+
+int DeckViews::_deck_index_of(const ClipId& id) const {
+    if (!_p.lane_a || !_p.source) return -1;
+    const ClipData* d = _p.source->get_clip(id);
+    if (!d || d->path.empty()) return -1;
+    std::vector<std::string> clips = _p.lane_a->clips();
+    auto it = std::find(clips.begin(), clips.end(), d->path);
+    return it == clips.end() ? -1 : static_cast<int>(it - clips.begin());
+}
+
+void DeckViews::_play_on_lane_a(const ClipId& id) {
+    int i = _deck_index_of(id);
+    if (i >= 0) _p.lane_a->jump(i);
+}
+
+void DeckViews::_grid_flash(const std::string& msg) {
+    if (SequenceStrip* s = _strip.get()) s->flash(msg);
+}
+
+void DeckViews::_set_active(int index) {
+    if (SequenceStrip* s = _strip.get()) s->set_active(index);
+}
+
+void DeckViews::on_grid_clip_activated(const ClipId& id) { _play_on_lane_a(id); }
+
+void DeckViews::on_slot_selected(int index) {
+    _index_a = index;
+    _set_active(index);
+    _play_on_lane_a(_seq_a.get_id(index));
+}
+
+void DeckViews::on_reorder_requested(ReorderKind kind, int from, int to) {
+    if (kind == ReorderKind::REORDER_REMOVE) {
+        remove_seq_slot(from);
+        return;
+    }
+    if (from < 0 || from >= _seq_a.size()) return;
+    _seq_a.move(from, to);
+    if (_index_a < 0) return;
+    // The playing entry keeps playing where it now stands.
+    int to_c = std::clamp(to, 0, _seq_a.size() - 1);
+    if (_index_a == from) {
+        _index_a = to_c;
+    } else {
+        if (from < _index_a) --_index_a;
+        if (to_c <= _index_a) ++_index_a;
+    }
+    _set_active(_index_a);
+}
+
+void DeckViews::remove_seq_slot(int r) {
+    if (r < 0 || r >= _seq_a.size()) return;
+    bool was_playing = r == _index_a;
+    if (r < _index_a) --_index_a;
+    else if (was_playing) _index_a = r - 1;  // the next advance plays the entry that followed
+    _seq_a.remove_at(r);
+    _index_a = std::clamp(_index_a, -1, _seq_a.size() - 1);
+    _set_active(was_playing ? -1 : _index_a);
+}
+
+void DeckViews::on_clear() {
+    if (_seq_a.is_empty() || !_p.dialogs) return;
+    char body[96];
+    std::snprintf(body, sizeof body, "Remove all %d slots? The playing clip keeps going.", _seq_a.size());
+    std::weak_ptr<int> alive = _alive;
+    _p.dialogs->confirm("CLEAR SEQ A", body, "CLEAR",
+                        [this, alive] {
+                            if (alive.expired()) return;
+                            _seq_a.clear();
+                            _index_a = -1;
+                            _set_active(-1);
+                            _beat_count_a = 0;
+                        },
+                        "CANCEL", nullptr);
+}
+
+void DeckViews::on_shuffle() {
+    if (_seq_a.is_empty()) return;
+    ClipId keep = _seq_a.shuffle_fisher_yates(_index_a);
+    if (_index_a >= 0) {
+        _index_a = _seq_a.find_id(keep);
+        _set_active(_index_a);
+    }
+    _beat_count_a = 0;
+    if (_p.status) _p.status->flash("SHUFFLED \u00B7 " + std::to_string(_seq_a.size()));
+}
+
+void DeckViews::on_save_slot(int slot, const std::string& label) {
+    // The slot names a file: only the six slots there are.
+    if (slot < 1 || slot > SLOT_COUNT) return;
+    char msg[64];
+    std::error_code ec;
+    fs::create_directories(_p.data_dir + "/sequences", ec);
+    if (!write_sequence_file(slot_path(slot), _seq_a.entries(), label)) {
+        std::snprintf(msg, sizeof msg, "SLOT %d SAVE FAILED", slot);
+        _grid_flash(msg);
+        return;
+    }
+    refresh_slot_labels();
+    std::snprintf(msg, sizeof msg, "SAVED SLOT %d", slot);
+    _grid_flash(label.empty() ? std::string(msg) : std::string(msg) + " \u00B7 " + label);
+}
+
+void DeckViews::on_load_slot(int slot) {
+    if (slot < 1 || slot > SLOT_COUNT) return;
+    char msg[64];
+    std::error_code ec;
+    if (!fs::exists(slot_path(slot), ec)) {
+        std::snprintf(msg, sizeof msg, "SLOT %d EMPTY", slot);
+        _grid_flash(msg);
+        return;
+    }
+    // Read afresh every time: the file may have been replaced since.
+    std::optional<SequenceRecord> r = read_sequence_file(slot_path(slot));
+    if (!r) {
+        std::snprintf(msg, sizeof msg, "SLOT %d UNREADABLE", slot);
+        _grid_flash(msg);
+        return;
+    }
+    std::vector<ClipId> kept;
+    for (const ClipId& id : r->entries) {
+        if (_p.source && _p.source->get_clip(id)) kept.push_back(id);
+    }
+    int dropped = static_cast<int>(r->entries.size() - kept.size());
+    _seq_a.from_array(kept);
+    // Lane A's playing entry is wherever the clip on air now stands.
+    ClipId on_air;
+    if (_p.lane_a && _p.source) {
+        std::vector<std::string> clips = _p.lane_a->clips();
+        int i = _p.lane_a->current_index();
+        if (i >= 0 && i < static_cast<int>(clips.size())) on_air = _p.source->id_for_path(clips[static_cast<std::size_t>(i)]);
+    }
+    _index_a = on_air.empty() ? -1 : _seq_a.find_id(on_air);
+    _beat_count_a = 0;
+    _set_active(_index_a);
+    refresh_slot_labels();
+    std::snprintf(msg, sizeof msg, "LOADED SLOT %d", slot);
+    std::string text = msg;
+    if (dropped > 0) text += " \u00B7 " + std::to_string(dropped) + " DROPPED";
+    _grid_flash(text);
+    std::string extra = dropped > 0 ? ", " + std::to_string(dropped) + " dropped" : "";
+    log_line("seq", "slot %d -> lane A (%d ids%s)", slot, static_cast<int>(kept.size()), extra.c_str());
+}
+
+void DeckViews::on_clear_slot(int slot) {
+    if (slot < 1 || slot > SLOT_COUNT) return;
+    char msg[128];
+    std::error_code ec;
+    if (!fs::exists(slot_path(slot), ec)) {
+        std::snprintf(msg, sizeof msg, "SLOT %d EMPTY", slot);
+        _grid_flash(msg);
+        return;
+    }
+    if (!_p.dialogs) return;
+    char title[32];
+    std::snprintf(title, sizeof title, "CLEAR SLOT %d", slot);
+    std::snprintf(msg, sizeof msg, "Delete the saved arrangement in slot %d? The working sequence is untouched.", slot);
+    std::weak_ptr<int> alive = _alive;
+    _p.dialogs->confirm(title, msg, "DELETE",
+                        [this, alive, slot] {
+                            if (alive.expired()) return;
+                            std::error_code e;
+                            fs::remove(slot_path(slot), e);
+                            refresh_slot_labels();
+                            char done[32];
+                            std::snprintf(done, sizeof done, "CLEARED SLOT %d", slot);
+                            _grid_flash(done);
+                        },
+                        "CANCEL", nullptr);
+}
+
+void DeckViews::on_bps_changed(int beats) {
+    _bps_a = std::max(1, beats);
+    _beat_count_a = 0;
+    if (_p.mark_dirty) _p.mark_dirty();
+}
+
+void DeckViews::on_auto_toggled(bool on) {
+    _auto_a = on;
+    _beat_count_a = 0;
+    SequenceStrip* strip = _strip.get();
+    if (strip) strip->set_auto(on);
+    if (on && !_seq_a.is_empty() && _index_a < 0) {
+        on_slot_selected(0);
+    } else if (!on && strip) {
+        strip->set_playhead(0);
+    }
+}
+
+void DeckViews::on_empty_action(const std::string& action) {
+    // Importing a pack and the more-clips page come with the import concern.
+    if (action == "demo" && _p.load_demo_clips) _p.load_demo_clips();
+}
+
+}  // namespace vxr

@@ -1,0 +1,125 @@
+#pragma once
+// DeckViews: the clip grid with its folder tabs and the sequencer strip along its bottom, and lane A's
+// working sequence behind the strip. Builds the views on first use (hidden on the chrome layer), shows and
+// hides them, keeps the grid's lane marks and deck highlights in step with the lanes, and answers the
+// views' signals: a tap plays the clip on lane A, the strip edits lane A's sequence (saved to its working
+// file on every change) and the six saved arrangements. Lane B, the performance strip and the drag into
+// the strip come with their concerns; until then their requests change nothing. Main thread.
+//
+//   DeckViews views(parts);
+//   views.load_sequence();           // start-up, before lane A's first scan
+//   views.toggle();                  // the LIB panel's "Clip Grid…" row
+//   Back chain: views.handle_back()  // true while the grid was shown
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sequence.h"
+#include "platform/scene/signal.h"
+#include "ui/clip_grid.h"
+#include "ui/folder_tab_bar.h"
+#include "ui/sequence_strip.h"
+
+namespace vxr {
+
+class Control;
+class DeckEngine;
+class DialogPort;
+class Font;
+class StatusLine;
+class Theme;
+class Timers;
+
+struct DeckViewsParts {
+    Control* layer = nullptr;  // the chrome layer
+    std::shared_ptr<Theme> theme;
+    Timers* timers = nullptr;
+    DeckViewSource* source = nullptr;     // the library, thumbnails and deck A as the views read them
+    const FolderSource* folders = nullptr;  // the folder tabs' list
+    DeckEngine* lane_a = nullptr;
+    StatusLine* status = nullptr;
+    DialogPort* dialogs = nullptr;
+    std::string data_dir;  // holds "sequence" and the folder "sequences"
+    std::function<void()> close_panels;
+    std::function<void()> load_demo_clips;
+    std::function<bool()> press_gate;  // the help-swallow flag
+    std::function<void(Control*, const std::string&, const std::string&)> help;  // control, key, kind
+    std::function<void()> mark_dirty;
+};
+
+class DeckViews {
+public:
+    static constexpr int SLOT_COUNT = SequenceStrip::SLOT_COUNT;
+
+    explicit DeckViews(DeckViewsParts parts);
+    ~DeckViews();
+    DeckViews(const DeckViews&) = delete;
+    DeckViews& operator=(const DeckViews&) = delete;
+    DeckViewsParts& parts() { return _p; }
+
+    // `_load_sequence`: lane A's working file into its sequence when it reads, then every change is saved
+    // back and refreshes the grid's lane marks.
+    void load_sequence();
+    // `_build_sequencer`; nothing without a layer or when built.
+    void build();
+    // `_toggle_clip_grid`.
+    void toggle();
+    // The Back key's overlay step: the grid's own handle_back while it is shown.
+    bool handle_back();
+    // Frees the views and forgets the source, for an owner whose library goes before this object.
+    void teardown();
+    // `_push_grid_decks`.
+    void push_grid_decks();
+    // `_refresh_slot_labels`.
+    void refresh_slot_labels();
+
+    Sequence& lane_a_sequence() { return _seq_a; }
+    int lane_a_index() const { return _index_a; }
+    int beats_per_slot() const { return _bps_a; }
+    void set_beats_per_slot(int beats) { _bps_a = beats < 1 ? 1 : beats; }
+    bool auto_advance() const { return _auto_a; }
+    ClipGrid* grid() const { return _grid.get(); }
+    FolderTabBar* tabs() const { return _tabs.get(); }
+    SequenceStrip* strip() const { return _strip.get(); }
+    bool shown() const;
+
+    std::string sequence_path() const { return _p.data_dir + "/sequence"; }
+    std::string slot_path(int slot) const;
+
+    // The views' signals, for the controller's own callers and tests.
+    void on_grid_clip_activated(const ClipId& id);
+    void on_slot_selected(int index);
+    void on_reorder_requested(ReorderKind kind, int from, int to);
+    void on_clear();
+    void on_shuffle();
+    void on_save_slot(int slot, const std::string& label);
+    void on_load_slot(int slot);
+    void on_clear_slot(int slot);
+    void on_bps_changed(int beats);
+    void on_auto_toggled(bool on);
+    void on_empty_action(const std::string& action);
+    // `_remove_seq_slot` on lane A.
+    void remove_seq_slot(int r);
+
+private:
+    int _deck_index_of(const ClipId& id) const;
+    void _play_on_lane_a(const ClipId& id);
+    void _grid_flash(const std::string& msg);
+    void _set_active(int index);
+    void _on_sequence_changed();
+
+    DeckViewsParts _p;
+    Sequence _seq_a;
+    int _index_a = -1;
+    int _beat_count_a = 0;
+    int _bps_a = 4;
+    bool _auto_a = false;
+    bool _loaded = false;
+    Ref<ClipGrid> _grid;
+    Ref<FolderTabBar> _tabs;
+    Ref<SequenceStrip> _strip;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};
+
+}  // namespace vxr

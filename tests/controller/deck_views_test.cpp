@@ -1,0 +1,300 @@
+// The clip grid and the sequencer strip as the controller wires them, with fakes: the LIB row opens the
+// grid and Back closes it, a tap plays on lane A, the strip's edits reach lane A's working file and the
+// saved slots, and the empty grid's demo button loads the demo clips.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "analysis/sound/beat_clock.h"
+#include "analysis/sound/global_bus.h"
+#include "controller/show_controller.h"
+#include "engine/sequence.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/ui_root.h"
+#include "tests/controller/controller_fakes.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/deck_fixture.h"
+
+namespace vxr {
+namespace {
+
+const ClipId A = "0000000a", B = "0000000b", C = "0000000c", D = "0000000d";
+
+struct Tabs : FolderSource {
+    std::vector<std::string> folder_ids() const override { return {"all", "live", "parked"}; }
+    std::string folder_name(const std::string& id) const override { return id; }
+};
+
+Button* find_button(Node* n, const std::string& text) {
+    if (auto* b = dynamic_cast<Button*>(n); b && b->text() == text) return b;
+    for (std::size_t i = 0; i < n->child_count(); ++i) {
+        if (Button* b = find_button(n->child(i), text)) return b;
+    }
+    return nullptr;
+}
+
+struct DeckViewsShow : ::testing::Test {
+    // Observed by the views: declared before the tree that holds them.
+    test::TempDir dir;
+    test::FakeDeckSource src;
+    Tabs tabs;
+    test::FakeDialogs dialogs;
+    FakeClock clock;
+    SceneTree tree;
+    UiRoot* ui = tree.root().make_child<UiRoot>();
+    RenderGraph graph;
+    RenderTarget output{graph, "OutputWorld", 1920, 1080};
+    test::FakeStage stage{graph};
+    test::FakeWarp warp;
+    test::FakeDeck lane;
+    test::FakeCamera camera;
+    GlobalBus bus{nullptr};
+    BeatClock beat{clock};
+    ShowController* show = nullptr;
+
+    DeckViewsShow() {
+        tree.set_input_handler(ui);
+        // Paths are their own ids in the fake source.
+        for (const ClipId& id : {A, B, C, D}) {
+            src.add(id, "clip " + id);
+            src.clips[id].path = id;
+            lane.pool.push_back(id);
+        }
+        src.deck = lane.pool;
+    }
+    ~DeckViewsShow() override {
+        tree.set_input_handler(nullptr);
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    }
+    ShowController* make() {
+        if (show) tree.root().remove_child(show);
+        ShowScene scene{&output, &lane, &camera, &stage, &warp, ui};
+        ShowServices svc;
+        svc.bus = &bus;
+        svc.beat_clock = &beat;
+        svc.timers = &tree.timers();
+        svc.graph = &graph;
+        svc.data_dir = dir.path().string();
+        svc.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
+        svc.screen_size = [] { return Vec2{1920, 1080}; };
+        svc.deck_view_source = &src;
+        svc.folder_source = &tabs;
+        show = tree.root().make_child<ShowController>(scene, svc, ShowHooks{});
+        show->start();
+        show->deck_views().parts().dialogs = &dialogs;
+        return show;
+    }
+    DeckViews& views() { return show->deck_views(); }
+    Sequence& seq() { return views().lane_a_sequence(); }
+    void open_grid() {
+        if (!views().shown()) views().toggle();
+        ASSERT_TRUE(views().shown());
+    }
+    std::string flash() { return views().strip()->flash_label()->text(); }
+    std::vector<ClipId> saved(const std::string& path) {
+        auto r = read_sequence_file(path);
+        return r ? r->entries : std::vector<ClipId>{"<unreadable>"};
+    }
+    void accept() {
+        ASSERT_FALSE(dialogs.open.empty());
+        auto fn = dialogs.open.back().retry;
+        dialogs.open.pop_back();
+        fn();
+    }
+};
+
+TEST_F(DeckViewsShow, TheLibRowOpensTheGridOverTheChromeAndBackClosesIt) {
+    make();
+    ASSERT_NE(show->side_panels().lib_panel(), nullptr);
+    Button* row = find_button(show->side_panels().lib_panel(), "CLIP GRID\u2026");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(views().grid(), nullptr);  // built on first use
+    show->nav().toggle_fx_panel();
+    row->pressed.emit();
+    ClipGrid* grid = views().grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->is_visible());
+    EXPECT_EQ(show->nav().open_panel(), nullptr);  // showing it closes the side panels
+    EXPECT_EQ(grid->parent(), show->chrome());
+    EXPECT_EQ(show->chrome()->child(show->chrome()->child_count() - 1), grid);
+    ASSERT_NE(views().strip(), nullptr);
+    EXPECT_EQ(views().strip()->parent(), grid);
+    EXPECT_EQ(views().strip()->model(), &seq());
+    ASSERT_NE(views().tabs(), nullptr);
+    EXPECT_EQ(views().tabs()->built_ids().size(), 3u);
+
+    show->on_back_requested();
+    EXPECT_FALSE(grid->is_visible());
+    show->on_back_requested();  // nothing left to close
+    EXPECT_EQ(show->status().text(), "BACK IS DISABLED \u2014 HOME OR RECENTS TO LEAVE");
+    row->pressed.emit();
+    EXPECT_TRUE(grid->is_visible());
+    row->pressed.emit();
+    EXPECT_FALSE(grid->is_visible());
+}
+
+TEST_F(DeckViewsShow, ATapPlaysTheClipOnLaneAAndTheGridMarksDeckAAndTheSequence) {
+    make();
+    open_grid();
+    views().grid()->clip_activated.emit(C);
+    EXPECT_EQ(lane.current, 2);
+    EXPECT_EQ(lane.calls.back(), "play_index 2");
+    std::size_t calls = lane.calls.size();
+    views().grid()->clip_activated.emit("0000ffff");  // not held by deck A: nothing
+    EXPECT_EQ(lane.calls.size(), calls);
+
+    seq().append(B);
+    EXPECT_EQ(views().grid()->highlight(0), 2);  // deck A's clip, found again after the push
+    EXPECT_EQ(views().strip()->shown_ids(), std::vector<ClipId>({B}));
+}
+
+TEST_F(DeckViewsShow, StripEditsAreSavedAndReadBackOnTheNextStart) {
+    make();
+    open_grid();
+    for (const ClipId& id : {A, B, C, D}) seq().append(id);
+    SequenceStrip* strip = views().strip();
+    strip->slot_selected.emit(1);  // B plays
+    EXPECT_EQ(views().lane_a_index(), 1);
+    EXPECT_EQ(lane.current, 1);
+    // The playing entry keeps playing wherever a move puts it.
+    struct Case {
+        int from, to;
+        std::vector<ClipId> order;
+        int playing;
+    };
+    const Case cases[] = {
+        {1, 3, {A, C, D, B}, 3},  // the playing one moves
+        {0, 3, {C, D, B, A}, 2},  // one from before it to after it
+        {3, 0, {A, C, D, B}, 3},  // one from after it to before it
+        {0, 1, {C, A, D, B}, 3},  // elsewhere
+    };
+    for (const Case& c : cases) {
+        strip->reorder_requested.emit(ReorderKind::REORDER_MOVE, c.from, c.to);
+        EXPECT_EQ(seq().entries(), c.order) << c.from << "->" << c.to;
+        EXPECT_EQ(views().lane_a_index(), c.playing) << c.from << "->" << c.to;
+        EXPECT_EQ(strip->active_index(), c.playing);
+        EXPECT_EQ(saved(views().sequence_path()), c.order);
+    }
+    // Removing the playing slot: nothing marked, the next advance plays what followed.
+    strip->reorder_requested.emit(ReorderKind::REORDER_REMOVE, 3, -1);
+    EXPECT_EQ(seq().entries(), std::vector<ClipId>({C, A, D}));
+    EXPECT_EQ(views().lane_a_index(), 2);
+    EXPECT_EQ(strip->active_index(), -1);
+    strip->reorder_requested.emit(ReorderKind::REORDER_REMOVE, 7, -1);  // outside: nothing
+    EXPECT_EQ(seq().size(), 3);
+
+    make();  // a second start reads the working file
+    EXPECT_EQ(seq().entries(), std::vector<ClipId>({C, A, D}));
+}
+
+TEST_F(DeckViewsShow, ClearAsksFirstAndShuffleKeepsThePlayingClip) {
+    make();
+    open_grid();
+    SequenceStrip* strip = views().strip();
+    strip->clear_pressed.emit();  // empty: no question
+    EXPECT_TRUE(dialogs.open.empty());
+    for (const ClipId& id : {A, B, C, D, A}) seq().append(id);
+    strip->slot_selected.emit(2);
+    strip->shuffle_pressed.emit();
+    EXPECT_EQ(seq().size(), 5);
+    EXPECT_EQ(seq().get_id(views().lane_a_index()), C);
+    EXPECT_EQ(strip->active_index(), views().lane_a_index());
+    EXPECT_EQ(show->status().text(), "SHUFFLED \u00B7 5");
+    EXPECT_EQ(saved(views().sequence_path()), seq().entries());
+
+    strip->clear_pressed.emit();
+    ASSERT_EQ(dialogs.open.size(), 1u);
+    EXPECT_EQ(dialogs.open[0].title, "CLEAR SEQ A");
+    EXPECT_EQ(dialogs.open[0].body, "Remove all 5 slots? The playing clip keeps going.");
+    dialogs.dismiss_topmost();  // cancelled: kept
+    EXPECT_EQ(seq().size(), 5);
+    strip->clear_pressed.emit();
+    accept();
+    EXPECT_TRUE(seq().is_empty());
+    EXPECT_EQ(views().lane_a_index(), -1);
+    EXPECT_EQ(strip->active_index(), -1);
+    EXPECT_TRUE(saved(views().sequence_path()).empty());
+    EXPECT_EQ(lane.current, 2);  // the playing clip keeps going
+}
+
+TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConfirm) {
+    make();
+    open_grid();
+    SequenceStrip* strip = views().strip();
+    for (const ClipId& id : {A, B, C}) seq().append(id);
+    strip->save_slot_pressed.emit(2, "warm up");
+    EXPECT_EQ(flash(), "SAVED SLOT 2 \u00B7 WARM UP");
+    auto r = read_sequence_file(views().slot_path(2));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->entries, std::vector<ClipId>({A, B, C}));
+    EXPECT_EQ(r->label, "warm up");
+
+    // A slot naming a clip the library no longer knows loads without it; deck A's clip is marked.
+    ASSERT_TRUE(write_sequence_file(views().slot_path(3), {D, "0000ffff", B}, ""));
+    lane.play_index(1);
+    strip->load_slot_pressed.emit(3);
+    EXPECT_EQ(seq().entries(), std::vector<ClipId>({D, B}));
+    EXPECT_EQ(views().lane_a_index(), 1);
+    EXPECT_EQ(strip->active_index(), 1);
+    EXPECT_EQ(flash(), "LOADED SLOT 3 \u00B7 1 DROPPED");
+    EXPECT_EQ(saved(views().sequence_path()), std::vector<ClipId>({D, B}));
+    strip->load_slot_pressed.emit(2);
+    EXPECT_EQ(seq().entries(), std::vector<ClipId>({A, B, C}));
+    EXPECT_EQ(flash(), "LOADED SLOT 2");
+
+    std::ofstream(views().slot_path(4)) << "[sequence\nentries = 3";
+    struct Case {
+        int slot;
+        const char* flash;
+    };
+    for (const Case& c : {Case{4, "SLOT 4 UNREADABLE"}, Case{5, "SLOT 5 EMPTY"}}) {
+        strip->load_slot_pressed.emit(c.slot);
+        EXPECT_EQ(flash(), c.flash);
+        EXPECT_EQ(seq().entries(), std::vector<ClipId>({A, B, C}));
+    }
+    // Slots outside the six never name a file.
+    strip->save_slot_pressed.emit(0, "");
+    strip->save_slot_pressed.emit(7, "");
+    EXPECT_FALSE(std::filesystem::exists(views().slot_path(0)));
+    EXPECT_FALSE(std::filesystem::exists(views().slot_path(7)));
+
+    strip->clear_slot_pressed.emit(5);
+    EXPECT_EQ(flash(), "SLOT 5 EMPTY");
+    EXPECT_TRUE(dialogs.open.empty());
+    strip->clear_slot_pressed.emit(2);
+    ASSERT_EQ(dialogs.open.size(), 1u);
+    EXPECT_EQ(dialogs.open[0].title, "CLEAR SLOT 2");
+    dialogs.dismiss_topmost();
+    EXPECT_TRUE(std::filesystem::exists(views().slot_path(2)));
+    strip->clear_slot_pressed.emit(2);
+    accept();
+    EXPECT_FALSE(std::filesystem::exists(views().slot_path(2)));
+    EXPECT_EQ(flash(), "CLEARED SLOT 2");
+    EXPECT_EQ(seq().entries(), std::vector<ClipId>({A, B, C}));  // the working sequence is untouched
+}
+
+TEST_F(DeckViewsShow, BeatsPerSlotAreKeptInTheSettingsAndTheEmptyGridLoadsTheDemoClips) {
+    make();
+    open_grid();
+    views().strip()->beats_per_slot_changed.emit(8);
+    EXPECT_EQ(views().beats_per_slot(), 8);
+    ASSERT_TRUE(show->settings().flush_now());
+    make();
+    EXPECT_EQ(views().beats_per_slot(), 8);
+    open_grid();
+    EXPECT_EQ(views().strip()->beats_per_slot(), 8);
+
+    show->nav().toggle_fx_panel();
+    views().grid()->empty_action.emit("pack");  // not built yet: nothing
+    EXPECT_NE(show->nav().open_panel(), nullptr);
+    views().grid()->empty_action.emit("demo");
+    EXPECT_EQ(show->nav().open_panel(), nullptr);
+}
+
+}  // namespace
+}  // namespace vxr
