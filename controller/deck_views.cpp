@@ -201,6 +201,7 @@ void DeckViews::_set_active(int index) {
 void DeckViews::on_grid_clip_activated(const ClipId& id) { _play_on_lane_a(id); }
 
 void DeckViews::on_slot_selected(int index) {
+    if (index < 0 || index >= _seq_a.size()) return;
     _index_a = index;
     _set_active(index);
     _play_on_lane_a(_seq_a.get_id(index));
@@ -355,13 +356,12 @@ void DeckViews::on_bps_changed(int beats) {
 void DeckViews::on_auto_toggled(bool on) {
     _auto_a = on;
     _beat_count_a = 0;
+    // Lane A steps by itself only in the sequential mode, which comes with clip switching: until then the
+    // flag is kept and shown, and deck A is left alone.
     SequenceStrip* strip = _strip.get();
-    if (strip) strip->set_auto(on);
-    if (on && !_seq_a.is_empty() && _index_a < 0) {
-        on_slot_selected(0);
-    } else if (!on && strip) {
-        strip->set_playhead(0);
-    }
+    if (!strip) return;
+    strip->set_auto(on);
+    if (!on) strip->set_playhead(0);
 }
 
 void DeckViews::on_empty_action(const std::string& action) {

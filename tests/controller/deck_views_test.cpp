@@ -278,9 +278,14 @@ TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConf
     EXPECT_EQ(seq().entries(), std::vector<ClipId>({A, B, C}));  // the working sequence is untouched
 }
 
-TEST_F(DeckViewsShow, BeatsPerSlotAreKeptInTheSettingsAndTheEmptyGridLoadsTheDemoClips) {
+TEST_F(DeckViewsShow, AutoAndBeatsPerSlotAreKeptAndTheEmptyGridLoadsTheDemoClips) {
     make();
     open_grid();
+    std::size_t calls = lane.calls.size();
+    views().strip()->auto_advance_toggled.emit(true);
+    EXPECT_TRUE(views().auto_advance());
+    EXPECT_TRUE(views().strip()->auto_enabled());
+    EXPECT_EQ(lane.calls.size(), calls);  // deck A is left alone
     views().strip()->beats_per_slot_changed.emit(8);
     EXPECT_EQ(views().beats_per_slot(), 8);
     ASSERT_TRUE(show->settings().flush_now());
