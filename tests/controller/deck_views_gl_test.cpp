@@ -1,0 +1,122 @@
+// The deck views over the real clip library, thumbnails and lane A's clip engine, as the controller makes
+// their reading of them when it is handed the library: the grid lists the library's clips under its folder
+// tabs, a tap plays the clip on lane A, and saved slots keep the library's ids.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "analysis/sound/beat_clock.h"
+#include "analysis/sound/global_bus.h"
+#include "controller/engine_adapters.h"
+#include "controller/show_controller.h"
+#include "engine/clip_library.h"
+#include "engine/thumbnail_service.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/ui_root.h"
+#include "tests/controller/controller_fakes.h"
+#include "tests/engine/lane_gl_fixture.h"
+#include "tests/support/clip_fixtures.h"
+
+namespace vxr {
+namespace {
+
+class DeckViewsGl : public test::LaneGlTest {
+protected:
+    void TearDown() override {
+        // The interface and the controller read the library: they go before it.
+        if (tree) {
+            tree->set_input_handler(nullptr);
+            while (tree->root().child_count() > 0) tree->root().remove_child(tree->root().child(0));
+        }
+        tree.reset();
+        thumbs.reset();
+        library.reset();
+        port.reset();
+        stage.reset();
+        output.reset();
+        LaneGlTest::TearDown();
+    }
+    void make() {
+        for (const char* name : {"a.mp4", "b.mp4"}) {
+            ASSERT_TRUE(test::make_clip(data() + "/clips/" + name, {.width = 32, .height = 18, .frames = 3}));
+        }
+        make_storage();
+        engine = std::make_unique<ClipEngine>(lane_options(16, 9));
+        library = std::make_unique<ClipLibrary>(ClipLibraryOptions{storage.get(), data(), defer_fn()});
+        thumbs = std::make_unique<ThumbnailService>(
+            ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock});
+        port = std::make_unique<ClipEngineLane>(*engine);
+        output = std::make_unique<RenderTarget>(gfx->graph(), "OutputWorld", 64, 36);
+        stage = std::make_unique<test::FakeStage>(gfx->graph());
+        tree = std::make_unique<SceneTree>();
+        ui = tree->root().make_child<UiRoot>();
+        ShowScene scene{output.get(), port.get(), &camera, stage.get(), &warp, ui};
+        ShowServices svc;
+        svc.storage = storage.get();
+        svc.bus = &bus;
+        svc.beat_clock = &beat;
+        svc.timers = &tree->timers();
+        svc.graph = &gfx->graph();
+        svc.data_dir = data();
+        svc.defer = defer_fn();
+        svc.screen_size = [] { return Vec2{1920, 1080}; };
+        ClipLibrary* lib = library.get();
+        ClipEngine* lane = engine.get();
+        svc.bind_library = [lib, lane](DeckEngine&) { lib->bind(*lane); };
+        svc.library = library.get();
+        svc.thumbs = thumbs.get();
+        show = tree->root().make_child<ShowController>(scene, svc, ShowHooks{});
+        show->start();
+        run_deferred();
+    }
+    void step() {
+        queue.drain();
+        engine->process(0.016);
+        run_deferred();
+        gfx->graph().render_frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    std::unique_ptr<ClipLibrary> library;
+    std::unique_ptr<ThumbnailService> thumbs;
+    std::unique_ptr<ClipEngineLane> port;
+    std::unique_ptr<RenderTarget> output;
+    std::unique_ptr<test::FakeStage> stage;
+    test::FakeWarp warp;
+    test::FakeCamera camera;
+    GlobalBus bus{nullptr};
+    BeatClock beat{clock};
+    std::unique_ptr<SceneTree> tree;
+    UiRoot* ui = nullptr;
+    ShowController* show = nullptr;
+};
+
+TEST_F(DeckViewsGl, TheGridListsTheLibraryAndATapPlaysTheClipOnLaneA) {
+    make();
+    ASSERT_EQ(engine->clips.size(), 2u);
+    DeckViews& views = show->deck_views();
+    views.toggle();
+    ASSERT_NE(views.grid(), nullptr);
+    const ClipId a = clip_id("a.mp4"), b = clip_id("b.mp4");
+    EXPECT_EQ(views.grid()->shown_ids(), std::vector<ClipId>({a, b}));
+    ASSERT_NE(views.tabs(), nullptr);
+    EXPECT_EQ(views.tabs()->built_ids(), library->folder_ids());
+
+    const int target = library->get_clip(b)->path == engine->clips[0] ? 0 : 1;
+    views.grid()->clip_activated.emit(b);
+    for (int i = 0; i < 400 && engine->current_index != target; ++i) step();
+    EXPECT_EQ(engine->current_index, target);
+
+    // A saved slot of library ids loads back whole.
+    views.lane_a_sequence().append(b);
+    views.lane_a_sequence().append(a);
+    views.on_save_slot(1, "");
+    views.lane_a_sequence().clear();
+    views.on_load_slot(1);
+    EXPECT_EQ(views.lane_a_sequence().entries(), std::vector<ClipId>({b, a}));
+    EXPECT_EQ(views.strip()->flash_label()->text(), "LOADED SLOT 1");
+}
+
+}  // namespace
+}  // namespace vxr
