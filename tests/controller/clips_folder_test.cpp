@@ -12,6 +12,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace vxr {
+// Unnamed: the fixture's name is also the clip library's folder record, linked into the same test binary.
+namespace {
 
 struct Folder : ::testing::Test {
     test::TempDir tmp;
@@ -118,4 +120,5 @@ TEST_F(Folder, RescanPlaysTheFirstClipOnlyWhenNothingIsCurrent) {
     EXPECT_EQ(status.text(), "RESCANNED \u2014 3 CLIP(S)");
 }
 
+}  // namespace
 }  // namespace vxr
