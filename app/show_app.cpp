@@ -127,6 +127,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     ClipLibrary* library = p.library.get();
     ClipEngine* lane = p.lane_a.get();
     svc.bind_library = [library, lane](DeckEngine&) { library->bind(*lane); };
+    svc.library = library;  // the clip grid and its folder tabs read the library and its thumbnails
+    svc.thumbs = p.thumbs.get();
     const Clock* clock = env.clock;
     std::filesystem::path data_dir = env.data_dir;
     svc.make_sampler = [clock, data_dir] {
@@ -226,6 +228,8 @@ ShowApp::~ShowApp() {
         _p->controller->on_close();
         // The controller (the tree's) outlives these parts: it must not route into them after.
         _p->controller->route().set_mask_world({});
+        // The library, thumbnails and lane A go before the controller: the clip grid lets go of them first.
+        _p->controller->release_library();
     }
     // The interface layer goes with the tree's nodes; the tree must not hand it input meanwhile.
     if (_p->tree) _p->tree->set_input_handler(nullptr);
@@ -234,6 +238,7 @@ ShowApp::~ShowApp() {
 RenderTarget& ShowApp::output_world() { return *_p->output_world; }
 ShowController& ShowApp::controller() { return *_p->controller; }
 ClipEngine& ShowApp::lane_a() { return *_p->lane_a; }
+ClipLibrary& ShowApp::library() { return *_p->library; }
 CameraEngine& ShowApp::camera() { return *_p->camera; }
 ShaderSlot& ShowApp::effect_stage() { return *_p->stage; }
 UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }

@@ -19,6 +19,7 @@ namespace vxr {
 
 class CameraEngine;
 class ClipEngine;
+class ClipLibrary;
 class Clock;
 class FrameLoop;
 class MaskOverlay;
@@ -56,6 +57,7 @@ public:
     ShowController& controller();
     // The main scene's pieces, for tests and benchmarks.
     ClipEngine& lane_a();
+    ClipLibrary& library();
     CameraEngine& camera();
     ShaderSlot& effect_stage();
     UiRoot* ui_layer();

@@ -14,6 +14,7 @@
 #include "core/config_file.h"
 #include "engine/camera_engine.h"
 #include "engine/clip_engine.h"
+#include "engine/clip_library.h"
 #include "engine/mask_overlay.h"
 #include "platform/gfx/image_codec.h"
 #include "engine/shader_slot.h"
@@ -151,6 +152,7 @@ TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
         std::filesystem::path cfg = data.path() / "settings.cfg";
         for (int i = 0; i < 60 && !std::filesystem::exists(cfg); ++i) run.frame();
         ASSERT_TRUE(std::filesystem::exists(cfg));
+
     }
     {
         // A second start restores the clip and the effect.
@@ -165,6 +167,16 @@ TEST_F(ShowGl, DemoClipsPlayThroughTheChainAndTheSettingsSurviveARestart) {
         ASSERT_NE(run.app, nullptr);
         EXPECT_TRUE(std::filesystem::exists(data.path() / "settings.cfg.bad"));
         EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 1/", 0) == 0; })) << run.clip();
+
+        // The clip grid reads the app's own library: the demo clips; a tap's answer plays one on lane A.
+        DeckViews& views = run.show().deck_views();
+        views.toggle();
+        ASSERT_TRUE(views.shown());
+        ASSERT_TRUE(run.until([&] { return views.grid()->shown_ids().size() >= 8; }));
+        views.on_grid_clip_activated(run.app->library().id_for_path(run.app->lane_a().clips.at(4)));
+        EXPECT_TRUE(run.until([&] { return run.clip().rfind("CLIP 5/", 0) == 0; })) << run.clip();
+        EXPECT_TRUE(views.handle_back());
+        EXPECT_FALSE(views.shown());
     }
 }
 
