@@ -10,6 +10,7 @@
 #include "analysis/sound/global_bus.h"
 #include "controller/engine_adapters.h"
 #include "controller/nav_text.h"
+#include "controller/text_case.h"
 #include "core/storage.h"
 #include "engine/clip_library.h"
 #include "native/presentation.h"
@@ -125,6 +126,7 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
         keys.prev_clip = [lane] { lane->prev_clip(); };
     }
     keys.tap_tempo = [this] { _audio.tap_tempo(); };
+    keys.cycle_mode = [this] { cycle_mode(); };
     keys.rescan = [this] { _clips.rescan(); };
     _input.set_keys(keys);
     _input.on_back = [this] { _shell.on_back_requested(); };
@@ -220,6 +222,10 @@ void ShowController::start() {
     pa.rescan = [this] { _clips.rescan(); };
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
     pa.toggle_clip_grid = [this] { _views.toggle(); };
+    pa.set_mode = [this](int m) { set_mode(m); };
+    pa.audio = &_audio;
+    pa.bus = _svc.bus;
+    pa.mark_dirty = [this] { _settings.mark_dirty(); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, _mode, pa);
         _panels.build_fx_panel(chrome, pa);
@@ -306,6 +312,18 @@ void ShowController::_collect_settings(SettingsRecord& r) const {
     r.deck.clip = _scene.clip_engine ? _scene.clip_engine->current_index() : _saved_clip_index;
     r.help.tour_seen = _tour.seen();
     r.seq.lane_a_bps = _views.beats_per_slot();
+}
+
+void ShowController::set_mode(int mode) {
+    _mode = static_cast<SwitchMode>(std::clamp(mode, 0, static_cast<int>(MODE_NAMES.size()) - 1));
+    // The next beat, and with it the next SEQUENTIAL cut, comes one full beat from now.
+    if (_svc.beat_clock) _svc.beat_clock->reset_grid();
+    const char* caption = MODE_NAMES[static_cast<std::size_t>(_mode)];
+    _nav.set_value(NavCellId::MODE, caption);
+    _panels.update_mode_buttons(_mode);
+    if (_hooks.apply_cue_target) _hooks.apply_cue_target();
+    _settings.mark_dirty();
+    _status.flash("MODE: " + upper_utf8(caption));
 }
 
 void ShowController::_connect_clock_and_sound() {

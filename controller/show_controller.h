@@ -205,6 +205,12 @@ public:
     // Deck intensity: the fader while dragged, else the audio base plus level times amount.
     double deck_intensity() const;
 
+    // `_set_mode`: the switching mode (clamped to 0..3), with the grid reset, the MODE cell and rows, the
+    // cue target, the save and the status; `_cycle_mode`: the next mode (key M).
+    void set_mode(int mode);
+    void cycle_mode() { set_mode((static_cast<int>(_mode) + 1) % static_cast<int>(MODE_NAMES.size())); }
+    SwitchMode mode() const { return _mode; }
+
     // The names of the start-up steps as they ran, for the order tests.
     const std::vector<std::string>& startup_log() const { return _startup_log; }
     std::uint64_t frames() const { return _frames; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/sound/global_bus.h"
+#include "controller/audio_input.h"
 #include "controller/text_case.h"
 
 namespace vxr {
@@ -20,9 +21,29 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     _kit.add_collapsible("SWITCH MODE", true);
     _mode_buttons.clear();
     for (std::size_t i = 0; i < MODE_NAMES.size(); ++i) {
-        Button* b = _kit.add_button_row(MODE_NAMES[i], nullptr);
-        if (b) style_list_item(*b, static_cast<int>(i) == static_cast<int>(mode));
-        _mode_buttons.push_back(b);
+        std::function<void()> press;
+        if (a.set_mode) press = [set = a.set_mode, i] { set(static_cast<int>(i)); };
+        _mode_buttons.push_back(_kit.add_button_row(MODE_NAMES[i], std::move(press)));
+    }
+    update_mode_buttons(mode);
+    _input_scope = nullptr;
+    _gain_slider = _floor_slider = _sens_slider = nullptr;
+    if (AudioInput* in = a.audio) {
+        _kit.add_collapsible("AUDIO INPUT", false);
+        _input_scope = _kit.add_scope_row("Input level", a.bus);
+        // Every change goes through the setter (which clamps and reaches the analyser) and is saved.
+        auto saving = [in, dirty = a.mark_dirty](void (AudioInput::*set)(double)) {
+            return [in, dirty, set](double v) {
+                (in->*set)(v);
+                if (dirty) dirty();
+            };
+        };
+        _gain_slider = _kit.add_slider_row("Input gain", AudioInput::GAIN_MIN, AudioInput::GAIN_MAX, 0.5, in->gain(),
+                                           "x", saving(&AudioInput::set_audio_gain));
+        _floor_slider = _kit.add_slider_row("Noise floor", AudioInput::FLOOR_MIN, AudioInput::FLOOR_MAX, 0.01,
+                                            in->floor(), "", saving(&AudioInput::set_audio_floor));
+        _sens_slider = _kit.add_slider_row("Onset sens", AudioInput::SENS_MIN, AudioInput::SENS_MAX, 0.05,
+                                           in->sensitivity(), "x", saving(&AudioInput::set_audio_sensitivity));
     }
     _kit.add_collapsible("MOD MATRIX", false);
     _intensity_out = _kit.add_readout_row("Intensity out");
@@ -66,6 +87,15 @@ void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {
     if (_sources && bus) {
         _sources->set_text("LOW " + bar8(bus->low) + " MID " + bar8(bus->mid) + " HIGH " + bar8(bus->high) +
                            " HIT " + bar8(bus->hit) + " BRIGHT " + bar8(bus->bright));
+    }
+}
+
+void SidePanels::update_mode_buttons(SwitchMode mode) {
+    for (std::size_t i = 0; i < _mode_buttons.size(); ++i) {
+        Button* b = _mode_buttons[i];
+        if (!b) continue;
+        b->set_text(upper_utf8(MODE_NAMES[i]));
+        style_list_item(*b, static_cast<int>(i) == static_cast<int>(mode));
     }
 }
 

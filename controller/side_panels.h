@@ -1,6 +1,6 @@
 #pragma once
-// The three side panels as far as their concerns have landed: MODE (the switching-mode rows, shown but
-// inert until clip switching lands, and the read-outs the frame loop refreshes), FX (one row per effect,
+// The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
+// input's level and settings, and the read-outs the frame loop refreshes), FX (one row per effect,
 // the current one highlighted, and the effect settings with the stage's render quality) and LIB (rescan
 // and the demo clips). Later concerns add their sections through the `extra_*` functions, called while
 // their panel is being built. Main thread.
@@ -14,12 +14,20 @@
 
 namespace vxr {
 
+class AudioInput;
+class AudioScope;
 class GlobalBus;
 
 struct SidePanelActions {
     std::function<void()> rescan;
     std::function<void()> load_demo_clips;
     std::function<void()> toggle_clip_grid;
+    // The MODE panel: a switching-mode row pressed; the sound input's setters, its level and the
+    // settings' save.
+    std::function<void(int)> set_mode;
+    AudioInput* audio = nullptr;
+    GlobalBus* bus = nullptr;
+    std::function<void()> mark_dirty;
     std::function<void()> extra_mode, extra_fx, extra_lib;
 };
 
@@ -41,6 +49,15 @@ public:
     Label* intensity_out() const { return _intensity_out; }
     Label* sources() const { return _sources; }
 
+    // `_update_mode_buttons`: every mode row upper-cased, the current one active.
+    void update_mode_buttons(SwitchMode mode);
+    const std::vector<Button*>& mode_buttons() const { return _mode_buttons; }
+    // The AUDIO INPUT rows (none when the panel was built without an AudioInput).
+    AudioScope* input_scope() const { return _input_scope; }
+    SliderRow* gain_slider() const { return _gain_slider; }
+    SliderRow* floor_slider() const { return _floor_slider; }
+    SliderRow* sens_slider() const { return _sens_slider; }
+
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
     void update_quality_buttons();
@@ -56,6 +73,10 @@ private:
     std::vector<Button*> _quality_buttons;
     Label* _intensity_out = nullptr;
     Label* _sources = nullptr;
+    AudioScope* _input_scope = nullptr;
+    SliderRow* _gain_slider = nullptr;
+    SliderRow* _floor_slider = nullptr;
+    SliderRow* _sens_slider = nullptr;
 };
 
 // `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.

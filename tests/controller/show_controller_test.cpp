@@ -433,6 +433,59 @@ TEST_F(Show, KeysAndCellsStepTheDeckTheEffectsTheSourceAndTheTempo) {
     EXPECT_EQ(dialog(), nullptr);
 }
 
+// The MODE panel's rows and key M change the switching mode: the grid restarts, the MODE cell shows the
+// short caption, the cue target is asked again, the status says it and the mode is saved; the audio
+// sliders reach the analyser and are saved too.
+TEST_F(Show, ModeRowsAndKeyMSwitchTheModeAndTheAudioSlidersAreSaved) {
+    write_settings("[deck]\nmode = 0\n");
+    make();
+    show->start();
+    frame(1.6);  // the start-up's own write
+    auto cue_asks = [&] { return std::count(order.begin(), order.end(), std::string("apply_cue_target")); };
+    const auto asked_at_start = cue_asks();
+    EXPECT_EQ(show->nav().value(NavCellId::MODE), "MAN");
+    beat.process(0.3);
+    ASSERT_GT(beat.phase, 0.0);
+    show->side_panels().mode_buttons()[2]->pressed.emit();
+    EXPECT_EQ(show->mode(), SwitchMode::RANDOM);
+    EXPECT_DOUBLE_EQ(beat.phase, 0.0);
+    EXPECT_EQ(show->nav().value(NavCellId::MODE), "RANDOM");
+    EXPECT_EQ(show->status().text(), "MODE: RANDOM");
+    EXPECT_EQ(cue_asks(), asked_at_start + 1);
+    InputEvent key;
+    key.type = InputType::KEY;
+    key.pressed = true;
+    key.key = 'm';
+    struct Step {
+        SwitchMode mode;
+        const char* cell;
+        const char* status;
+    } steps[] = {{SwitchMode::LFO, "LFO", "MODE: LFO"},
+                 {SwitchMode::MANUAL, "MAN", "MODE: MANUAL"},
+                 {SwitchMode::SEQUENTIAL, "SEQ", "MODE: SEQUENTIAL"}};
+    for (const Step& st : steps) {
+        tree.dispatch_input(key);
+        EXPECT_EQ(show->mode(), st.mode);
+        EXPECT_EQ(show->nav().value(NavCellId::MODE), st.cell);
+        EXPECT_EQ(show->status().text(), st.status);
+    }
+    show->side_panels().gain_slider()->slider()->set_value(12.5);
+    EXPECT_DOUBLE_EQ(bus.gain, 12.5);
+    std::filesystem::remove(settings());
+    frame(1.6);
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(settings()).ok());
+    EXPECT_EQ(f.get_int("deck", "mode", -1), 1);
+    EXPECT_DOUBLE_EQ(f.get_real("deck", "audio_gain", -1), 12.5);
+    // The next start reads them back.
+    deck = &second_lane;
+    make();
+    show->start();
+    EXPECT_EQ(show->mode(), SwitchMode::SEQUENTIAL);
+    EXPECT_EQ(show->nav().value(NavCellId::MODE), "SEQ");
+    EXPECT_DOUBLE_EQ(show->audio().gain(), 12.5);
+}
+
 TEST_F(Show, TheTourShowsItsCardsUntilSkippedOrDone) {
     make();
     show->start();
