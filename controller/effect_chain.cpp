@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "controller/nav_text.h"
 #include "controller/settings_file.h"
@@ -105,9 +106,77 @@ void EffectChain::push_crowd() {
 }
 
 void EffectChain::set_quality(Quality q) {
-    _quality = q;
+    _quality = static_cast<Quality>(std::clamp(static_cast<int>(q), 0, QUALITY_COUNT - 1));
     apply_quality();
     if (_p.mark_dirty) _p.mark_dirty();
+    QualitySize s = quality_size(static_cast<int>(_quality));
+    flash("QUALITY: " + upper_utf8(QUALITY_NAMES[static_cast<int>(_quality)]) + " (" + std::to_string(s.width) +
+          "x" + std::to_string(s.height) + ")");
+}
+
+void EffectChain::flash(const std::string& text) {
+    if (_p.status) _p.status->flash(text);
+}
+
+void EffectChain::write_uniform(int effect, const std::string& name, const UniformValue& value) {
+    if (effect != _index) return;
+    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    if (m) m->set_uniform(name, value);
+}
+
+void EffectChain::write_shader_uniform(const std::string& name, float value) {
+    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    if (m) m->set_uniform(name, value);
+}
+
+void EffectChain::set_ascii_mode(int m) {
+    _values.ascii.mode = std::clamp(m, 0, ASCII_MODE_MAX);
+    write_uniform(effect_index("ASCII"), "mode", _values.ascii.mode);
+    flash(std::string("ASCII: ") + upper_utf8(ASCII_MODE_NAMES[_values.ascii.mode]));
+}
+
+void EffectChain::set_ascii_text(std::string text) {
+    _values.ascii.text = std::move(text);
+    if (_index == effect_index("ASCII")) apply_effect_params();
+}
+
+void EffectChain::set_displace_pattern(int p) {
+    _values.displace.pattern = std::clamp(p, 0, 1);
+    write_uniform(effect_index("Displace"), "pattern", _values.displace.pattern);
+    mark_dirty();
+    flash(std::string("DISPLACE: ") + upper_utf8(DISPLACE_PATTERN_NAMES[_values.displace.pattern]));
+}
+
+void EffectChain::set_trails_blend(int b) {
+    _values.trails.blend = std::clamp(b, 0, 1);
+    write_uniform(effect_index("Trails"), "blend", _values.trails.blend);
+    mark_dirty();
+    flash(_values.trails.blend == 1 ? "TRAILS: MAX \u2014 LIGHT TRAILS, NEEDS DARK CONTENT"
+                                    : "TRAILS: MIX \u2014 GHOSTS ANY CONTENT");
+}
+
+void EffectChain::set_slitscan_direction(int d) {
+    _values.slitscan.direction = std::clamp(d, 0, 1);
+    const int slit = effect_index("Slit-Scan");
+    write_uniform(slit, "direction", _values.slitscan.direction);
+    if (_index == slit && _p.stage) _p.stage->set_slice_axis(_values.slitscan.direction);
+    mark_dirty();
+    flash(_values.slitscan.direction == 1 ? "SLIT-SCAN: VERTICAL \u2014 TIME DEEPENS LEFT TO RIGHT"
+                                          : "SLIT-SCAN: HORIZONTAL \u2014 TIME DEEPENS TOP TO BOTTOM");
+}
+
+void EffectChain::set_slitscan_span(double span) {
+    if (!std::isfinite(span)) return;
+    _values.slitscan.span = std::clamp(span, SLITSCAN_SPAN_MIN, SLITSCAN_SPAN_MAX);
+    if (_index == effect_index("Slit-Scan") && _p.stage) _p.stage->set_slice_bands(slitscan_bands(_values.slitscan.span));
+    mark_dirty();
+}
+
+void EffectChain::set_solarize_mode(int m) {
+    _values.solarize.mode = std::clamp(m, 0, 1);
+    write_uniform(effect_index("Solarize"), "mode", _values.solarize.mode);
+    mark_dirty();
+    flash(_values.solarize.mode == 1 ? "SOLARIZE: TONES ABOVE THRESHOLD FLIP" : "INVERT: WHOLE FRAME");
 }
 
 void EffectChain::apply_quality() {

@@ -79,11 +79,33 @@ public:
     void set_quality(Quality q);  // applies, marks the settings
     void apply_quality();
 
+    // The effect panel's writes. `write_uniform` writes only while `effect` is current and the stage has a
+    // material (a row left over from another effect can never reach this one's shader); the caller stores
+    // the value in values() first, so the next apply pushes it anyway. `write_shader_uniform` is the
+    // generic sliders' write into whatever effect is on.
+    void write_uniform(int effect, const std::string& name, const UniformValue& value);
+    void write_shader_uniform(const std::string& name, float value);
+    void mark_dirty() {
+        if (_p.mark_dirty) _p.mark_dirty();
+    }
+    // The choice setters: clamp, store, write the uniform, say so on the status line; all but the ASCII
+    // mode mark the settings. The slit-scan span and direction also reach the stage's slice ring while
+    // Slit-Scan is on.
+    void set_ascii_mode(int m);
+    void set_ascii_text(std::string text);  // and every ASCII uniform again
+    void set_displace_pattern(int p);
+    void set_trails_blend(int b);
+    void set_slitscan_direction(int d);
+    void set_slitscan_span(double span);
+    void set_solarize_mode(int m);
+
     // After every apply, with the new index: the FX panel's rows, the modulation.
     Signal<int> effect_applied;
     Signal<Quality> quality_changed;
 
 private:
+    void flash(const std::string& text);
+
     EffectChainParts _p;
     EffectList _effects;
     EffectValues _values;

@@ -131,7 +131,10 @@ ShowController::ShowController(ShowScene scene, ShowServices services, ShowHooks
     _input.set_keys(keys);
     _input.on_back = [this] { _shell.on_back_requested(); };
 
-    _effects.effect_applied.connect([this](int) { _panels.update_fx_buttons(); });
+    _effects.effect_applied.connect([this](int) {
+        _panels.update_fx_buttons();
+        _panels.rebuild_fx_settings();
+    });
     _effects.quality_changed.connect([this](Quality) { _panels.update_quality_buttons(); });
     _settings.collect.connect([this](SettingsRecord& r) { _collect_settings(r); });
     _route.on_region_routing = [this] { _refresh_nav_values(); };

@@ -61,8 +61,23 @@ public:
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
     void update_quality_buttons();
+    // `_rebuild_fx_settings`: the EFFECT SETTINGS rows of the current effect, the old ones freed. Run
+    // after every effect change; never from a row inside the box itself (those defer it).
+    void rebuild_fx_settings();
+    VBox* fx_settings_box() const { return _fx_settings_box; }
 
 private:
+    void _settings_label(const std::string& text);
+    void _shader_slider(const std::string& uniform, double min, double max, double step, double start,
+                        const std::string& suffix = "");
+    // A slider of a named effect: shows *var, stores into it, writes `uniform` while `effect` is on.
+    void _value_slider(const std::string& caption, double min, double max, double step, double* var, int effect,
+                       const std::string& uniform, const std::string& suffix, bool saved);
+    // A row of one button per name; a press calls pick at once (no scroll or help flags) and re-lights.
+    std::vector<Button*> _choice_row(const char* const* names, int count, int current, int font_size,
+                                     std::function<void(int)> pick);
+    void _rebuild_later();
+
     PanelKit& _kit;
     EffectChain& _fx;
     SidePanel* _mode = nullptr;
@@ -71,6 +86,7 @@ private:
     std::vector<Button*> _mode_buttons;
     std::vector<Button*> _fx_buttons;
     std::vector<Button*> _quality_buttons;
+    VBox* _fx_settings_box = nullptr;
     Label* _intensity_out = nullptr;
     Label* _sources = nullptr;
     AudioScope* _input_scope = nullptr;

@@ -162,4 +162,29 @@ TEST_F(Chain, SettingsPrimeTheIndexAndTheSavedValuesAndTakeThemBack) {
     EXPECT_DOUBLE_EQ(out.glitch.block_count, 33.0);
 }
 
+// A panel row's write reaches only its own effect; a value set while another effect is on is kept and
+// goes in at the next apply, and the span reaches the slice ring only while Slit-Scan is on.
+TEST_F(Chain, PanelWritesReachOnlyTheirOwnEffectAndWaitForTheNextApply) {
+    fx.set_effect(index_of("Bloom"));
+    fx.values().glitch.block_size = 9.0;
+    fx.write_uniform(index_of("Glitch"), "block_size", 9.0f);
+    EXPECT_FALSE(stage.material_.uniform("block_size").has_value());
+    fx.set_slitscan_span(50.0);
+    fx.set_slitscan_direction(1);
+    EXPECT_EQ(stage.bands, 0);
+    EXPECT_EQ(stage.axis, 0);
+    EXPECT_FALSE(stage.material_.uniform("direction").has_value());
+    dirty = 0;
+    fx.set_slitscan_span(1000.0);  // clamped into the range
+    EXPECT_DOUBLE_EQ(fx.values().slitscan.span, SLITSCAN_SPAN_MAX);
+    EXPECT_EQ(dirty, 1);
+    fx.set_effect(index_of("Glitch"));
+    EXPECT_FLOAT_EQ(value<float>("block_size"), 9.0f);
+    fx.set_effect(index_of("Slit-Scan"));
+    EXPECT_EQ(stage.bands, 90);
+    EXPECT_EQ(stage.axis, 1);
+    fx.set_solarize_mode(7);  // clamped, stored, not written while Slit-Scan is on
+    EXPECT_EQ(fx.values().solarize.mode, 1);
+}
+
 }  // namespace vxr

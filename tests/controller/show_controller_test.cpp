@@ -16,6 +16,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
 #include "tests/controller/fake_probe.h"
@@ -809,6 +810,237 @@ TEST_F(Show, HoldingARegisteredControlShowsItsCardAndItsLiftDoesNotWorkIt) {
     touch(InputType::TOUCH_DOWN, centre(row));
     touch(InputType::TOUCH_UP, centre(row));
     EXPECT_EQ(show->effects().index(), 3);
+}
+
+namespace {
+
+// What the effect settings show: slider rows (by caption), choice buttons and plain labels, in order.
+struct SettingsView {
+    std::vector<SliderRow*> sliders;
+    std::vector<std::string> captions;
+    std::vector<Button*> buttons;
+    std::vector<std::string> labels;
+    TextField* field = nullptr;
+};
+
+void walk_settings(Control* c, SettingsView& v) {
+    for (Control* k : c->child_controls()) {
+        if (auto* row = dynamic_cast<SliderRow*>(k)) {
+            v.sliders.push_back(row);
+            auto* cap = dynamic_cast<Label*>(row->child_controls().front());
+            v.captions.push_back(cap ? cap->text() : "");
+            continue;
+        }
+        if (auto* b = dynamic_cast<Button*>(k)) v.buttons.push_back(b);
+        else if (auto* l = dynamic_cast<Label*>(k)) v.labels.push_back(l->text());
+        else if (auto* f = dynamic_cast<TextField*>(k)) v.field = f;
+        walk_settings(k, v);
+    }
+}
+
+Button* button_named(const SettingsView& v, const std::string& text) {
+    for (Button* b : v.buttons)
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+SliderRow* slider_named(const SettingsView& v, const std::string& caption) {
+    for (std::size_t i = 0; i < v.captions.size(); ++i)
+        if (v.captions[i] == caption) return v.sliders[i];
+    return nullptr;
+}
+
+bool has(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+struct FxSettings : Show {
+    void SetUp() override {
+        make();
+        show->start();
+        frame();
+    }
+    SettingsView view() {
+        SettingsView v;
+        walk_settings(show->side_panels().fx_settings_box(), v);
+        return v;
+    }
+    void choose(const char* name) {
+        show->effects().set_effect(effect_index(name));
+        ASSERT_EQ(show->effects().current()->name, name);
+    }
+    float uniform(const std::string& name) {
+        auto u = stage.material_.uniform(name);
+        EXPECT_TRUE(u.has_value()) << name;
+        if (!u) return -1.0f;
+        if (auto* i = std::get_if<int>(&*u)) return static_cast<float>(*i);
+        return std::get<float>(*u);
+    }
+    double saved(const char* section, const char* key) {
+        show->on_pause();
+        SectionedConfigFile f;
+        EXPECT_TRUE(f.load(settings()).ok());
+        return f.get_real(section, key, -999.0);
+    }
+    std::int64_t saved_int(const char* section, const char* key) {
+        show->on_pause();
+        SectionedConfigFile f;
+        EXPECT_TRUE(f.load(settings()).ok());
+        return f.get_int(section, key, -999);
+    }
+};
+
+// Each effect's settings show its own rows, and only those.
+TEST_F(FxSettings, ChoosingAnEffectShowsItsRows) {
+    const std::string note = "INTENSITY: FADER / AUDIO";
+    struct Case {
+        const char* effect;
+        std::vector<std::string> sliders;
+        std::vector<std::string> buttons;
+        std::string label;  // "" for none expected
+    };
+    const std::vector<Case> cases = {
+        {"Off", {}, {}, "NO SETTINGS"},
+        {"Crowd", {}, {}, "NO SETTINGS"},
+        {"RGB Shift", {"AMOUNT"}, {}, ""},
+        {"Kaleidoscope", {"SEGMENTS"}, {}, ""},
+        {"Feedback", {"ZOOM", "ROTATION", "DECAY"}, {}, ""},
+        {"Pixelate", {"COARSE BLOCKS"}, {}, ""},
+        {"Chroma", {"AMOUNT", "JITTER"}, {}, ""},
+        {"HUD", {"HUD SCALE", "WEIGHT"}, {}, ""},
+        {"HUD Rings", {"RING SCALE", "STEPS", "RINGS", "THICKNESS"}, {}, ""},
+        {"ASCII", {"DENSITY", "SPACING"}, {"BRIGHTNESS", "BINARY 0/1", "RANDOM", "CUSTOM", "FULL", "HALF", "FAST"},
+         "QUALITY"},
+        {"Glitch", {"BLOCK COUNT", "BLOCK SIZE", "BLOCK ASPECT  (- TALL / + WIDE)"}, {}, note},
+        {"Bloom", {"THRESHOLD", "RADIUS"}, {}, note},
+        {"Displace", {"SCALE  (FEATURE SIZE)", "SPEED  (FLOW)"}, {"NOISE", "RADIAL"}, note},
+        {"Trails", {"DECAY  (PERSISTENCE)"}, {"MIX", "MAX"}, note},
+        {"Slit-Scan", {"SPAN  (FRAMES BACK)"}, {"HORIZONTAL", "VERTICAL"}, note},
+        {"Solarize", {}, {"INVERT", "SOLARIZE"}, note},  // mode Invert: no threshold
+    };
+    show->effects().values().solarize.mode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        choose(c.effect);
+        SettingsView v = view();
+        EXPECT_EQ(v.captions, c.sliders);
+        std::vector<std::string> texts;
+        for (Button* b : v.buttons) texts.push_back(b->text());
+        EXPECT_EQ(texts, c.buttons);
+        if (!c.label.empty()) {
+            EXPECT_TRUE(has(v.labels, c.label));
+        }
+        EXPECT_EQ(v.field != nullptr, std::string(c.effect) == "ASCII");
+    }
+    // The rows of the last effect are gone, not merely hidden.
+    choose("Off");
+    EXPECT_EQ(show->side_panels().fx_settings_box()->child_count(), 1u);
+}
+
+// A moved row reaches the effect's uniform at once and its saved key at the next write.
+TEST_F(FxSettings, MovingASavedRowChangesTheUniformAndTheSavedKey) {
+    struct Case {
+        const char* effect;
+        const char* caption;
+        const char* uniform;
+        const char* section;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Glitch", "BLOCK SIZE", "block_size", "glitch", "block_size"},
+        {"Glitch", "BLOCK ASPECT  (- TALL / + WIDE)", "block_aspect", "glitch", "block_aspect"},
+        {"Bloom", "RADIUS", "radius", "bloom", "radius"},
+        {"Displace", "SPEED  (FLOW)", "speed", "displace", "speed"},
+        {"Trails", "DECAY  (PERSISTENCE)", "decay", "trails", "decay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        choose(c.effect);
+        SliderRow* row = slider_named(view(), c.caption);
+        ASSERT_NE(row, nullptr);
+        const double before = row->slider()->value();
+        row->step(+1);
+        const double after = row->slider()->value();
+        ASSERT_GT(after, before);
+        EXPECT_FLOAT_EQ(uniform(c.uniform), static_cast<float>(after));
+        EXPECT_TRUE(show->settings().dirty());
+        EXPECT_NEAR(saved(c.section, c.key), after, 1e-6);
+        // Chosen again, the row opens at the stored value.
+        choose("Off");
+        choose(c.effect);
+        EXPECT_DOUBLE_EQ(slider_named(view(), c.caption)->slider()->value(), after);
+    }
+}
+
+// The span sizes the slice ring while Slit-Scan is on; the direction turns its axis; both are saved.
+TEST_F(FxSettings, SlitScanRowsDriveTheSliceRingAndAreSaved) {
+    choose("Slit-Scan");
+    SettingsView v = view();
+    SliderRow* span = slider_named(v, "SPAN  (FRAMES BACK)");
+    ASSERT_NE(span, nullptr);
+    span->slider()->set_value(47.0);
+    EXPECT_EQ(stage.bands, 47);
+    button_named(v, "VERTICAL")->pressed.emit();
+    EXPECT_EQ(stage.axis, 1);
+    EXPECT_FLOAT_EQ(uniform("direction"), 1.0f);
+    EXPECT_EQ(show->status().text(), "SLIT-SCAN: VERTICAL \u2014 TIME DEEPENS LEFT TO RIGHT");
+    EXPECT_DOUBLE_EQ(saved("slitscan", "span"), 47.0);
+    EXPECT_EQ(saved_int("slitscan", "direction"), 1);
+}
+
+// Choice rows that change the layout rebuild it once their press is handled; the values stay.
+TEST_F(FxSettings, ChoicesThatChangeTheLayoutRebuildAfterThePress) {
+    show->effects().values().solarize.mode = 0;
+    choose("Solarize");
+    button_named(view(), "SOLARIZE")->pressed.emit();
+    EXPECT_FLOAT_EQ(uniform("mode"), 1.0f);
+    frame();
+    SliderRow* threshold = slider_named(view(), "THRESHOLD  (TONE FLIP)");
+    ASSERT_NE(threshold, nullptr);
+    threshold->slider()->set_value(0.31);
+    EXPECT_FLOAT_EQ(uniform("threshold"), 0.31f);
+    EXPECT_NEAR(saved("solarize", "threshold"), 0.31, 1e-6);
+    EXPECT_EQ(saved_int("solarize", "mode"), 1);
+    button_named(view(), "INVERT")->pressed.emit();
+    frame();
+    EXPECT_EQ(slider_named(view(), "THRESHOLD  (TONE FLIP)"), nullptr);
+
+    choose("Displace");
+    const double scale = show->effects().values().displace.scale;
+    button_named(view(), "RADIAL")->pressed.emit();
+    frame();
+    SettingsView v = view();
+    EXPECT_EQ(v.captions, (std::vector<std::string>{"SCALE  (RING SPACING)", "SPEED  (RADIATION)"}));
+    EXPECT_DOUBLE_EQ(v.sliders[0]->slider()->value(), scale);
+    EXPECT_FLOAT_EQ(uniform("pattern"), 1.0f);
+    EXPECT_EQ(saved_int("displace", "pattern"), 1);
+}
+
+// ASCII's rows write its uniforms but mark nothing; its text re-sends the codes on every edit; the
+// quality row sizes the stage and is saved.
+TEST_F(FxSettings, AsciiRowsLastForTheRunAndQualityIsSaved) {
+    choose("ASCII");
+    show->on_pause();  // written: nothing dirty from here
+    ASSERT_FALSE(show->settings().dirty());
+    SettingsView v = view();
+    slider_named(v, "DENSITY")->slider()->set_value(200.0);
+    EXPECT_FLOAT_EQ(uniform("columns"), 200.0f);
+    button_named(v, "RANDOM")->pressed.emit();
+    EXPECT_FLOAT_EQ(uniform("mode"), 2.0f);
+    ASSERT_NE(v.field, nullptr);
+    v.field->set_caret(4);
+    v.field->insert_text("!9");
+    EXPECT_FLOAT_EQ(uniform("text_len"), 6.0f);
+    auto codes = stage.material_.uniform("text_chars");
+    ASSERT_TRUE(codes.has_value());
+    EXPECT_EQ(std::get<std::vector<int>>(*codes)[5], 35);
+    EXPECT_FALSE(show->settings().dirty());
+    button_named(v, "HALF")->pressed.emit();
+    EXPECT_EQ(stage.w, 1280);
+    EXPECT_EQ(show->status().text(), "QUALITY: HALF (1280x720)");
+    EXPECT_EQ(saved_int("deck", "quality"), 1);
 }
 
 }  // namespace vxr
