@@ -60,15 +60,8 @@ PoseResult run_pose(int seed) {
         Vec2d c = test::true_cam(s, CalibPattern::solo_point(s.out_size, disc));
         s.occluders.push_back({c.x - 40, c.y - 40, 40, 80});
     }
-    CalibPattern p;
-    p.set_out_size(s.out_size);
     CalibDetect d;
-    p.show_mode(CalibPattern::Mode::DARK);
-    d.add_frame(test::capture(s, p, 0));
-    for (int i = 0; i < 9; ++i) {
-        p.show_mode(CalibPattern::Mode::SOLO, i);
-        d.add_frame(test::capture(s, p, i + 1));
-    }
+    test::capture_run(s, d);
     calib::CandidateLists lists;
     for (int i = 0; i < 9; ++i) lists.push_back(d.candidates(i + 1, 3));
 

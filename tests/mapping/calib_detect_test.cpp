@@ -177,18 +177,12 @@ struct WallRun {
 
 WallRun run_wall(test::WallScene scene, std::vector<test::FrameExtras> extras = {}) {
     WallRun run{scene, {}, {}, 0.0};
-    CalibPattern p;
-    p.set_out_size(scene.out_size);
     CalibDetect d;
-    p.show_mode(CalibPattern::Mode::DARK);
-    d.add_frame(test::capture(scene, p, 0));
-    extras.resize(9);
-    for (int i = 0; i < 9; ++i) {
-        p.show_mode(CalibPattern::Mode::SOLO, i);
-        d.add_frame(test::capture(scene, p, i + 1, extras[i]));
-    }
-    p.show_mode(CalibPattern::Mode::DARK);
-    d.add_frame(test::capture(scene, p, 10));
+    test::capture_run(scene, d, extras);
+    CalibPattern dark;  // a second dark frame after the run
+    dark.set_out_size(scene.out_size);
+    dark.show_mode(CalibPattern::Mode::DARK);
+    d.add_frame(test::capture(scene, dark, 10));
     for (int i = 0; i < 9; ++i) {
         auto c = d.candidates(i + 1, 1);
         Vec2d t = test::true_cam(scene, CalibPattern::solo_point(scene.out_size, i));

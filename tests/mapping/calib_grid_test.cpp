@@ -192,15 +192,8 @@ TEST(CalibGridFit, FitsSyntheticWallWithReflectionAndOccluder) {
     Vec2d d6 = test::true_cam(s, CalibPattern::solo_point(s.out_size, 6));
     s.occluders.push_back({d6.x - 40, d6.y - 40, 40, 80});  // covers the left half of disc 6
 
-    CalibPattern p;
-    p.set_out_size(s.out_size);
     CalibDetect d;
-    p.show_mode(CalibPattern::Mode::DARK);
-    d.add_frame(test::capture(s, p, 0));
-    for (int i = 0; i < 9; ++i) {
-        p.show_mode(CalibPattern::Mode::SOLO, i);
-        d.add_frame(test::capture(s, p, i + 1));
-    }
+    test::capture_run(s, d);
     calib::CandidateLists lists;
     for (int i = 0; i < 9; ++i) lists.push_back(d.candidates(i + 1, 3));
     ASSERT_GE(lists[2].size(), 2u) << "the reflection gives a runner-up";

@@ -48,7 +48,7 @@ bool make_clip(const std::string& path, const ClipSpec& spec = {});
 
 // A still picture of BLOCK_COLS x BLOCK_ROWS flat blocks, block (col, row) in block_color(col, row), in
 // every frame of the clip: a chroma plane read at the wrong size shows as the wrong colour in some block.
-// Takes the spec's size, frames, fps, pix_fmt (any of ffmpeg's; the yuvj ones full range), matrix, tagged
+// Takes the ClipSpec's size, frames, fps, pix_fmt (any of ffmpeg's; the yuvj ones full range), matrix, tagged
 // and container (mp4 or mkv); nv12 and packed RGB (bgr24: avi takes no rgb24) are stored raw in avi.
 // `clip` is unused.
 constexpr int BLOCK_COLS = 4, BLOCK_ROWS = 2;

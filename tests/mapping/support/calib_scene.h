@@ -17,6 +17,7 @@
 #include <numbers>
 #include <vector>
 
+#include "mapping/calib/calib_detect.h"
 #include "mapping/calib/calib_pattern.h"
 #include "mapping/calib/calib_vec.h"
 #include "platform/gfx/image.h"
@@ -269,6 +270,19 @@ inline Image capture(const WallScene& s, const CalibPattern& pattern, int frame_
 
 // Where output point p truly lands in the camera.
 inline Vec2d true_cam(const WallScene& s, Vec2d out) { return map_point(s.out_to_cam, out); }
+
+// One capture run of the scene into a detector: the dark frame (0), then the nine solo discs (frames 1..9,
+// disc i with extras[i] when given).
+inline void capture_run(const WallScene& s, CalibDetect& d, const std::vector<FrameExtras>& extras = {}) {
+    CalibPattern p;
+    p.set_out_size(s.out_size);
+    p.show_mode(CalibPattern::Mode::DARK);
+    d.add_frame(capture(s, p, 0));
+    for (int i = 0; i < 9; ++i) {
+        p.show_mode(CalibPattern::Mode::SOLO, i);
+        d.add_frame(capture(s, p, i + 1, i < static_cast<int>(extras.size()) ? extras[i] : FrameExtras{}));
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Room stills. World axes: x right, y down (gravity), z forward; the camera sits at the origin.

@@ -18,6 +18,7 @@
 #include "platform/os/log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/net/link/link_pictures.h"
 
 namespace vxr {
 namespace {
@@ -41,17 +42,7 @@ int free_udp_port() {
     return s.local_port();
 }
 
-Image gradient(int w, int h, int shift) {
-    Image im = Image::blank(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            auto* p = im.pixel(x, y);
-            p[0] = static_cast<std::uint8_t>((x * 255 / w + shift) & 0xFF);
-            p[1] = static_cast<std::uint8_t>(y * 255 / h);
-            p[2] = 60;
-        }
-    return im;
-}
+Image gradient(int w, int h, int shift) { return test::link_gradient(w, h, shift, 60); }
 
 std::vector<std::uint8_t> rgb_of(const Image& im) {
     std::vector<std::uint8_t> rgb(static_cast<size_t>(im.width) * im.height * 3);

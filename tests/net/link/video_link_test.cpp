@@ -4,21 +4,12 @@
 #include "platform/media/h264_decoder.h"
 #include "platform/media/h264_encoder.h"
 #include "platform/os/log.h"
+#include "tests/net/link/link_pictures.h"
 
 namespace vxr {
 namespace {
 
-Image gradient(int w, int h, int shift) {
-    Image im = Image::blank(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            auto* p = im.pixel(x, y);
-            p[0] = static_cast<std::uint8_t>((x * 255 / w + shift) & 0xFF);
-            p[1] = static_cast<std::uint8_t>(y * 255 / h);
-            p[2] = 128;
-        }
-    return im;
-}
+Image gradient(int w, int h, int shift) { return test::link_gradient(w, h, shift, 128); }
 
 std::vector<std::uint8_t> encode_stream(int w, int h, int frames, std::vector<H264Packet>* packets = nullptr) {
     H264Encoder enc;
