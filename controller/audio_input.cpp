@@ -27,49 +27,47 @@ void AudioInput::push_defaults() {
 
 void AudioInput::set_audio_gain(double v) {
     _gain = clamped(v, GAIN_MIN, GAIN_MAX, _gain);
-    if (_p.bus) _p.bus->gain = _gain;
+    _bus.gain = _gain;
 }
 
 void AudioInput::set_audio_floor(double v) {
     _floor = clamped(v, FLOOR_MIN, FLOOR_MAX, _floor);
-    if (_p.bus) _p.bus->beat_min_level = _floor;
+    _bus.beat_min_level = _floor;
 }
 
 void AudioInput::set_audio_sensitivity(double v) {
     _sens = clamped(v, SENS_MIN, SENS_MAX, _sens);
-    if (_p.bus) _p.bus->beat_threshold = _sens;
+    _bus.beat_threshold = _sens;
 }
 
-void AudioInput::read_settings(const SettingsRecord& s) {
+void AudioInput::apply_settings(const SettingsRecord& s) {
     set_audio_gain(s.deck.audio_gain);
     set_audio_floor(s.deck.audio_floor);
     set_audio_sensitivity(s.deck.audio_sens);
-    if (_p.clock) _p.clock->set_bpm(s.deck.bpm);
+    _clock.set_bpm(s.deck.bpm);
 }
 
-void AudioInput::write_settings(SettingsRecord& s) const {
+void AudioInput::collect_settings(SettingsRecord& s) const {
     s.deck.audio_gain = _gain;
     s.deck.audio_floor = _floor;
     s.deck.audio_sens = _sens;
-    if (_p.clock) s.deck.bpm = _p.clock->bpm;
+    s.deck.bpm = _clock.bpm;
 }
 
 void AudioInput::connect_clock() {
-    if (!_p.clock) return;
-    _p.clock->bpm_changed.connect([this](double bpm) {
-        if (_p.show_bpm) _p.show_bpm(bpm);
-        if (_p.mark_dirty) _p.mark_dirty();
+    _clock.bpm_changed.connect([this](double bpm) {
+        bpm_shown.emit(bpm);
+        settings_changed.emit();
     });
-    if (_p.show_bpm) _p.show_bpm(_p.clock->bpm);
+    bpm_shown.emit(_clock.bpm);
 }
 
 void AudioInput::tap_tempo() {
-    if (!_p.clock) return;
-    _p.clock->tap();
-    if (_p.send_link_beat) _p.send_link_beat();
+    _clock.tap();
+    if (_link.present()) _link->send_beat();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "TAP\u2026 %.1f BPM", _p.clock->bpm);
-    if (_p.status) _p.status->flash(buf);
+    std::snprintf(buf, sizeof buf, "TAP\u2026 %.1f BPM", _clock.bpm);
+    _status.flash(buf);
 }
 
 }  // namespace vxr

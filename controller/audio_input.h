@@ -3,8 +3,11 @@
 // clamped and pushed into GlobalBus at once, and the tempo: tap tempo on the beat clock and the tempo
 // cell's value on every tempo change (which also marks the settings for saving). The learn-floor
 // measurement, the microphone row and the tempo prompt come with the mode panel. Main thread.
-#include <functional>
 #include <string>
+
+#include "controller/show_later.h"
+#include "controller/show_module.h"
+#include "platform/scene/signal.h"
 
 namespace vxr {
 
@@ -13,28 +16,21 @@ class GlobalBus;
 class StatusLine;
 struct SettingsRecord;
 
-struct AudioInputParts {
-    GlobalBus* bus = nullptr;
-    BeatClock* clock = nullptr;
-    StatusLine* status = nullptr;
-    std::function<void()> mark_dirty;
-    std::function<void(double)> show_bpm;  // the tempo cell
-    std::function<void()> send_link_beat;  // the video link's followers; empty without a link
-};
-
-class AudioInput {
+class AudioInput : public ShowModule {
 public:
     static constexpr double GAIN_MIN = 1.0, GAIN_MAX = 24.0;
     static constexpr double FLOOR_MIN = 0.02, FLOOR_MAX = 0.6;
     static constexpr double SENS_MIN = 1.05, SENS_MAX = 3.0;
 
-    explicit AudioInput(AudioInputParts parts) : _p(std::move(parts)) {}
+    AudioInput(GlobalBus& bus, BeatClock& clock, StatusLine& status) : _bus(bus), _clock(clock), _status(status) {}
+    // The video link, once it runs: a tap reaches its followers at once.
+    void set_link(LinkPort& link) { _link.fill(link); }
 
     // Start-up step 4: the defaults into the analyser.
     void push_defaults();
     // The saved values: the three through their setters, the tempo onto the clock.
-    void read_settings(const SettingsRecord& s);
-    void write_settings(SettingsRecord& s) const;
+    void apply_settings(const SettingsRecord& s) override;
+    void collect_settings(SettingsRecord& s) const override;
     // Start-up step 9: the tempo's changes to the tempo cell and the settings.
     void connect_clock();
 
@@ -48,8 +44,14 @@ public:
     // `_tap_tempo`: the clock's tap, the beat to linked followers at once, then "TAP… %.1f BPM".
     void tap_tempo();
 
+    Signal<double> bpm_shown;  // the tempo cell's value
+    Signal<> settings_changed;
+
 private:
-    AudioInputParts _p;
+    GlobalBus& _bus;
+    BeatClock& _clock;
+    StatusLine& _status;
+    Optional<LinkPort> _link;  // absent: no followers to tell
     double _gain = 8.0;
     double _floor = 0.15;
     double _sens = 1.45;

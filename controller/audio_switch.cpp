@@ -1,7 +1,6 @@
 #include "controller/audio_switch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "analysis/sound/global_bus.h"
@@ -11,8 +10,9 @@
 
 namespace vxr {
 
-void AudioSwitch::read_settings(const SettingsRecord& r) {
+void AudioSwitch::apply_settings(const SettingsRecord& r) {
     _enabled = r.deck.audio_switch;
+    _mode = static_cast<SwitchMode>(std::clamp(r.deck.mode, 0, 3));
     _band = static_cast<TrigBand>(std::clamp(r.deck.audio_band, 0, 2));
 }
 
@@ -27,24 +27,17 @@ void AudioSwitch::on_band_onset(int band) {
     }
 }
 
-double AudioSwitch::_now() const {
-    if (_p.now_sec) return _p.now_sec();
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool AudioSwitch::fire() {
-    if (!_p.lane || !_enabled) return false;
-    if (_p.mode && _p.mode() == SwitchMode::MANUAL) return false;
-    if (_p.seq_drives && _p.seq_drives()) return false;
-    if (_p.source_is_camera && _p.source_is_camera()) return false;
-    double now = _now();
+    if (!_enabled || _mode == SwitchMode::MANUAL) return false;
+    if (_sequencer.present() && _sequencer->drives_lane_a()) return false;
+    if (_picture.source_is_camera()) return false;
+    double now = static_cast<double>(_clock.now_usec()) / 1e6;
     if (_last_cut && now - *_last_cut < REFRACTORY_SEC) return false;
     char gap[32] = "--";
     if (_last_cut) std::snprintf(gap, sizeof gap, "%.3fs", now - *_last_cut);
     _last_cut = now;
-    _p.lane->swap();
-    log_line("AudioSwitch", "cut gap=%s lvl=%.3f", gap, _p.bus ? _p.bus->level : 0.0);
+    _lane.swap();
+    log_line("AudioSwitch", "cut gap=%s lvl=%.3f", gap, _bus.level);
     return true;
 }
 

@@ -5,13 +5,17 @@
 // and at most one cut per REFRACTORY_SEC (counted from every attempt that got that far, also when the
 // engine holds the cut until its cue is warm). Main thread.
 //
-//   AudioSwitch sw(parts);
-//   sw.read_settings(record);
+//   AudioSwitch sw(lane, bus, clock, deck_source);
+//   sw.apply_settings(record);
 //   bus.beat.connect([&] { sw.on_audio_onset(); });
-#include <functional>
 #include <optional>
 
 #include "controller/vocab.h"
+
+#include "controller/render_route.h"
+#include "controller/show_later.h"
+#include "controller/show_module.h"
+#include "platform/scene/clock.h"
 
 namespace vxr {
 
@@ -21,22 +25,19 @@ struct SettingsRecord;
 
 enum class TrigBand { ONSET = 0, KICK = 1, HATS = 2 };
 
-struct AudioSwitchParts {
-    DeckEngine* lane = nullptr;
-    GlobalBus* bus = nullptr;  // its level goes into the log line
-    std::function<SwitchMode()> mode;
-    std::function<bool()> source_is_camera;
-    std::function<bool()> seq_drives;  // empty: no sequence drives lane A
-    std::function<double()> now_sec;   // a monotonic clock; empty: the steady clock
-};
-
-class AudioSwitch {
+class AudioSwitch : public ShowModule {
 public:
     static constexpr double REFRACTORY_SEC = 0.2;
 
-    explicit AudioSwitch(AudioSwitchParts parts) : _p(std::move(parts)) {}
+    // `bus`: its level goes into the log line; `picture`: no cuts while it shows the camera.
+    AudioSwitch(DeckEngine& lane, const GlobalBus& bus, const Clock& clock, const PictureSource& picture)
+        : _lane(lane), _bus(bus), _clock(clock), _picture(picture) {}
+    // The sequencer, once it exists: no cuts while a sequence drives lane A.
+    void set_sequencer(const SequencerPort& sequencer) { _sequencer.fill(sequencer); }
 
-    void read_settings(const SettingsRecord& r);
+    // The switching choice and the mode, from the settings; the mode again on every change.
+    void apply_settings(const SettingsRecord& r) override;
+    void set_mode(SwitchMode mode) { _mode = mode; }
     void set_enabled(bool on) { _enabled = on; }
     bool enabled() const { return _enabled; }
     TrigBand band() const { return _band; }
@@ -47,9 +48,12 @@ public:
     bool fire();
 
 private:
-    double _now() const;
-
-    AudioSwitchParts _p;
+    DeckEngine& _lane;
+    const GlobalBus& _bus;
+    const Clock& _clock;
+    const PictureSource& _picture;
+    Optional<const SequencerPort> _sequencer;  // absent: no sequence drives lane A
+    SwitchMode _mode = SwitchMode::MANUAL;
     bool _enabled = false;
     TrigBand _band = TrigBand::ONSET;
     std::optional<double> _last_cut;

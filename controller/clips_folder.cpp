@@ -21,18 +21,17 @@ const char* plural(int n) { return n == 1 ? "" : "S"; }
 }  // namespace
 
 void ClipsFolder::connect_storage() {
-    Storage* s = _p.storage;
-    if (!s) return;
+    Storage* s = &_storage;
     s->folder_changed.connect([this](const std::string& dir) { on_storage_folder_changed(dir); });
     s->folder_pick_cancelled.connect([this] {
-        if (_p.status) _p.status->flash("NO FOLDER CHOSEN");
+        _status.flash("NO FOLDER CHOSEN");
     });
     s->import_progress.connect([this](const std::string& name, int i, int n) {
-        if (_p.status) _p.status->flash(fmt("IMPORTING %d/%d \u2014 %s", i, n, upper_utf8(name).c_str()));
+        _status.flash(fmt("IMPORTING %d/%d \u2014 %s", i, n, upper_utf8(name).c_str()));
     });
     s->import_done.connect([this](const std::vector<std::string>& names) { on_storage_import_done(names); });
     s->import_failed.connect([this](const std::string& reason) {
-        if (_p.status) _p.status->flash("IMPORT FAILED \u2014 " + upper_utf8(reason));
+        _status.flash("IMPORT FAILED \u2014 " + upper_utf8(reason));
     });
     s->demo_clips_done.connect([this](int copied, int skipped) { on_demo_clips_done(copied, skipped); });
     s->pack_progress.connect([this](const std::string& f, int i, int n) { on_pack_progress(f, i, n); });
@@ -40,20 +39,18 @@ void ClipsFolder::connect_storage() {
 }
 
 bool ClipsFolder::_nothing_current() const {
-    DeckEngine* e = _p.lane_a;
-    if (!e) return false;
+    DeckEngine* e = &_lane_a;
     int cur = e->current_index();
     return cur < 0 || cur >= static_cast<int>(e->clips().size());
 }
 
 void ClipsFolder::_play_first_if(bool cond) {
-    DeckEngine* e = _p.lane_a;
-    if (e && !e->clips().empty() && cond) e->play_index(0);
+    DeckEngine* e = &_lane_a;
+    if (!e->clips().empty() && cond) e->play_index(0);
 }
 
 void ClipsFolder::prompt_clips_folder() {
-    Storage* s = _p.storage;
-    if (!s || !_p.dialogs) return;
+    Storage* s = &_storage;
     bool starter = s->app_storage_has_clips();
     std::string title, body, cancel;
     if (starter) {
@@ -70,89 +67,85 @@ void ClipsFolder::prompt_clips_folder() {
                "Google Drive or pick a folder later in LIB \u25B8 SOURCES.";
         cancel = "CANCEL";
     }
-    _p.dialogs->confirm(title, body, "CHOOSE FOLDER", [s] { s->pick_folder(); }, cancel,
+    _dialogs.confirm(title, body, "CHOOSE FOLDER", [s] { s->pick_folder(); }, cancel,
                         [s] { s->use_app_storage(); });
 }
 
 void ClipsFolder::on_storage_folder_changed(const std::string& dir) {
-    DeckEngine* e = _p.lane_a;
-    if (!e) return;
+    DeckEngine* e = &_lane_a;
     e->set_clips_dir(dir);
     e->scan();
-    if (_p.after_list_change) _p.after_list_change();
+    list_changed.emit();
     int n = static_cast<int>(e->clips().size());
     if (n == 0) {
-        if (_p.show_no_clips) _p.show_no_clips(dir);
+        no_clips.emit(dir);
     } else if (_nothing_current()) {
         e->play_index(0);
     } else {
         e->play_index(e->current_index());
     }
-    std::string label = _p.storage ? upper_utf8(_p.storage->folder_label()) : "";
-    if (_p.status) _p.status->flash(fmt("CLIPS: %s \u2014 %d CLIP(S)", label.c_str(), n));
+    std::string label = upper_utf8(_storage.folder_label());
+    _status.flash(fmt("CLIPS: %s \u2014 %d CLIP(S)", label.c_str(), n));
 }
 
 void ClipsFolder::on_storage_import_done(const std::vector<std::string>& names) {
     if (names.empty()) {
-        if (_p.status) _p.status->flash("NOTHING IMPORTED");
+        _status.flash("NOTHING IMPORTED");
         return;
     }
-    if (_p.lane_a) _p.lane_a->scan();
-    if (_p.after_list_change) _p.after_list_change();
+    _lane_a.scan();
+    list_changed.emit();
     _play_first_if(_nothing_current());
-    if (!_p.status) return;
-    _p.status->flash(names.size() == 1 ? "IMPORTED \u2014 " + names[0]
+    _status.flash(names.size() == 1 ? "IMPORTED \u2014 " + names[0]
                                        : fmt("IMPORTED \u2014 %d CLIPS", static_cast<int>(names.size())));
 }
 
 void ClipsFolder::load_demo_clips() {
-    if (_p.close_panels) _p.close_panels();
-    if (!_p.storage) return;
-    if (_p.status) _p.status->flash("LOADING DEMO CLIPS INTO " + upper_utf8(_p.storage->folder_label()) + "\u2026");
-    _p.storage->load_demo_clips();
+    panels_close_requested.emit();
+    _status.flash("LOADING DEMO CLIPS INTO " + upper_utf8(_storage.folder_label()) + "\u2026");
+    _storage.load_demo_clips();
 }
 
 void ClipsFolder::on_demo_clips_done(int copied, int skipped) {
-    DeckEngine* e = _p.lane_a;
-    bool was_empty = !e || e->clips().empty();
-    if (e) e->scan();
-    if (_p.after_list_change) _p.after_list_change();
+    DeckEngine* e = &_lane_a;
+    bool was_empty = e->clips().empty();
+    e->scan();
+    list_changed.emit();
     _play_first_if(was_empty || _nothing_current());
-    std::string label = _p.storage ? upper_utf8(_p.storage->folder_label()) : "";
-    if (!_p.status) return;
+    std::string label = upper_utf8(_storage.folder_label());
     if (copied == 0 && skipped == 0) {
-        _p.status->flash("NO DEMO CLIPS IN THIS BUILD");
+        _status.flash("NO DEMO CLIPS IN THIS BUILD");
     } else if (copied == 0) {
-        _p.status->flash(fmt("DEMO CLIPS ALREADY IN %s (%d)", label.c_str(), skipped));
+        _status.flash(fmt("DEMO CLIPS ALREADY IN %s (%d)", label.c_str(), skipped));
     } else {
-        _p.status->flash(fmt("DEMO CLIPS \u2014 %d ADDED TO %s", copied, label.c_str()));
+        _status.flash(fmt("DEMO CLIPS \u2014 %d ADDED TO %s", copied, label.c_str()));
     }
 }
 
 void ClipsFolder::import_pack() {
-    if (_p.close_panels) _p.close_panels();
-    Storage* s = _p.storage;
-    if (!s || !s->available()) {
-        if (_p.status) _p.status->flash("IMPORT PACK NEEDS THE ANDROID BUILD");
+    panels_close_requested.emit();
+    Storage* s = &_storage;
+    if (!s->available()) {
+        _status.flash("IMPORT PACK NEEDS THE ANDROID BUILD");
         return;
     }
     if (!s->has_folder()) {
-        if (_p.status) _p.status->flash("PICK A CLIPS FOLDER FIRST (LIB \u25B8 CLIPS FOLDER)");
+        _status.flash("PICK A CLIPS FOLDER FIRST (LIB \u25B8 CLIPS FOLDER)");
         return;
     }
     if (_pack_open) return;
     if (!s->import_pack()) {
-        if (_p.status) _p.status->flash("IMPORT PACK FAILED TO START");
+        _status.flash("IMPORT PACK FAILED TO START");
         return;
     }
     _pack_open = true;
-    if (_p.dialogs) {
-        _p.dialogs->confirm("IMPORT PACK", "Choose the pack's .zip in the picker\u2026", "", nullptr, "CANCEL",
+    {
+        _dialogs.confirm("IMPORT PACK", "Choose the pack's .zip in the picker\u2026", "", nullptr, "CANCEL",
                             [this, s] {
                                 if (!_pack_open) return;  // closed by the import's end, not by the user
                                 _pack_open = false;
                                 s->cancel_import();
-                                if (_p.status) _p.status->flash("CANCELLING THE IMPORT\u2026");
+                                _status.flash("CANCELLING THE IMPORT\u2026");
                             });
     }
 }
@@ -160,38 +153,36 @@ void ClipsFolder::import_pack() {
 void ClipsFolder::on_pack_progress(const std::string& file_name, int i, int n) {
     std::string line = n > 0 ? fmt("File %d of %d \u2014 %s", i, n, file_name.c_str())
                              : fmt("File %d \u2014 %s", i, file_name.c_str());
-    if (_pack_open && _p.dialogs && _p.dialogs->set_topmost_body(line)) return;
-    if (_p.status) _p.status->flash(upper_utf8(line));
+    if (_pack_open && _dialogs.set_topmost_body(line)) return;
+    _status.flash(upper_utf8(line));
 }
 
 void ClipsFolder::on_pack_done(int imported, int skipped, const std::string& status) {
     bool open = _pack_open;
     _pack_open = false;
-    if (open && _p.dialogs) _p.dialogs->dismiss_topmost();
+    if (open) _dialogs.dismiss_topmost();
     if (imported > 0) {
-        DeckEngine* e = _p.lane_a;
-        if (e) e->scan();
-        if (_p.after_list_change) _p.after_list_change();
-        _play_first_if(_nothing_current() || (e && static_cast<int>(e->clips().size()) == imported));
+        DeckEngine* e = &_lane_a;
+        e->scan();
+        list_changed.emit();
+        _play_first_if(_nothing_current() || static_cast<int>(e->clips().size()) == imported);
     }
-    if (!_p.status) return;
     if (status == "cancelled") {
-        _p.status->flash(fmt("IMPORT CANCELLED \u2014 %d CLIP%s KEPT", imported, plural(imported)));
+        _status.flash(fmt("IMPORT CANCELLED \u2014 %d CLIP%s KEPT", imported, plural(imported)));
     } else if (status.rfind("error", 0) == 0) {
         std::string why = status.size() > 7 ? status.substr(7) : "";
-        _p.status->flash(fmt("IMPORT FAILED \u2014 %s (%d IMPORTED)", upper_utf8(why).c_str(), imported));
+        _status.flash(fmt("IMPORT FAILED \u2014 %s (%d IMPORTED)", upper_utf8(why).c_str(), imported));
     } else {
-        _p.status->flash(fmt("IMPORTED %d CLIP%s, SKIPPED %d", imported, plural(imported), skipped));
+        _status.flash(fmt("IMPORTED %d CLIP%s, SKIPPED %d", imported, plural(imported), skipped));
     }
 }
 
 void ClipsFolder::rescan() {
-    DeckEngine* e = _p.lane_a;
-    if (!e) return;
+    DeckEngine* e = &_lane_a;
     e->scan();
     _play_first_if(_nothing_current());
-    if (_p.after_list_change) _p.after_list_change();
-    if (_p.status) _p.status->flash(fmt("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(e->clips().size())));
+    list_changed.emit();
+    _status.flash(fmt("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(e->clips().size())));
 }
 
 }  // namespace vxr

@@ -2,36 +2,26 @@
 // ClipsFolder: the controller's side of the clips folder: the first-run prompt to pick a folder, the
 // reaction to a new folder, imports, clip packs, the demo clips and rescans, each answered on the status
 // line. The storage work itself is Storage's; after any change of the clip list lane A rescans and
-// something plays. Neighbours that are not built yet (lane B, the saved pool order, the idle screen) are
-// optional functions. Main thread.
-#include <functional>
+// something plays, and list_changed tells the neighbours that follow the list. Main thread.
 #include <string>
 #include <vector>
 
 #include "controller/dialog_port.h"
 #include "controller/show_ports.h"
 
+#include "platform/scene/signal.h"
+
 namespace vxr {
 
 class StatusLine;
 class Storage;
 
-struct ClipsFolderParts {
-    Storage* storage = nullptr;
-    DeckEngine* lane_a = nullptr;
-    StatusLine* status = nullptr;
-    DialogPort* dialogs = nullptr;
-    std::function<void()> close_panels;
-    std::function<void(const std::string&)> show_no_clips;  // the no-clips message (the shell's)
-    std::function<void()> after_list_change;                 // lane B rescan, pool order, idle screen
-};
-
 class ClipsFolder {
 public:
     static constexpr double PROMPT_DELAY_SEC = 2.5;
 
-    explicit ClipsFolder(ClipsFolderParts parts) : _p(std::move(parts)) {}
-    void set_dialogs(DialogPort* dialogs) { _p.dialogs = dialogs; }
+    ClipsFolder(Storage& storage, DeckEngine& lane_a, StatusLine& status, DialogPort& dialogs)
+        : _storage(storage), _lane_a(lane_a), _status(status), _dialogs(dialogs) {}
 
     // Start-up step 14: Storage's signals to the handlers and flashes below.
     void connect_storage();
@@ -46,11 +36,18 @@ public:
     void on_pack_done(int imported, int skipped, const std::string& status);
     void rescan();
 
+    Signal<> list_changed;               // after lane A rescanned the folder
+    Signal<std::string> no_clips;        // the searched folder held none
+    Signal<> panels_close_requested;     // before a storage action that opens its own screen
+
 private:
     bool _nothing_current() const;
     void _play_first_if(bool cond);
 
-    ClipsFolderParts _p;
+    Storage& _storage;
+    DeckEngine& _lane_a;
+    StatusLine& _status;
+    DialogPort& _dialogs;
     bool _pack_open = false;
 };
 

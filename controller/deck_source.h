@@ -3,14 +3,15 @@
 // the source choice, keeps the effect stage on lane A's picture across the engine's decoder swaps, and
 // falls back to clips when the camera fails, offering a retry. The route itself is RenderRoute's; this
 // concern points the stages at the right texture and then asks for the route.
-// Optional neighbours (the tracking camera, the calibration wizard, the link's camera use, lane B's mix)
-// are functions that may be left empty. Main thread.
-#include <functional>
+// Neighbours made later (lane B's mix, the tracking camera, the link, the calibration wizard) are
+// optional; each one's absent behaviour is stated where it is held. Main thread.
 #include <memory>
 #include <string>
 
 #include "controller/dialog_port.h"
 #include "controller/render_route.h"
+#include "controller/show_later.h"
+#include "controller/show_module.h"
 #include "controller/show_ports.h"
 #include "controller/vocab.h"
 
@@ -18,40 +19,22 @@ namespace vxr {
 
 class StatusLine;
 
-struct DeckSourceParts {
-    DeckEngine* lane_a = nullptr;
-    CameraPort* camera = nullptr;
-    EffectStagePort* stage = nullptr;
-    RenderRoute* route = nullptr;
-    StatusLine* status = nullptr;
-    DialogPort* dialogs = nullptr;
-    std::function<void()> mark_dirty;
-    std::function<void()> close_panels;
-    std::function<void(const std::string&)> show_source;  // the SRC cell's value
-    // Lane B's mix (while live): its texture, and deck A's picture inside it.
-    std::function<std::shared_ptr<Texture>()> mix_texture;
-    std::function<void(std::shared_ptr<Texture>)> set_mix_deck_a;
-    // The video link streams the camera to a peer, so VIDEO keeps it running.
-    std::function<bool()> link_sends_camera;
-    // The tracking camera: running tracker, its picture, hand-over. Empty without tracking.
-    std::function<bool()> tracker_running;
-    std::function<std::string()> tracking_lens;  // "front" or "rear"
-    std::function<std::shared_ptr<Texture>()> tracking_camera_texture;
-    std::function<void(bool)> tracking_camera_run;
-    // The calibration wizard: open, abort, reopen.
-    std::function<bool()> calibration_active;
-    std::function<void()> calibration_abort;
-    std::function<void()> enter_calibration;
-};
-
-class DeckSource {
+class DeckSource : public ShowModule, public PictureSource {
 public:
-    explicit DeckSource(DeckSourceParts parts) : _p(std::move(parts)) {}
+    DeckSource(DeckEngine& lane_a, CameraPort& camera, EffectStagePort& stage, RenderRoute& route,
+               StatusLine& status, DialogPort& dialogs)
+        : _lane_a(lane_a), _camera(camera), _stage(stage), _route(route), _status(status), _dialogs(dialogs) {}
 
-    void set_dialogs(DialogPort* dialogs) { _p.dialogs = dialogs; }
+    // Neighbours made later than the deck source.
+    void set_mix(MixPort& mix) { _mix.fill(mix); }
+    void set_tracking(TrackingCameraPort& tracking) { _tracking.fill(tracking); }
+    void set_link(LinkPort& link) { _link.fill(link); }
+    void set_calibration(CalibrationPort& wizard) { _calibration.fill(wizard); }
+
     ClipSource source() const { return _source; }
-    // The settings reader restores the source before start-up applies it.
-    void restore(ClipSource source) { _source = source == ClipSource::CAMERA ? source : ClipSource::VIDEO; }
+    // The saved source, applied later by start-up (apply_source).
+    void apply_settings(const SettingsRecord& r) override;
+    void collect_settings(SettingsRecord& r) const override;
 
     void apply_source();
     void set_source(ClipSource mode);
@@ -60,14 +43,28 @@ public:
     void on_camera_failed(const std::string& reason);
 
     std::shared_ptr<Texture> cam_texture() const;
-    std::shared_ptr<Texture> source_texture() const;
+    std::shared_ptr<Texture> source_texture() const override;
+    bool source_is_camera() const override { return _source == ClipSource::CAMERA; }
     bool cam_via_tracking() const { return _cam_via_tracking; }
 
-private:
-    bool _lane_b_live() const { return _p.route && _p.route->lane_b_live(); }
-    bool _masks_own() const { return _p.route && _p.route->masks_own(); }
+    Signal<std::string> source_shown;  // the SRC cell's value
+    Signal<> settings_changed;
 
-    DeckSourceParts _p;
+private:
+    bool _lane_b_live() const { return _route.lane_b_live(); }
+    bool _masks_own() const { return _route.masks_own(); }
+    bool _tracker_running() const { return _tracking.present() && _tracking->running(); }
+
+    DeckEngine& _lane_a;
+    CameraPort& _camera;
+    EffectStagePort& _stage;
+    RenderRoute& _route;
+    StatusLine& _status;
+    DialogPort& _dialogs;
+    Optional<MixPort> _mix;                   // absent: lane B never armed, lane A is the clips picture
+    Optional<TrackingCameraPort> _tracking;   // absent: the deck's own camera is the camera source
+    Optional<LinkPort> _link;                 // absent: VIDEO stops the camera
+    Optional<CalibrationPort> _calibration;   // absent: a camera failure offers the camera again
     ClipSource _source = ClipSource::VIDEO;
     bool _cam_via_tracking = false;
 };

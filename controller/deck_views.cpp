@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controller/settings_file.h"
 #include "controller/show_ports.h"
 #include "controller/status_line.h"
 #include "controller/dialog_port.h"
@@ -15,7 +16,27 @@ namespace vxr {
 
 namespace fs = std::filesystem;
 
-DeckViews::DeckViews(DeckViewsParts parts) : _p(std::move(parts)) {}
+DeckViews::DeckViews(Timers& timers, DeckViewSource& source, const FolderSource& folders, DeckEngine& lane_a,
+                     StatusLine& status, DialogPort& dialogs, TouchFlags& flags, HelpHold& help,
+                     std::string data_dir)
+    : _timers(timers),
+      _source(source),
+      _folders(folders),
+      _lane_a(lane_a),
+      _status(status),
+      _dialogs(dialogs),
+      _flags(flags),
+      _help(help),
+      _data_dir(std::move(data_dir)) {}
+
+void DeckViews::set_layer(Control& layer, std::shared_ptr<Theme> theme) {
+    _layer.fill(layer);
+    _theme = std::move(theme);
+}
+
+void DeckViews::apply_settings(const SettingsRecord& r) { set_beats_per_slot(r.seq.lane_a_bps); }
+
+void DeckViews::collect_settings(SettingsRecord& r) const { r.seq.lane_a_bps = _bps_a; }
 
 DeckViews::~DeckViews() {
     // The views hold handlers into this object and read its sequence: they go first.
@@ -29,12 +50,12 @@ void DeckViews::teardown() {
     _grid = nullptr;
     _tabs = nullptr;
     _strip = nullptr;
-    _p.source = nullptr;
-    _p.folders = nullptr;
+    _source.clear();
+    _folders.clear();
 }
 
 std::string DeckViews::slot_path(int slot) const {
-    return _p.data_dir + "/sequences/slot_" + std::to_string(slot);
+    return _data_dir + "/sequences/slot_" + std::to_string(slot);
 }
 
 bool DeckViews::shown() const {
@@ -48,7 +69,7 @@ bool DeckViews::shown() const {
 void DeckViews::load_sequence() {
     if (_loaded) return;
     _loaded = true;
-    if (!_p.data_dir.empty()) {
+    if (!_data_dir.empty()) {
         if (std::optional<SequenceRecord> r = read_sequence_file(sequence_path())) {
             _seq_a.from_array(r->entries);
             _seq_a.set_label(r->label);
@@ -58,7 +79,7 @@ void DeckViews::load_sequence() {
 }
 
 void DeckViews::_on_sequence_changed() {
-    if (!_p.data_dir.empty() && !write_sequence_file(sequence_path(), _seq_a)) {
+    if (!_data_dir.empty() && !write_sequence_file(sequence_path(), _seq_a)) {
         log_line("seq", "cannot write %s", sequence_path().c_str());
     }
     push_grid_decks();
@@ -68,18 +89,18 @@ void DeckViews::_on_sequence_changed() {
 // The views.
 
 void DeckViews::build() {
-    if (_grid || !_p.layer || !_p.source) return;
-    std::shared_ptr<Font> font = _p.theme ? _p.theme->font(15, Theme::LABEL_SPACING) : nullptr;
+    if (_grid || !_layer.present() || !_source.present()) return;
+    std::shared_ptr<Font> font = _theme ? _theme->font(15, Theme::LABEL_SPACING) : nullptr;
 
-    auto* grid = _p.layer->make<ClipGrid>(_p.timers);
+    auto* grid = _layer->make<ClipGrid>(&_timers);
     grid->hide();
-    if (_p.theme) grid->set_theme(_p.theme);
+    if (_theme) grid->set_theme(_theme);
     grid->set_anchors_preset(Control::Preset::FULL_RECT);
-    grid->setup(_p.source, font);
+    grid->setup(&_source.get(), font);
     _grid = grid;
 
-    if (_p.folders) {
-        auto* tabs = new FolderTabBar(_p.folders);
+    if (_folders.present()) {
+        auto* tabs = new FolderTabBar(&_folders.get());
         grid->mount_header_center(tabs);  // the grid owns it from here
         tabs->setup(font);
         tabs->set_active(grid->current_folder());
@@ -91,17 +112,16 @@ void DeckViews::build() {
     auto* strip = grid->make<SequenceStrip>();
     strip->set_anchors(0, 1, 1, 1);
     strip->set_offsets(0, -SequenceStrip::STRIP_H, 0, 0);
-    strip->setup(&_seq_a, _p.source, font);
+    strip->setup(&_seq_a, &_source.get(), font);
     grid->set_bottom_inset(SequenceStrip::STRIP_H);
     _strip = strip;
 
-    if (_p.help) {
-        _p.help(grid, "CLIP GRID", "area");
-        _p.help(strip, "SEQUENCER", "area");
-        for (const auto& [button, name] : strip->help_buttons()) _p.help(button, "SEQUENCER/" + name, "row");
-    }
-    grid->press_gate = _p.press_gate;
-    strip->press_gate = _p.press_gate;
+    _help.add(grid, "CLIP GRID", "area");
+    _help.add(strip, "SEQUENCER", "area");
+    for (const auto& [button, name] : strip->help_buttons()) _help.add(button, "SEQUENCER/" + name, "row");
+    auto gate = [flags = &_flags] { return flags->help_swallow; };
+    grid->press_gate = gate;
+    strip->press_gate = gate;
 
     grid->clip_activated.connect([this](const ClipId& id) { on_grid_clip_activated(id); });
     grid->deck_filter_changed.connect([this](int mode) {
@@ -135,7 +155,7 @@ void DeckViews::toggle() {
         grid->hide();
         return;
     }
-    if (_p.close_panels) _p.close_panels();
+    panels_close_requested.emit();
     if (Node* parent = grid->parent()) parent->move_child(grid, parent->child_count() - 1);
     grid->show();
     grid->on_shown();
@@ -153,10 +173,10 @@ void DeckViews::push_grid_decks() {
     if (!grid) return;
     grid->set_membership(_seq_a.to_array(), {});
     ClipId a;
-    if (_p.lane_a && _p.source) {
-        std::vector<std::string> clips = _p.lane_a->clips();
-        int i = _p.lane_a->current_index();
-        if (i >= 0 && i < static_cast<int>(clips.size())) a = _p.source->id_for_path(clips[static_cast<std::size_t>(i)]);
+    if (_source.present()) {
+        std::vector<std::string> clips = _lane_a.clips();
+        int i = _lane_a.current_index();
+        if (i >= 0 && i < static_cast<int>(clips.size())) a = _source->id_for_path(clips[static_cast<std::size_t>(i)]);
     }
     grid->set_deck_active(0, a);
     grid->set_deck_active(1, ClipId());
@@ -177,17 +197,17 @@ void DeckViews::refresh_slot_labels() {
 // The grid's and the strip's requests, all on lane A.
 
 int DeckViews::_deck_index_of(const ClipId& id) const {
-    if (!_p.lane_a || !_p.source) return -1;
-    const ClipData* d = _p.source->get_clip(id);
+    if (!_source.present()) return -1;
+    const ClipData* d = _source->get_clip(id);
     if (!d || d->path.empty()) return -1;
-    std::vector<std::string> clips = _p.lane_a->clips();
+    std::vector<std::string> clips = _lane_a.clips();
     auto it = std::find(clips.begin(), clips.end(), d->path);
     return it == clips.end() ? -1 : static_cast<int>(it - clips.begin());
 }
 
 void DeckViews::_play_on_lane_a(const ClipId& id) {
     int i = _deck_index_of(id);
-    if (i >= 0) _p.lane_a->jump(i);
+    if (i >= 0) _lane_a.jump(i);
 }
 
 void DeckViews::_grid_flash(const std::string& msg) {
@@ -237,11 +257,11 @@ void DeckViews::remove_seq_slot(int r) {
 }
 
 void DeckViews::on_clear() {
-    if (_seq_a.is_empty() || !_p.dialogs) return;
+    if (_seq_a.is_empty()) return;
     char body[96];
     std::snprintf(body, sizeof body, "Remove all %d slots? The playing clip keeps going.", _seq_a.size());
-    std::weak_ptr<int> alive = _alive;
-    _p.dialogs->confirm("CLEAR SEQ A", body, "CLEAR",
+    std::weak_ptr<void> alive = _alive.token();
+    _dialogs.confirm("CLEAR SEQ A", body, "CLEAR",
                         [this, alive] {
                             if (alive.expired()) return;
                             _seq_a.clear();
@@ -260,7 +280,7 @@ void DeckViews::on_shuffle() {
         _set_active(_index_a);
     }
     _beat_count_a = 0;
-    if (_p.status) _p.status->flash("SHUFFLED \u00B7 " + std::to_string(_seq_a.size()));
+    _status.flash("SHUFFLED \u00B7 " + std::to_string(_seq_a.size()));
 }
 
 void DeckViews::on_save_slot(int slot, const std::string& label) {
@@ -268,7 +288,7 @@ void DeckViews::on_save_slot(int slot, const std::string& label) {
     if (slot < 1 || slot > SLOT_COUNT) return;
     char msg[64];
     std::error_code ec;
-    fs::create_directories(_p.data_dir + "/sequences", ec);
+    fs::create_directories(_data_dir + "/sequences", ec);
     if (!write_sequence_file(slot_path(slot), _seq_a.entries(), label)) {
         std::snprintf(msg, sizeof msg, "SLOT %d SAVE FAILED", slot);
         _grid_flash(msg);
@@ -297,16 +317,16 @@ void DeckViews::on_load_slot(int slot) {
     }
     std::vector<ClipId> kept;
     for (const ClipId& id : r->entries) {
-        if (_p.source && _p.source->get_clip(id)) kept.push_back(id);
+        if (_source.present() && _source->get_clip(id)) kept.push_back(id);
     }
     int dropped = static_cast<int>(r->entries.size() - kept.size());
     _seq_a.from_array(kept);
     // Lane A's playing entry is wherever the clip on air now stands.
     ClipId on_air;
-    if (_p.lane_a && _p.source) {
-        std::vector<std::string> clips = _p.lane_a->clips();
-        int i = _p.lane_a->current_index();
-        if (i >= 0 && i < static_cast<int>(clips.size())) on_air = _p.source->id_for_path(clips[static_cast<std::size_t>(i)]);
+    if (_source.present()) {
+        std::vector<std::string> clips = _lane_a.clips();
+        int i = _lane_a.current_index();
+        if (i >= 0 && i < static_cast<int>(clips.size())) on_air = _source->id_for_path(clips[static_cast<std::size_t>(i)]);
     }
     _index_a = on_air.empty() ? -1 : _seq_a.find_id(on_air);
     _beat_count_a = 0;
@@ -329,12 +349,11 @@ void DeckViews::on_clear_slot(int slot) {
         _grid_flash(msg);
         return;
     }
-    if (!_p.dialogs) return;
     char title[32];
     std::snprintf(title, sizeof title, "CLEAR SLOT %d", slot);
     std::snprintf(msg, sizeof msg, "Delete the saved arrangement in slot %d? The working sequence is untouched.", slot);
-    std::weak_ptr<int> alive = _alive;
-    _p.dialogs->confirm(title, msg, "DELETE",
+    std::weak_ptr<void> alive = _alive.token();
+    _dialogs.confirm(title, msg, "DELETE",
                         [this, alive, slot] {
                             if (alive.expired()) return;
                             std::error_code e;
@@ -350,7 +369,7 @@ void DeckViews::on_clear_slot(int slot) {
 void DeckViews::on_bps_changed(int beats) {
     _bps_a = std::max(1, beats);
     _beat_count_a = 0;
-    if (_p.mark_dirty) _p.mark_dirty();
+    settings_changed.emit();
 }
 
 void DeckViews::on_auto_toggled(bool on) {
@@ -365,8 +384,12 @@ void DeckViews::on_auto_toggled(bool on) {
 }
 
 void DeckViews::on_empty_action(const std::string& action) {
-    // Importing a pack and the more-clips page come with the import concern.
-    if (action == "demo" && _p.load_demo_clips) _p.load_demo_clips();
+    if (action == "demo") {
+        demo_clips_requested.emit();
+        return;
+    }
+    // Importing a pack and the more-clips page come with the import screens.
+    _grid_flash("NOT BUILT YET");
 }
 
 }  // namespace vxr

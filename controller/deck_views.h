@@ -6,11 +6,10 @@
 // file on every change) and the six saved arrangements. Lane B, the performance strip and the drag into
 // the strip come with their concerns; until then their requests change nothing. Main thread.
 //
-//   DeckViews views(parts);
+//   DeckViews views(timers, source, folders, lane_a, status, dialogs, flags, help, data_dir);
 //   views.load_sequence();           // start-up, before lane A's first scan
 //   views.toggle();                  // the LIB panel's "Clip Grid…" row
 //   Back chain: views.handle_back()  // true while the grid was shown
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,11 @@
 #include "ui/clip_grid.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/sequence_strip.h"
+
+#include "controller/help_hold.h"
+#include "controller/panel_kit.h"
+#include "controller/show_module.h"
+#include "platform/scene/main_queue.h"
 
 namespace vxr {
 
@@ -31,32 +35,22 @@ class StatusLine;
 class Theme;
 class Timers;
 
-struct DeckViewsParts {
-    Control* layer = nullptr;  // the chrome layer
-    std::shared_ptr<Theme> theme;
-    Timers* timers = nullptr;
-    DeckViewSource* source = nullptr;     // the library, thumbnails and deck A as the views read them
-    const FolderSource* folders = nullptr;  // the folder tabs' list
-    DeckEngine* lane_a = nullptr;
-    StatusLine* status = nullptr;
-    DialogPort* dialogs = nullptr;
-    std::string data_dir;  // holds "sequence" and the folder "sequences"
-    std::function<void()> close_panels;
-    std::function<void()> load_demo_clips;
-    std::function<bool()> press_gate;  // the help-swallow flag
-    std::function<void(Control*, const std::string&, const std::string&)> help;  // control, key, kind
-    std::function<void()> mark_dirty;
-};
-
-class DeckViews {
+class DeckViews : public ShowModule {
 public:
     static constexpr int SLOT_COUNT = SequenceStrip::SLOT_COUNT;
 
-    explicit DeckViews(DeckViewsParts parts);
+    // `source`, `folders`: the library, thumbnails and deck A as the views read them, and the folder tabs'
+    // list. `data_dir` holds "sequence" and the folder "sequences".
+    DeckViews(Timers& timers, DeckViewSource& source, const FolderSource& folders, DeckEngine& lane_a,
+              StatusLine& status, DialogPort& dialogs, TouchFlags& flags, HelpHold& help, std::string data_dir);
     ~DeckViews();
     DeckViews(const DeckViews&) = delete;
     DeckViews& operator=(const DeckViews&) = delete;
-    DeckViewsParts& parts() { return _p; }
+    // The chrome layer the views are made on, once start-up has made it.
+    void set_layer(Control& layer, std::shared_ptr<Theme> theme);
+    void apply_settings(const SettingsRecord& r) override;
+    void collect_settings(SettingsRecord& r) const override;
+    bool back() override { return handle_back(); }
 
     // `_load_sequence`: lane A's working file into its sequence when it reads, then every change is saved
     // back and refreshes the grid's lane marks.
@@ -84,7 +78,7 @@ public:
     SequenceStrip* strip() const { return _strip.get(); }
     bool shown() const;
 
-    std::string sequence_path() const { return _p.data_dir + "/sequence"; }
+    std::string sequence_path() const { return _data_dir + "/sequence"; }
     std::string slot_path(int slot) const;
 
     // The views' signals, for the controller's own callers and tests.
@@ -102,6 +96,10 @@ public:
     // `_remove_seq_slot` on lane A.
     void remove_seq_slot(int r);
 
+    Signal<> panels_close_requested;  // as the grid opens
+    Signal<> demo_clips_requested;    // the empty grid's demo button
+    Signal<> settings_changed;
+
 private:
     int _deck_index_of(const ClipId& id) const;
     void _play_on_lane_a(const ClipId& id);
@@ -109,7 +107,17 @@ private:
     void _set_active(int index);
     void _on_sequence_changed();
 
-    DeckViewsParts _p;
+    Timers& _timers;
+    Optional<DeckViewSource> _source;        // cleared by teardown(): then the views are not built again
+    Optional<const FolderSource> _folders;   // cleared by teardown()
+    DeckEngine& _lane_a;
+    StatusLine& _status;
+    DialogPort& _dialogs;
+    TouchFlags& _flags;
+    HelpHold& _help;
+    std::string _data_dir;
+    Optional<Control> _layer;  // absent before the chrome layer exists: nothing is built
+    std::shared_ptr<Theme> _theme;
     Sequence _seq_a;
     int _index_a = -1;
     int _beat_count_a = 0;
@@ -119,7 +127,7 @@ private:
     Ref<ClipGrid> _grid;
     Ref<FolderTabBar> _tabs;
     Ref<SequenceStrip> _strip;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;  // last: dialogs answered after this object went do nothing
 };
 
 }  // namespace vxr

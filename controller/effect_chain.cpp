@@ -13,7 +13,7 @@
 
 namespace vxr {
 
-void EffectChain::read_settings(const SettingsRecord& s) {
+void EffectChain::apply_settings(const SettingsRecord& s) {
     _index = std::clamp(s.deck.effect, 0, std::max(0, count() - 1));
     _values.glitch = s.glitch;
     _values.bloom = s.bloom;
@@ -24,7 +24,7 @@ void EffectChain::read_settings(const SettingsRecord& s) {
     _quality = static_cast<Quality>(std::clamp(s.deck.quality, 0, QUALITY_COUNT - 1));
 }
 
-void EffectChain::write_settings(SettingsRecord& s) const {
+void EffectChain::collect_settings(SettingsRecord& s) const {
     s.deck.effect = _index;
     s.deck.quality = static_cast<int>(_quality);
     s.glitch = _values.glitch;
@@ -53,32 +53,28 @@ void EffectChain::cycle_effect() {
 void EffectChain::apply_effect() {
     const EffectEntry* fx = current();
     if (!fx) return;
-    EffectStagePort* stage = _p.stage;
-    bool shader = false;
-    if (stage) {
-        // The material keeps its values across shaders: the leaving effect's own go to its store first.
-        if (Material* m = stage->material()) _stores.switch_effect(*m, _on_stage, _index);
-        _on_stage = _index;
-        shader = stage->set_shader(fx->shader) && !fx->shader.empty();
-        stage->set_history_enabled(fx->history);
-        if (fx->slices) {
-            stage->set_slice_bands(slitscan_bands(_values.slitscan.span));
-            stage->set_slice_axis(std::clamp(_values.slitscan.direction, 0, 1));
-        }
-        stage->set_slice_history_enabled(fx->slices);
+    // The material keeps its values across shaders: the leaving effect's own go to its store first.
+    if (Material* m = _stage.material()) _stores.switch_effect(*m, _on_stage, _index);
+    _on_stage = _index;
+    bool shader = _stage.set_shader(fx->shader) && !fx->shader.empty();
+    _stage.set_history_enabled(fx->history);
+    if (fx->slices) {
+        _stage.set_slice_bands(slitscan_bands(_values.slitscan.span));
+        _stage.set_slice_axis(std::clamp(_values.slitscan.direction, 0, 1));
     }
+    _stage.set_slice_history_enabled(fx->slices);
     _has_intensity = shader;
     _last_intensity = -1.0;
-    if (_p.show_effect) _p.show_effect(nav_value(fx->name));
+    effect_shown.emit(nav_value(fx->name));
     apply_effect_params();
     effect_applied.emit(_index);
-    if (_p.mark_dirty) _p.mark_dirty();
+    settings_changed.emit();
     log_line("fx", "%s", fx->name.c_str());
-    if (_p.status) _p.status->flash("EFFECT: " + upper_utf8(fx->name));
+    _status.flash("EFFECT: " + upper_utf8(fx->name));
 }
 
 void EffectChain::apply_effect_params() {
-    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    Material* m = _stage.material();
     if (!m) return;
     apply_uniform_writes(*m, effect_param_writes(_index, _values));
 }
@@ -87,7 +83,7 @@ bool EffectChain::push_intensity(double intensity) {
     if (!_has_intensity || !std::isfinite(intensity)) return false;
     // A move of exactly the epsilon is not a move; the guard keeps 1.004 - 1.0 on the still side.
     if (_last_intensity >= 0.0 && std::fabs(intensity - _last_intensity) <= INTENSITY_EPS + 1e-9) return false;
-    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    Material* m = _stage.material();
     if (!m) return false;
     m->set_uniform("intensity", static_cast<float>(intensity));
     _last_intensity = intensity;
@@ -96,11 +92,11 @@ bool EffectChain::push_intensity(double intensity) {
 
 void EffectChain::push_crowd() {
     if (!_has_intensity || !effect_takes_crowd(_index)) return;
-    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    Material* m = _stage.material();
     if (!m) return;
     std::array<CrowdPoint, CROWD_POINTS> points{};
-    int n = crowd_points ? crowd_points(points) : 0;
-    Vec2 out = _p.output_size ? _p.output_size() : Vec2{1920, 1080};
+    int n = _crowd.present() ? _crowd->crowd_points(points) : 0;
+    Vec2 out = _output_size;
     apply_uniform_writes(*m, crowd_uniform_writes(points, n, crowd_aspect(static_cast<int>(out.x),
                                                                             static_cast<int>(out.y))));
 }
@@ -108,24 +104,24 @@ void EffectChain::push_crowd() {
 void EffectChain::set_quality(Quality q) {
     _quality = static_cast<Quality>(std::clamp(static_cast<int>(q), 0, QUALITY_COUNT - 1));
     apply_quality();
-    if (_p.mark_dirty) _p.mark_dirty();
+    settings_changed.emit();
     QualitySize s = quality_size(static_cast<int>(_quality));
     flash("QUALITY: " + upper_utf8(QUALITY_NAMES[static_cast<int>(_quality)]) + " (" + std::to_string(s.width) +
           "x" + std::to_string(s.height) + ")");
 }
 
 void EffectChain::flash(const std::string& text) {
-    if (_p.status) _p.status->flash(text);
+    _status.flash(text);
 }
 
 void EffectChain::write_uniform(int effect, const std::string& name, const UniformValue& value) {
     if (effect != _index) return;
-    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    Material* m = _stage.material();
     if (m) m->set_uniform(name, value);
 }
 
 void EffectChain::write_shader_uniform(const std::string& name, float value) {
-    Material* m = _p.stage ? _p.stage->material() : nullptr;
+    Material* m = _stage.material();
     if (m) m->set_uniform(name, value);
 }
 
@@ -159,7 +155,7 @@ void EffectChain::set_slitscan_direction(int d) {
     _values.slitscan.direction = std::clamp(d, 0, 1);
     const int slit = effect_index("Slit-Scan");
     write_uniform(slit, "direction", _values.slitscan.direction);
-    if (_index == slit && _p.stage) _p.stage->set_slice_axis(_values.slitscan.direction);
+    if (_index == slit) _stage.set_slice_axis(_values.slitscan.direction);
     mark_dirty();
     flash(_values.slitscan.direction == 1 ? "SLIT-SCAN: VERTICAL \u2014 TIME DEEPENS LEFT TO RIGHT"
                                           : "SLIT-SCAN: HORIZONTAL \u2014 TIME DEEPENS TOP TO BOTTOM");
@@ -168,7 +164,7 @@ void EffectChain::set_slitscan_direction(int d) {
 void EffectChain::set_slitscan_span(double span) {
     if (!std::isfinite(span)) return;
     _values.slitscan.span = std::clamp(span, SLITSCAN_SPAN_MIN, SLITSCAN_SPAN_MAX);
-    if (_index == effect_index("Slit-Scan") && _p.stage) _p.stage->set_slice_bands(slitscan_bands(_values.slitscan.span));
+    if (_index == effect_index("Slit-Scan")) _stage.set_slice_bands(slitscan_bands(_values.slitscan.span));
     mark_dirty();
 }
 
@@ -181,8 +177,8 @@ void EffectChain::set_solarize_mode(int m) {
 
 void EffectChain::apply_quality() {
     QualitySize s = quality_size(static_cast<int>(_quality));
-    if (_p.stage) _p.stage->set_size(s.width, s.height);
-    if (_p.refresh_route) _p.refresh_route();
+    _stage.set_size(s.width, s.height);
+    stage_resized.emit();
     quality_changed.emit(_quality);
 }
 

@@ -10,14 +10,15 @@
 // Does not: the effect panel's rows, the modulation (both hear `effect_applied`), the route (quality asks
 // for it through `refresh_route`). Main thread.
 //
-//   EffectChain fx({&stage, &status, mark_dirty, show_fx_cell, refresh_route});
-//   fx.build_table();  fx.read_settings(record);  ...  fx.apply_effect();
+//   EffectChain fx(stage, status, output_size);
+//   fx.build_table();  fx.apply_settings(record);  ...  fx.apply_effect();
 //   each frame: fx.push_intensity(intensity);  fx.push_crowd();
 #include <array>
 #include <functional>
 #include <string>
 
 #include "controller/effect_table.h"
+#include "controller/show_module.h"
 #include "controller/show_ports.h"
 #include "platform/scene/signal.h"
 
@@ -26,21 +27,20 @@ namespace vxr {
 class StatusLine;
 struct SettingsRecord;
 
-struct EffectChainParts {
-    EffectStagePort* stage = nullptr;
-    StatusLine* status = nullptr;
-    std::function<void()> mark_dirty;
-    std::function<void(const std::string&)> show_effect;  // the FX cell's value
-    std::function<void()> refresh_route;                  // after the stage's size changed
-    // The output picture's size, for the crowd effects' "aspect".
-    std::function<Vec2()> output_size;
+// The tracked people for the crowd effects.
+class CrowdSource {
+public:
+    virtual ~CrowdSource() = default;
+    virtual int crowd_points(std::array<CrowdPoint, CROWD_POINTS>& points) const = 0;  // count filled
 };
 
-class EffectChain {
+class EffectChain : public ShowModule {
 public:
     static constexpr double INTENSITY_EPS = 0.004;
 
-    explicit EffectChain(EffectChainParts parts) : _p(std::move(parts)) {}
+    // `output_size`: the output picture's size in pixels, for the crowd effects' "aspect".
+    EffectChain(EffectStagePort& stage, StatusLine& status, Vec2 output_size)
+        : _stage(stage), _status(status), _output_size(output_size) {}
 
     // Start-up step 3.
     void build_table() { _effects = make_effect_list(); }
@@ -49,8 +49,8 @@ public:
 
     // The effect index and the effects' saved values, and the quality, from the settings; nothing is
     // applied yet (start-up applies once the panels exist).
-    void read_settings(const SettingsRecord& s);
-    void write_settings(SettingsRecord& s) const;
+    void apply_settings(const SettingsRecord& s) override;
+    void collect_settings(SettingsRecord& s) const override;
 
     int index() const { return _index; }
     const EffectEntry* current() const;
@@ -72,7 +72,7 @@ public:
     // Frame step 7: while the effect is Crowd, HUD or HUD Rings, the tracked people (none until the
     // tracker says otherwise) and the picture's aspect.
     void push_crowd();
-    std::function<int(std::array<CrowdPoint, CROWD_POINTS>&)> crowd_points;  // the tracker's; empty: none
+    void set_crowd(CrowdSource& crowd) { _crowd.fill(crowd); }
 
     // The effect stage's size (`_apply_quality`), and the choice.
     Quality quality() const { return _quality; }
@@ -85,9 +85,7 @@ public:
     // generic sliders' write into whatever effect is on.
     void write_uniform(int effect, const std::string& name, const UniformValue& value);
     void write_shader_uniform(const std::string& name, float value);
-    void mark_dirty() {
-        if (_p.mark_dirty) _p.mark_dirty();
-    }
+    void mark_dirty() { settings_changed.emit(); }
     // The choice setters: clamp, store, write the uniform, say so on the status line; all but the ASCII
     // mode mark the settings. The slit-scan span and direction also reach the stage's slice ring while
     // Slit-Scan is on.
@@ -102,11 +100,17 @@ public:
     // After every apply, with the new index: the FX panel's rows, the modulation.
     Signal<int> effect_applied;
     Signal<Quality> quality_changed;
+    Signal<std::string> effect_shown;  // the FX cell's value, as an effect is applied
+    Signal<> stage_resized;            // the route must follow the stage's new size
+    Signal<> settings_changed;
 
 private:
     void flash(const std::string& text);
 
-    EffectChainParts _p;
+    EffectStagePort& _stage;
+    StatusLine& _status;
+    Vec2 _output_size;
+    Optional<CrowdSource> _crowd;  // absent (no tracking): no people
     EffectList _effects;
     EffectValues _values;
     EffectUniformStore _stores;

@@ -9,33 +9,31 @@
 
 namespace vxr {
 
-HeatWatch::HeatWatch(HeatWatchParts parts) : _p(std::move(parts)) {}
+HeatWatch::HeatWatch(Optional<AndroidProbe> probe, Timers& timers, StatusLine& status, DialogPort& dialogs,
+                     ShowHost& host)
+    : _probe(probe), _timers(timers), _status(status), _dialogs(dialogs), _host(host) {}
 
 HeatWatch::~HeatWatch() = default;
 
 void HeatWatch::build() {
-    if (_timer || !_p.probe || !_p.probe->available() || !_p.timers) return;
-    _timer = std::make_unique<Timer>(*_p.timers, HEAT_POLL_SEC, Timer::REPEAT);
+    if (_timer || !_probe.present() || !_probe->available()) return;
+    _timer = std::make_unique<Timer>(_timers, HEAT_POLL_SEC, Timer::REPEAT);
     _timer->timeout.connect([this] { poll(); });
     _timer->start();
-    std::weak_ptr<int> alive = _alive;
+    std::weak_ptr<void> alive = _alive.token();
     auto first = [this, alive] {
         if (alive.expired()) return;
         poll();
-        _p.probe->ask_camera();
-        log_line("calib", "lens: %s", _p.probe->camera_note().c_str());
+        _probe->ask_camera();
+        log_line("calib", "lens: %s", _probe->camera_note().c_str());
     };
-    if (_p.defer) {
-        _p.defer(first);
-    } else {
-        first();
-    }
+    _host.defer(first);
 }
 
 void HeatWatch::poll() {
-    if (!_p.probe) return;
-    _p.probe->poll_thermal();
-    on_heat(_p.probe->thermal_status());
+    if (!_probe.present()) return;
+    _probe->poll_thermal();
+    on_heat(_probe->thermal_status());
 }
 
 void HeatWatch::on_heat(int heat) {
@@ -43,28 +41,28 @@ void HeatWatch::on_heat(int heat) {
     int was = _heat;
     _heat = heat;
     log_line("heat", "thermal status %d -> %d (headroom %.2f)", was, heat,
-             _p.probe ? _p.probe->thermal_headroom() : 0.0);
+             _probe.present() ? _probe->thermal_headroom() : 0.0);
     if (heat >= HEAT_WARN && !_capped) {
         _capped = true;
-        _prev_fps = _p.max_fps ? _p.max_fps() : 0;
-        if ((_prev_fps == 0 || _prev_fps > HEAT_FPS) && _p.set_max_fps) _p.set_max_fps(HEAT_FPS);
+        _prev_fps = _host.max_fps();
+        if (_prev_fps == 0 || _prev_fps > HEAT_FPS) _host.set_max_fps(HEAT_FPS);
     } else if (heat >= 0 && heat <= HEAT_CLEAR && _capped) {
         _capped = false;
-        if (_p.set_max_fps) _p.set_max_fps(_prev_fps);
-        if (_p.status) _p.status->flash("PHONE COOLER \u2014 FULL FRAME RATE AGAIN");
+        _host.set_max_fps(_prev_fps);
+        _status.flash("PHONE COOLER \u2014 FULL FRAME RATE AGAIN");
     }
     if (heat >= HEAT_CUT && was < HEAT_CUT) {
-        if (DialogPort* d = _p.dialogs ? _p.dialogs() : nullptr) {
-            d->error("PHONE TOO HOT",
+        {
+            _dialogs.error("PHONE TOO HOT",
                      "AT THIS HEAT ANDROID SWITCHES THE PROJECTOR OFF. LET THE PHONE COOL, THEN REPLUG THE HDMI "
                      "CABLE.",
                      nullptr);
         }
-    } else if (heat >= HEAT_WARN && was < HEAT_WARN && _p.status) {
+    } else if (heat >= HEAT_WARN && was < HEAT_WARN) {
         char buf[128];
         std::snprintf(buf, sizeof buf,
                       "PHONE HOT \u2014 HOLDING %d FPS. ONE STEP MORE AND ANDROID CUTS THE PROJECTOR", HEAT_FPS);
-        _p.status->flash(buf);
+        _status.flash(buf);
     }
 }
 

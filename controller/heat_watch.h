@@ -6,14 +6,18 @@
 // HEAT_WARN or HEAT_CUT warns the performer once per crossing. Without a working probe nothing runs.
 // Main thread.
 //
-//   HeatWatch heat(parts);
+//   HeatWatch heat(probe, timers, status, dialogs, host);
 //   heat.build();          // once, at start-up
 //   fps label: heat.capped() gives its "HOT ·" form
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/scene/main_queue.h"
 #include "platform/scene/timers.h"
+
+#include "controller/dialog_port.h"
+#include "controller/show_module.h"
+#include "controller/show_ports.h"
 
 namespace vxr {
 
@@ -21,17 +25,7 @@ class AndroidProbe;
 class DialogPort;
 class StatusLine;
 
-struct HeatWatchParts {
-    AndroidProbe* probe = nullptr;  // null or unavailable: no watch
-    Timers* timers = nullptr;
-    StatusLine* status = nullptr;
-    std::function<DialogPort*()> dialogs;          // the chrome layer's, once it exists
-    std::function<int()> max_fps;                  // the frame loop's limit, 0 = unlimited
-    std::function<void(int)> set_max_fps;
-    std::function<void(std::function<void()>)> defer;  // to the end of the current frame
-};
-
-class HeatWatch {
+class HeatWatch : public ShowModule {
 public:
     static constexpr double HEAT_POLL_SEC = 5.0;
     static constexpr int HEAT_WARN = 3;
@@ -39,13 +33,15 @@ public:
     static constexpr int HEAT_CLEAR = 1;
     static constexpr int HEAT_FPS = 30;
 
-    explicit HeatWatch(HeatWatchParts parts);
+    // `probe` absent or unavailable: no watch. `host`: the frame loop's rate limit, and the deferral of the
+    // first poll to the end of the start-up frame.
+    HeatWatch(Optional<AndroidProbe> probe, Timers& timers, StatusLine& status, DialogPort& dialogs, ShowHost& host);
     ~HeatWatch();
     HeatWatch(const HeatWatch&) = delete;
     HeatWatch& operator=(const HeatWatch&) = delete;
 
     // The repeating poll, with the first poll and the lens question after the current step. Once.
-    void build();
+    void build() override;
     void poll();
     void on_heat(int heat);
 
@@ -54,12 +50,16 @@ public:
     bool running() const { return _timer != nullptr; }
 
 private:
-    HeatWatchParts _p;
+    Optional<AndroidProbe> _probe;
+    Timers& _timers;
+    StatusLine& _status;
+    DialogPort& _dialogs;
+    ShowHost& _host;
     int _heat = -1;
     bool _capped = false;
     int _prev_fps = 0;
     std::unique_ptr<Timer> _timer;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;
 };
 
 }  // namespace vxr

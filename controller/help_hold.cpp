@@ -28,8 +28,8 @@ void HelpHold::add(Control* control, const std::string& key, const std::string& 
 }
 
 void HelpHold::start() {
-    if (_timer || !_p.timers) return;
-    _timer = std::make_unique<Timer>(*_p.timers, HELP_HOLD_SEC, Timer::ONE_SHOT);
+    if (_timer) return;
+    _timer = std::make_unique<Timer>(_timers, HELP_HOLD_SEC, Timer::ONE_SHOT);
     _timer->timeout.connect([this] { _fire(); });
 }
 
@@ -75,8 +75,8 @@ void HelpHold::_press(InputVec2 p) {
 
 const HelpTarget* HelpHold::target_at(InputVec2 window_pos) {
     std::erase_if(_targets, [](const HelpTarget& t) { return !t.control; });
-    Control* hovered = _p.ui ? _p.ui->hovered() : nullptr;
-    Vec2 at = _p.ui ? _p.ui->to_ui({window_pos.x, window_pos.y}) : Vec2{window_pos.x, window_pos.y};
+    Control* hovered = _ui.hovered();
+    Vec2 at = _ui.to_ui({window_pos.x, window_pos.y});
     const HelpTarget* best = nullptr;
     float best_area = 0.0f;
     for (const HelpTarget& t : _targets) {
@@ -97,20 +97,17 @@ bool HelpHold::show(const std::string& key) {
         log_line("help", "no card for '%s'", key.c_str());
         return false;
     }
-    DialogPort* d = _p.dialogs ? _p.dialogs() : nullptr;
-    if (!d) return false;
-    d->note(card.title, card.body);
+    _dialogs.note(card.title, card.body);
     return true;
 }
 
 void HelpHold::_fire() {
-    DialogPort* d = _p.dialogs ? _p.dialogs() : nullptr;
-    if (!d || d->any_open()) return;
+    if (_dialogs.any_open()) return;
     const HelpTarget* t = target_at(_pos);
     if (!t || t->kind == "area") return;
-    if (show(t->key) && _p.flags) {
-        _p.flags->row_suppressed = true;
-        _p.flags->help_swallow = true;
+    if (show(t->key)) {
+        _flags.row_suppressed = true;
+        _flags.help_swallow = true;
     }
 }
 

@@ -5,7 +5,7 @@
 // second finger, a lift or a drag past PANEL_TAP_SLOP stops the hold; an open dialog blocks it.
 // Main thread.
 //
-//   HelpHold help(parts);
+//   HelpHold help(timers, flags, ui, dialogs);
 //   kit.set_help([&](Control* c, const std::string& key, const std::string& kind) { help.add(c, key, kind); });
 //   help.start();                       // makes the hold timer
 //   every event, before the interface: help.on_input(event);
@@ -30,18 +30,12 @@ struct HelpTarget {
     std::string kind;  // "row", "header", "nav" or "area"
 };
 
-struct HelpHoldParts {
-    Timers* timers = nullptr;
-    TouchFlags* flags = nullptr;
-    UiRoot* ui = nullptr;
-    std::function<DialogPort*()> dialogs;
-};
-
 class HelpHold {
 public:
     static constexpr double HELP_HOLD_SEC = 0.55;
 
-    explicit HelpHold(HelpHoldParts parts) : _p(std::move(parts)) {}
+    HelpHold(Timers& timers, TouchFlags& flags, UiRoot& ui, DialogPort& dialogs)
+        : _timers(timers), _flags(flags), _ui(ui), _dialogs(dialogs) {}
 
     // `_help_register`: the key normalised part by part (trimmed, upper-cased).
     void add(Control* control, const std::string& key, const std::string& kind = "row");
@@ -61,7 +55,10 @@ private:
     void _press(InputVec2 p);
     void _fire();
 
-    HelpHoldParts _p;
+    Timers& _timers;
+    TouchFlags& _flags;
+    UiRoot& _ui;
+    DialogPort& _dialogs;
     std::vector<HelpTarget> _targets;
     std::unique_ptr<Timer> _timer;
     std::set<int> _fingers;

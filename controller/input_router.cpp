@@ -48,23 +48,23 @@ void InputRouter::_up(InputVec2 p) {
 
 bool InputRouter::on_unhandled(const InputEvent& e) {
     if (e.type == InputType::BACK) {
-        if (on_back) on_back();
+        back_requested.emit();
         return true;
     }
     if (e.type != InputType::KEY || !e.pressed || e.echo) return false;
-    const std::function<void()>* fn = nullptr;
+    ShowKey key;
     switch (e.key) {
-        case keys::SPACE: fn = &_keys.cycle_effect; break;
-        case keys::RIGHT: fn = &_keys.next_clip; break;
-        case keys::LEFT: fn = &_keys.prev_clip; break;
-        case 'm': case 'M': fn = &_keys.cycle_mode; break;
-        case 't': case 'T': fn = &_keys.tap_tempo; break;
-        case 'r': case 'R': fn = &_keys.rescan; break;
-        case 'w': case 'W': fn = &_keys.enter_warp; break;
-        case 'p': case 'P': fn = &_keys.toggle_perf; break;
+        case keys::SPACE: key = ShowKey::CYCLE_EFFECT; break;
+        case keys::RIGHT: key = ShowKey::NEXT_CLIP; break;
+        case keys::LEFT: key = ShowKey::PREV_CLIP; break;
+        case 'm': case 'M': key = ShowKey::CYCLE_MODE; break;
+        case 't': case 'T': key = ShowKey::TAP_TEMPO; break;
+        case 'r': case 'R': key = ShowKey::RESCAN; break;
+        case 'w': case 'W': key = ShowKey::ENTER_WARP; break;
+        case 'p': case 'P': key = ShowKey::TOGGLE_PERF; break;
         default: return false;
     }
-    if (*fn) (*fn)();
+    shortcut.emit(key);
     return true;
 }
 

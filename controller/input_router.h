@@ -5,31 +5,24 @@
 // press, marks the touch as a scroll (row_suppressed), so the control under the lift finds the flag set.
 // Keys that no control consumed reach on_unhandled(): only a key going down counts (repeats and releases
 // do not); the Back request goes to its handler. Main thread.
-#include <functional>
 
 #include "controller/panel_kit.h"
 #include "platform/scene/input_event.h"
 
+#include "platform/scene/signal.h"
+
 namespace vxr {
 
-// The eight shortcut keys; an empty action does nothing yet.
-struct KeyShortcuts {
-    std::function<void()> cycle_effect;  // SPACE
-    std::function<void()> next_clip;     // RIGHT
-    std::function<void()> prev_clip;     // LEFT
-    std::function<void()> cycle_mode;    // M
-    std::function<void()> tap_tempo;     // T
-    std::function<void()> rescan;        // R
-    std::function<void()> enter_warp;    // W
-    std::function<void()> toggle_perf;   // P
-};
+// The eight shortcut keys.
+enum class ShowKey { CYCLE_EFFECT, NEXT_CLIP, PREV_CLIP, CYCLE_MODE, TAP_TEMPO, RESCAN, ENTER_WARP, TOGGLE_PERF };
 
 class InputRouter {
 public:
     explicit InputRouter(TouchFlags& flags) : _flags(flags) {}
 
-    void set_keys(KeyShortcuts keys) { _keys = std::move(keys); }
-    std::function<void()> on_back;
+    // SPACE, RIGHT, LEFT, M, T, R, W, P going down, when no control took them.
+    Signal<ShowKey> shortcut;
+    Signal<> back_requested;
 
     // Before the interface; never consumes.
     void on_input(const InputEvent& e);
@@ -42,7 +35,6 @@ private:
     void _up(InputVec2 p);
 
     TouchFlags& _flags;
-    KeyShortcuts _keys;
     InputVec2 _press;
     float _moved = 0.0f;
     bool _held = false;

@@ -1,5 +1,7 @@
 #include "controller/nav_bar.h"
 
+#include "controller/show_module.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -51,6 +53,9 @@ NavBar::NavBar(Timers& timers, TouchFlags& flags) : _timers(timers), _flags(flag
 
 void NavBar::build(Control* layer, PanelKit& kit, const NavActions& a, const std::string& mode,
                    const std::string& effect, const std::string& source) {
+    require_connected(a.prev_clip && a.next_clip && a.cycle_source && a.tap_tempo && a.enter_warp &&
+                          a.enter_masks && a.enter_perf && a.toggle_rec && a.prompt_bpm,
+                      "the navigation bar's actions");
     // The background strip first, letting touches pass, then the row of cells over it.
     auto* bg = layer->make<PanelContainer>();
     StyleBox bg_box;
@@ -162,8 +167,7 @@ std::string NavBar::bpm_text() const { return _bpm ? _bpm->text() : std::string(
 void NavBar::_on_press(NavCellId id) {
     // Cells honour only the help flag: a scroll does not block them.
     if (_flags.help_swallow) return;
-    auto& fn = _actions[static_cast<std::size_t>(id)];
-    if (fn) fn();
+    _actions[static_cast<std::size_t>(id)]();
 }
 
 void NavBar::press(NavCellId id) {
@@ -173,7 +177,7 @@ void NavBar::press(NavCellId id) {
 
 void NavBar::press_tempo() {
     if (_flags.help_swallow) return;
-    if (_prompt_bpm) _prompt_bpm();
+    _prompt_bpm();
 }
 
 void NavBar::pulse_tap_dot() {
@@ -191,7 +195,7 @@ void NavBar::pulse_tap_dot() {
                 t.value->set_color(active(NavCellId::TAP) ? J6_GREEN : J6_TEXT);
             }
         },
-        _alive);
+        _alive.token());
 }
 
 void NavBar::_set_cell_active(NavCellId id, bool on) {

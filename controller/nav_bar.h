@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/scene/main_queue.h"
 #include "controller/panel_kit.h"
 
 namespace vxr {
@@ -26,7 +27,8 @@ struct NavCell {
     Label* caption = nullptr;
 };
 
-// What the cells call; an empty function makes a cell do nothing.
+// What the cells call. Every entry must be set (a cell whose feature is not built flashes a refusal):
+// building with one missing stops the start-up.
 struct NavActions {
     std::function<void()> prev_clip, next_clip, cycle_source, tap_tempo, enter_warp, enter_masks, enter_perf,
         toggle_rec, prompt_bpm;
@@ -87,7 +89,7 @@ private:
     SidePanel* _lib_panel = nullptr;
     bool _tap_green = false;
     std::uint64_t _pulse_token = 0;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;
 };
 
 // `_cell_stylebox(active)`: active green at 0.1 with a 2 px green border; else a 1 px hairline at the right.

@@ -3,9 +3,8 @@
 // scan, every clip change and an empty pool (the status bar's clip label, the status line, the settings);
 // the app's pause, close and resume (pause and close write pending settings at once); the Back key's
 // chain, first match wins; and the mapping from output pixels to the screen where the preview shows them.
-// Neighbours that are not built yet (performance mode, the editors, full-screen screens, the presentation
-// display, OSC) are optional functions. Main thread.
-#include <functional>
+// The performance strip and the editors come later than the shell; until then Back skips them. The
+// outputs that follow the clip on air listen to lane A themselves. Main thread.
 #include <string>
 #include <vector>
 
@@ -13,9 +12,14 @@
 #include "controller/show_ports.h"
 #include "platform/gfx/geometry.h"
 
+#include "controller/show_later.h"
+#include "controller/show_module.h"
+
 namespace vxr {
 
+class ClipsFolder;
 class NavBar;
+class ShowSettings;
 class StatusBar;
 class StatusLine;
 class Storage;
@@ -32,35 +36,19 @@ ScreenTransform output_to_screen(Vec2 screen, Vec2 output, bool cover);
 // it is fitted and centred.
 bool preview_covers(int display_mode, int mirror_fill);
 
-struct ShellParts {
-    StatusLine* status = nullptr;
-    StatusBar* bar = nullptr;
-    DialogPort* dialogs = nullptr;
-    NavBar* nav = nullptr;
-    Storage* storage = nullptr;
-    DeckEngine* lane_a = nullptr;
-    std::function<void()> mark_dirty;
-    std::function<bool()> flush_settings_now;  // true when it wrote
-    std::function<void()> rescan;
-    // Optional neighbours.
-    std::function<void()> apply_playlist_order;
-    std::function<void()> update_idle_output;
-    std::function<void(int)> push_clip_to_hdmi;
-    std::function<void(const std::string&)> set_osc_clip;
-    std::function<void()> resend_output_texture;
-    std::function<bool()> perf_mode;
-    std::function<void()> exit_perf;
-    // The calibration wizard, the warp editor and the region editor, in this order: each gets the key
-    // (`handle_back`) when it is open and answers true then.
-    std::vector<std::function<bool()>> editors_back;
-    // The topmost full-screen screen takes the key; true when one was shown.
-    std::function<bool()> overlay_back;
-};
-
 class Shell {
 public:
-    explicit Shell(ShellParts parts) : _p(std::move(parts)) {}
-    ShellParts& parts() { return _p; }
+    // `overlays`: the full-screen screens over the interface (the clip grid), offered the Back key after
+    // the editors.
+    Shell(StatusLine& status, StatusBar& bar, DialogPort& dialogs, NavBar& nav, Storage& storage,
+          DeckEngine& lane_a, ShowSettings& settings, ClipsFolder& clips, ShowModule& overlays)
+        : _status(status), _bar(bar), _dialogs(dialogs), _nav(nav), _storage(storage), _lane_a(lane_a),
+          _settings(settings), _clips(clips), _overlays(overlays) {}
+
+    // Neighbours made later, each offered the Back key while open: the performance strip first, then the
+    // calibration wizard, the warp editor and the region editor, in this order.
+    void set_perf(PerfStripPort& perf) { _perf.fill(perf); }
+    void set_editors(CalibrationPort* wizard, WarpEditorPort* warp, MaskEditorPort* mask);
 
     void on_clips_ready(int count);
     void on_clip_changed(const std::string& clip_name, int index, int count);
@@ -72,7 +60,17 @@ public:
     void on_back_requested();
 
 private:
-    ShellParts _p;
+    StatusLine& _status;
+    StatusBar& _bar;
+    DialogPort& _dialogs;
+    NavBar& _nav;
+    Storage& _storage;
+    DeckEngine& _lane_a;
+    ShowSettings& _settings;
+    ClipsFolder& _clips;
+    ShowModule& _overlays;
+    Optional<PerfStripPort> _perf;     // absent: Back never restores the interface
+    Optional<ShowModule> _editors[3];  // absent: that editor never takes Back
 };
 
 }  // namespace vxr

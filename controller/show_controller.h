@@ -1,26 +1,27 @@
 #pragma once
 // ShowController: the root of the main scene and the spine of the show. It holds the two orders the show
-// depends on, the start-up sequence and the per-frame step, and wires the concerns to each other and to
-// the services; each concern lives in a file of its own and talks to the others through the narrow
-// functions and signals wired here:
+// depends on, the start-up sequence and the per-frame step, and joins the concerns to each other and to
+// the services. Each concern is a module (controller/show_module.h) in a file of its own, given its
+// neighbours when it is made and reporting upward through its own signals, which the spine connects:
 //   status_line (the one status line)      show_settings (settings.cfg: record, reader, writer, flush)
 //   effect_chain (effects, quality)        deck_source (clips or camera, camera fallback)
 //   render_route (who feeds whom)          audio_input (sound settings, tap tempo)
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
-//   input_router (touch flags, keys)       tour, soak_run
-// Neighbours that have not landed are optional functions in ShowHooks, called at their place in the order.
-// Main thread. process() is the per-frame step; the frame loop runs the services before it.
+//   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
+// The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
+// behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
+// runs the services before it.
 //
-//   ShowController* show = tree.root().make_child<ShowController>(scene, services, hooks);
+//   ShowController* show = tree.root().make_child<ShowController>(context, later);
 //   show->start();   each frame: tree.process(dt) calls show->process(dt)
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/scene/main_queue.h"
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
 #include "controller/chrome_layer.h"
@@ -28,6 +29,7 @@
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
 #include "controller/deck_views.h"
+#include "controller/dialog_relay.h"
 #include "controller/effect_chain.h"
 #include "controller/heat_watch.h"
 #include "controller/help_hold.h"
@@ -37,6 +39,8 @@
 #include "controller/panel_kit.h"
 #include "controller/render_route.h"
 #include "controller/shell.h"
+#include "controller/show_later.h"
+#include "controller/show_module.h"
 #include "controller/show_ports.h"
 #include "controller/show_settings.h"
 #include "controller/side_panels.h"
@@ -51,8 +55,9 @@
 namespace vxr {
 
 class AndroidProbe;
-class ClipLibrary;
-class ThumbnailService;
+class Clock;
+class DeckViewSource;
+class FolderSource;
 struct RecorderPcmBlock;
 class BeatClock;
 class GlobalBus;
@@ -64,73 +69,42 @@ class Timers;
 class UiRoot;
 class VextrelPresentation;
 
-// What the main scene hands over.
-struct ShowScene {
-    RenderTarget* output_world = nullptr;
-    DeckEngine* clip_engine = nullptr;
-    CameraPort* camera_engine = nullptr;
-    EffectStagePort* shader_slot = nullptr;
-    OutputWarpPort* quad_warp = nullptr;
-    UiRoot* ui_layer = nullptr;  // the interface layer: the preview, then the chrome layer
-};
-
-// The application-wide services and the runtime's facilities.
-struct ShowServices {
-    Storage* storage = nullptr;
-    GlobalBus* bus = nullptr;
-    BeatClock* beat_clock = nullptr;
-    Timers* timers = nullptr;
-    RenderGraph* graph = nullptr;
+// The main scene and the services the show runs on. Everything here is required.
+struct ShowContext {
+    // The main scene.
+    RenderTarget& output_world;
+    DeckEngine& lane_a;
+    CameraPort& camera;
+    EffectStagePort& stage;
+    OutputWarpPort& warp;
+    RegionsPort& regions;  // the mask world with the drawn regions, and the image mask
+    UiRoot& ui_layer;      // the interface layer: the preview, then the chrome layer
+    // The services.
+    Storage& storage;
+    GlobalBus& bus;
+    BeatClock& beat_clock;
+    Timers& timers;
+    RenderGraph& graph;
+    const Clock& clock;
+    ShowHost& host;
+    DeckViewSource& views;         // the library, thumbnails and deck A as the clip grid reads them
+    const FolderSource& folders;   // the clip grid's folder tabs
     std::string data_dir;
-    std::string font_path;
-    VextrelPresentation* presentation = nullptr;  // none on the desktop
-    std::function<void(std::function<void()>)> defer;  // to the end of the current frame
-    std::function<double()> fps;                       // the frame loop's measured rate
-    std::function<Vec2()> screen_size;                 // the window's size in pixels
-    std::function<void(DeckEngine&)> bind_library;     // ClipLibrary bound to lane A's engine
-    std::function<std::unique_ptr<SoakSampler>()> make_sampler;
-    std::function<std::string()> device_name;
-    // The splash's still picture and a player for its clip; either may be missing (black, no clip).
-    std::function<std::shared_ptr<Texture>()> splash_still;
-    std::function<std::unique_ptr<SplashClip>()> make_splash_clip;
-    // The device probe (thermal status) and the frame loop's rate limit (0 = unlimited), for the heat watch.
-    AndroidProbe* probe = nullptr;
-    std::function<int()> max_fps;
-    std::function<void(int)> set_max_fps;
-    // The clip grid's and the sequencer strip's reading of the library: given directly (tests), else made
-    // over the library and the thumbnails when both are given and lane A is a ClipEngine.
-    ClipLibrary* library = nullptr;
-    ThumbnailService* thumbs = nullptr;
-    DeckViewSource* deck_view_source = nullptr;
-    const FolderSource* folder_source = nullptr;
+    std::string font_path;         // "" or unreadable: the toolkit's own face
+    // Native components a machine may lack.
+    Optional<VextrelPresentation> presentation;  // absent (desktop): OUT shows none, the recorder hears nothing
+    Optional<AndroidProbe> probe;                 // absent: no heat watch
 };
 
-// Neighbouring concerns, each called at its place in the start-up or the frame; all optional.
-struct ShowHooks {
-    // Start-up.
-    std::function<void()> mod_init_defaults, load_sequence, apply_cue_target;
-    std::function<void()> build_warp_editor, build_region_compositor, build_mask_overlay, build_calibration,
-        build_heat_watch;
-    std::function<void()> after_first_frame;  // warp slot 1, the saved regions
-    std::function<void()> build_outputs;      // LED, link, OSC, tracking
-    std::function<void()> build_perf_strip, rearm_lane_b;
-    // Per frame.
-    std::function<void()> refresh_output_texture, apply_mod_targets;
-    std::function<void(double)> rec_poll, advance_clock, tick_learn_floor, tick_flip, tick_xfade;
-    std::function<void()> drive_playback_speed, update_seq_playhead;
-    // The regions: present, and their intensity.
-    std::function<bool()> regions_present;
-    std::function<void(float)> set_region_intensity;
-    // The nav values: the region count, the region editor's state text and the warp editor's slot and
-    // grid (none until the editor exists).
-    std::function<int()> region_count;
-    std::function<std::string()> region_nav_state;
-    std::function<std::optional<WarpNavState>()> warp_nav;
-    // Whether lane A's sequence drives the cuts, and whether a recording take runs (both false until
-    // their concerns exist).
-    std::function<bool()> seq_drives, rec_running;
-    // Pause: what must reach the disk now besides the settings (the image mask's pending save).
-    std::function<void()> on_pause;
+// The concerns that come with later work, each absent until it is built.
+struct ShowLaterParts {
+    Optional<ShowModule> modulation;        // absent: the matrix is off, intensity = AUDIO_BASE + level * AUDIO_AMOUNT
+    Optional<SequencerPort> sequencer;      // absent: lane A alone, cut by hand and by the audio switch
+    Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
+    Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
+    Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
+    Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
+    Optional<PerfStripPort> perf_strip;     // absent: PERF and key P refuse, Back never restores the UI
 };
 
 class ShowController : public Node {
@@ -143,7 +117,7 @@ public:
     // The navigation bar's minimum width; a narrower window scales the interface down to fit it.
     static constexpr float MIN_UI_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
 
-    ShowController(ShowScene scene, ShowServices services, ShowHooks hooks = {});
+    explicit ShowController(ShowContext context, ShowLaterParts later = {});
     ~ShowController() override;
 
     // The start-up sequence; once.
@@ -158,7 +132,7 @@ public:
     // The application's notifications.
     void on_pause() {
         _shell.on_pause();
-        if (_hooks.on_pause) _hooks.on_pause();
+        _ctx.regions.flush_pending_save();
     }
     void on_close() { _shell.on_close(); }
     void on_resume() { _shell.on_resume(); }
@@ -186,12 +160,12 @@ public:
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
-    void release_library() {
-        _views.teardown();
-        _own_view_source.reset();
-        _own_folders.reset();
-    }
+    void release_library() { _views.teardown(); }
+    // Before the regions go: the route stops feeding them.
+    void release_regions() { _route.clear_regions(); }
     TouchFlags& touch_flags() { return _flags; }
+    // Where every concern's dialogs go: the chrome layer once it exists (a test may point it elsewhere).
+    DialogRelay& dialogs() { return _dialogs; }
     ChromeLayer* chrome() const { return _chrome.get(); }
     PreviewRect* preview() const { return _preview.get(); }
     Splash* splash() const { return _splash.get(); }  // null once it has gone
@@ -221,8 +195,15 @@ private:
     void _step(const char* name) { _startup_log.emplace_back(name); }
     void _frame_step(double delta_sec);
     void _apply_global_theme();
+    void _connect_concerns();
     void _prime_from_settings();
     void _collect_settings(SettingsRecord& r) const;
+    void _on_key(ShowKey key);
+    void _refuse(const char* feature);
+    void _enter_warp();
+    void _enter_masks();
+    void _toggle_perf();
+    void _toggle_rec();
     void _connect_clock_and_sound();
     void _connect_lane_a();
     void _render_chain();
@@ -237,34 +218,36 @@ private:
     void _on_pcm_captured(const RecorderPcmBlock& block);
     SoakContext _soak_context() const;
 
-    ShowScene _scene;
-    ShowServices _svc;
-    ShowHooks _hooks;
+    ShowContext _ctx;
+    ShowLaterParts _later;
 
+    // The concerns, each made after the neighbours it is given (the route's picture source, the deck
+    // source, is only stored by the route).
     StatusLine _status;
     ShowSettings _settings;
+    DialogRelay _dialogs;
+    TouchFlags _flags;
+    HelpHold _help;
+    PanelKit _kit;
+    NavBar _nav;
+    StatusBar _bar;
     EffectChain _effects;
     RenderRoute _route;
     DeckSource _deck;
     AudioInput _audio;
     AudioSwitch _switch;
-    TouchFlags _flags;
-    PanelKit _kit;
-    NavBar _nav;
-    StatusBar _bar;
     SidePanels _panels;
     ManualIntensity _manual;
     DeckReadouts _readouts;
     ClipsFolder _clips;
+    DeckViews _views;
     Shell _shell;
     Tour _tour;
     SoakRun _soak;
     HeatWatch _heat;
     InputRouter _input;
-    HelpHold _help;
-    std::unique_ptr<DeckViewSource> _own_view_source;
-    std::unique_ptr<FolderSource> _own_folders;
-    DeckViews _views;
+    // The modules whose settings the record holds, in the order they read it.
+    std::vector<ShowModule*> _settings_modules;
 
     std::shared_ptr<Theme> _theme;
     Ref<ChromeLayer> _chrome;
@@ -274,14 +257,15 @@ private:
     Vec2 _output_px{OUTPUT_W, OUTPUT_H};
     Vec2 _window{0, 0};
     Vec2 _ui_size{0, 0};
-    int _saved_clip_index = 0;
+    int _saved_clip_index = 0;  // lane A's start index
+    int _loaded_clip = -1;      // [deck] clip as read, written back until lane A has played a clip
     SwitchMode _mode = SwitchMode::MANUAL;
 
     std::uint64_t _frames = 0;
     std::int64_t _step_usec = 0;
     bool _started = false;
     std::vector<std::string> _startup_log;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;  // last: deferred calls and timers for a freed controller are dropped
 };
 
 }  // namespace vxr

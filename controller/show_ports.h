@@ -4,12 +4,15 @@
 // by a small adapter (controller/engine_adapters.h); tests drive fakes. The operations and signals keep
 // the engine's own names and meaning; the controller calls nothing else of them.
 // Main thread only.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "controller/effect_table.h"
+#include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
 #include "platform/scene/signal.h"
 
@@ -85,6 +88,23 @@ public:
     virtual std::shared_ptr<Texture> source() const = 0;
 };
 
+// The drawn regions and the image mask over the warped picture, which the app makes inside the output
+// world at the builders step.
+class RegionsPort {
+public:
+    virtual ~RegionsPort() = default;
+    // The mask world with the region compositor over the effect table, fed from `source`.
+    virtual void build_compositor(const EffectList& effects, std::shared_ptr<Texture> source) = 0;
+    // The image mask over the warped picture, restored from its file.
+    virtual void build_mask_overlay() = 0;
+    virtual RenderTarget& world() = 0;  // after build_compositor
+    virtual bool has_regions() const = 0;
+    virtual int region_count() const = 0;
+    virtual void set_source(std::shared_ptr<Texture> texture) = 0;
+    virtual void set_intensity(float intensity) = 0;
+    virtual void flush_pending_save() = 0;  // the image mask's pending save, at pause
+};
+
 // A soak run's frame-time recorder.
 using SoakContext = std::vector<std::pair<std::string, std::string>>;
 class SoakSampler {
@@ -94,6 +114,25 @@ public:
     virtual void frame() = 0;
     virtual void note(const std::string& text) = 0;
     virtual bool done() const = 0;
+};
+
+class SplashClip;
+
+// What the app that hosts the show gives it of its runtime: the frame loop, the window, the device, and
+// the makers of the pieces the show asks for later. The app implements it; tests use a fake.
+class ShowHost {
+public:
+    virtual ~ShowHost() = default;
+    virtual void defer(std::function<void()> fn) = 0;  // to the end of the current frame
+    virtual double fps() const = 0;                    // the frame loop's measured rate
+    virtual Vec2 screen_size() const = 0;              // the window's size in pixels
+    virtual int max_fps() const = 0;                   // the frame loop's limit, 0 = unlimited
+    virtual void set_max_fps(int fps) = 0;
+    virtual std::string device_name() const = 0;
+    virtual void bind_library() = 0;  // the clip library bound to lane A (its handlers run after the show's)
+    virtual std::unique_ptr<SoakSampler> make_sampler() = 0;
+    virtual std::shared_ptr<Texture> splash_still() = 0;         // null: the splash is black
+    virtual std::unique_ptr<SplashClip> make_splash_clip() = 0;  // null: no clip plays
 };
 
 }  // namespace vxr

@@ -1,5 +1,7 @@
 #include "controller/side_panels.h"
 
+#include "controller/show_module.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,25 +21,26 @@ std::string bar8(double v) {
 }
 
 void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a) {
+    require_connected(a.set_mode && a.mark_dirty, "the MODE panel's actions");
     _mode = _kit.make_panel(layer, "MODE");
     _kit.add_collapsible("SWITCH MODE", true);
     _mode_buttons.clear();
     for (std::size_t i = 0; i < MODE_NAMES.size(); ++i) {
-        std::function<void()> press;
-        if (a.set_mode) press = [set = a.set_mode, i] { set(static_cast<int>(i)); };
-        _mode_buttons.push_back(_kit.add_button_row(MODE_NAMES[i], std::move(press)));
+        _mode_buttons.push_back(
+            _kit.add_button_row(MODE_NAMES[i], [set = a.set_mode, i] { set(static_cast<int>(i)); }));
     }
     update_mode_buttons(mode);
     _input_scope = nullptr;
     _gain_slider = _floor_slider = _sens_slider = nullptr;
-    if (AudioInput* in = a.audio) {
+    {
+        AudioInput* in = &_audio;
         _kit.add_collapsible("AUDIO INPUT", false);
-        _input_scope = _kit.add_scope_row("Input level", a.bus);
+        _input_scope = _kit.add_scope_row("Input level", &_bus);
         // Every change goes through the setter (which clamps and reaches the analyser) and is saved.
         auto saving = [in, dirty = a.mark_dirty](void (AudioInput::*set)(double)) {
             return [in, dirty, set](double v) {
                 (in->*set)(v);
-                if (dirty) dirty();
+                dirty();
             };
         };
         _gain_slider = _kit.add_slider_row("Input gain", AudioInput::GAIN_MIN, AudioInput::GAIN_MAX, 0.5, in->gain(),
@@ -50,10 +53,9 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     _kit.add_collapsible("MOD MATRIX", false);
     _intensity_out = _kit.add_readout_row("Intensity out");
     _sources = _kit.add_readout_row("Sources");
-    if (a.extra_mode) a.extra_mode();
 }
 
-void SidePanels::build_fx_panel(Control* layer, const SidePanelActions& a) {
+void SidePanels::build_fx_panel(Control* layer, const SidePanelActions&) {
     _fx_panel = _kit.make_panel(layer, "FX");
     _kit.add_collapsible("EFFECT", true);
     _fx_buttons.clear();
@@ -69,7 +71,6 @@ void SidePanels::build_fx_panel(Control* layer, const SidePanelActions& a) {
         _fx_settings_box->set_h_expand(true);
     }
     rebuild_fx_settings();
-    if (a.extra_fx) a.extra_fx();
     update_fx_buttons();
     update_quality_buttons();
 }
@@ -263,12 +264,12 @@ void SidePanels::rebuild_fx_settings() {
 }
 
 void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
+    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid, "the LIB panel's actions");
     _lib = _kit.make_panel(layer, "LIB");
     _kit.add_collapsible("SOURCES & LIBRARY", true);
     _kit.add_button_row("Rescan clips folder", a.rescan);
     _kit.add_button_row("Load demo clips", a.load_demo_clips);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
-    if (a.extra_lib) a.extra_lib();
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

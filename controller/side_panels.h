@@ -22,18 +22,17 @@ struct SidePanelActions {
     std::function<void()> rescan;
     std::function<void()> load_demo_clips;
     std::function<void()> toggle_clip_grid;
-    // The MODE panel: a switching-mode row pressed; the sound input's setters, its level and the
-    // settings' save.
+    // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
+    // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
-    AudioInput* audio = nullptr;
-    GlobalBus* bus = nullptr;
     std::function<void()> mark_dirty;
-    std::function<void()> extra_mode, extra_fx, extra_lib;
 };
 
 class SidePanels {
 public:
-    SidePanels(PanelKit& kit, EffectChain& effects) : _kit(kit), _fx(effects) {}
+    // `bus`: the input level scope listens to it.
+    SidePanels(PanelKit& kit, EffectChain& effects, AudioInput& audio, GlobalBus& bus)
+        : _kit(kit), _fx(effects), _audio(audio), _bus(bus) {}
 
     // `_build_mode_panel`, `_build_fx_panel`, `_build_params_panel`, each on `layer`.
     void build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a);
@@ -80,6 +79,8 @@ private:
 
     PanelKit& _kit;
     EffectChain& _fx;
+    AudioInput& _audio;
+    GlobalBus& _bus;
     SidePanel* _mode = nullptr;
     SidePanel* _fx_panel = nullptr;
     SidePanel* _lib = nullptr;

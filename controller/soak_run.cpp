@@ -18,7 +18,8 @@ std::string soak_run_name(const std::string& raw) {
     return out.empty() ? "run" : out;
 }
 
-void SoakRun::read_settings(const PerfSettings& perf) {
+void SoakRun::apply_settings(const SettingsRecord& r) {
+    const PerfSettings& perf = r.perf;
     _run = perf.s4_run.empty() ? std::string() : soak_run_name(perf.s4_run);
     _secs = std::clamp(perf.s4_secs, 10.0, 3600.0);
     _delay = std::clamp(perf.s4_delay, 0.0, 600.0);
@@ -28,12 +29,12 @@ void SoakRun::arm(std::function<SoakContext()> context) {
     if (_run.empty()) return;
     _context = std::move(context);
     log_line("s4", "run '%s' armed \u2014 starts in %.0f s, lasts %.0f s", _run.c_str(), _delay, _secs);
-    _timers.after(_delay, [this] { start(); }, _alive);
+    _timers.after(_delay, [this] { start(); }, _alive.token());
 }
 
 void SoakRun::start() {
-    if (_run.empty() || _sampler || !_make) return;
-    _sampler = _make();
+    if (_run.empty() || _sampler) return;
+    _sampler = _host.make_sampler();
     if (!_sampler) return;
     _sampler->start(_run, _secs, _context ? _context() : SoakContext{});
 }

@@ -8,22 +8,25 @@
 #include <memory>
 #include <string>
 
+#include "platform/scene/main_queue.h"
 #include "controller/show_ports.h"
+
+#include "controller/show_module.h"
 
 namespace vxr {
 
 class Timers;
-struct PerfSettings;
+struct SettingsRecord;
 
 // The soak run's name as it may stand in a file name.
 std::string soak_run_name(const std::string& raw);
 
-class SoakRun {
+class SoakRun : public ShowModule {
 public:
-    SoakRun(Timers& timers, std::function<std::unique_ptr<SoakSampler>()> make_sampler)
-        : _timers(timers), _make(std::move(make_sampler)) {}
+    // `host` makes the frame sampler when the run starts.
+    SoakRun(Timers& timers, ShowHost& host) : _timers(timers), _host(host) {}
 
-    void read_settings(const PerfSettings& perf);
+    void apply_settings(const SettingsRecord& r) override;
     const std::string& run() const { return _run; }
     double secs() const { return _secs; }
     double delay() const { return _delay; }
@@ -33,7 +36,7 @@ public:
     // `_start_s4`: nothing without a name or when a run already exists.
     void start();
     // Frame step 9.
-    void frame() {
+    void frame(double) override {
         if (_sampler) _sampler->frame();
     }
     void note(const std::string& text) {
@@ -43,13 +46,13 @@ public:
 
 private:
     Timers& _timers;
-    std::function<std::unique_ptr<SoakSampler>()> _make;
+    ShowHost& _host;
     std::function<SoakContext()> _context;
     std::unique_ptr<SoakSampler> _sampler;
     std::string _run;
     double _secs = 600.0;
     double _delay = 20.0;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;
 };
 
 }  // namespace vxr

@@ -23,7 +23,7 @@ void StatusLine::flash(const std::string& text) {
             _visible = false;
             changed.emit();
         },
-        _alive);
+        _alive.token());
 }
 
 void StatusLine::hold(const std::string& text) { _show(text); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {
@@ -38,7 +39,7 @@ private:
     std::string _text;
     bool _visible = false;
     std::uint64_t _token = 0;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;
 };
 
 }  // namespace vxr

@@ -1,5 +1,7 @@
 #include "controller/tour.h"
 
+#include "controller/settings_file.h"
+
 #include <cstdio>
 #include <string>
 
@@ -7,10 +9,14 @@
 
 namespace vxr {
 
+void Tour::apply_settings(const SettingsRecord& r) { _seen = r.help.tour_seen; }
+
+void Tour::collect_settings(SettingsRecord& r) const { r.help.tour_seen = _seen; }
+
 void Tour::_mark_seen() {
     if (_seen) return;
     _seen = true;
-    if (_mark_dirty) _mark_dirty();
+    settings_changed.emit();
 }
 
 void Tour::show(int card) {
@@ -21,11 +27,10 @@ void Tour::show(int card) {
         _mark_seen();
         return;
     }
-    if (!_dialogs) return;
     const TourCard& c = cards[static_cast<std::size_t>(card)];
     char title[256];
     std::snprintf(title, sizeof title, "%.*s  (%d/%d)", static_cast<int>(c.title.size()), c.title.data(), card + 1, n);
-    _dialogs->confirm(title, std::string(c.body), card + 1 == n ? "DONE" : "NEXT", [this, card] { show(card + 1); },
+    _dialogs.confirm(title, std::string(c.body), card + 1 == n ? "DONE" : "NEXT", [this, card] { show(card + 1); },
                       "SKIP", [this] { _mark_seen(); });
 }
 

@@ -7,26 +7,33 @@
 
 #include "controller/dialog_port.h"
 
+#include "controller/show_module.h"
+#include "platform/scene/signal.h"
+
 namespace vxr {
 
-class Tour {
+class Tour : public ShowModule {
 public:
     static constexpr double DELAY_SEC = 2.0;
 
-    Tour(DialogPort* dialogs, std::function<void()> mark_dirty)
-        : _dialogs(dialogs), _mark_dirty(std::move(mark_dirty)) {}
-    void set_dialogs(DialogPort* dialogs) { _dialogs = dialogs; }
+    explicit Tour(DialogPort& dialogs) : _dialogs(dialogs) {}
 
     bool seen() const { return _seen; }
     void set_seen(bool seen) { _seen = seen; }
+    void apply_settings(const SettingsRecord& r) override;
+    void collect_settings(SettingsRecord& r) const override;
     // `_show_tour(i)`.
     void show(int card);
 
 private:
     void _mark_seen();
 
-    DialogPort* _dialogs;
-    std::function<void()> _mark_dirty;
+public:
+    Signal<> settings_changed;
+
+private:
+
+    DialogPort& _dialogs;
     bool _seen = false;
 };
 

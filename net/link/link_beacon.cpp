@@ -31,7 +31,7 @@ std::optional<int> parse_port(std::string_view s) {
 
 LinkBeacon::LinkBeacon(const Clock& clock, LinkBeaconOptions options) : _clock(clock), _opt(std::move(options)) {}
 
-LinkBeacon::~LinkBeacon() { *_alive = false; }
+LinkBeacon::~LinkBeacon() { _alive.expire(); }
 
 std::string LinkBeacon::clean_field(std::string_view text) {
     std::string s(text);
@@ -164,9 +164,9 @@ void LinkBeacon::_handle(const UdpDatagram& d) {
         }
         std::string name = p->name;
         _peers.push_back(std::move(*p));
-        std::shared_ptr<bool> alive = _alive;
+        std::weak_ptr<void> alive = _alive.token();
         peer_appeared.emit(name);
-        if (*alive) peers_changed.emit();
+        if (!alive.expired()) peers_changed.emit();
         return;
     }
     bool changed = !it->same_announcement(*p);
@@ -184,10 +184,10 @@ void LinkBeacon::_expire() {
                                 [&](const LinkPeer& p) { return now - p.last_seen_msec > PEER_TTL_MSEC; }),
                  _peers.end());
     if (_peers.size() < MAX_PEERS) _full_warned = false;
-    std::shared_ptr<bool> alive = _alive;  // a handler may free the beacon (the link switched off)
+    std::weak_ptr<void> alive = _alive.token();  // a handler may free the beacon (the link switched off)
     for (const auto& name : lost) {
         peer_lost.emit(name);
-        if (!*alive) return;
+        if (alive.expired()) return;
     }
     peers_changed.emit();
 }
@@ -201,12 +201,12 @@ void LinkBeacon::_tick() {
 
 void LinkBeacon::process(double) {
     if (!_configured) return;
-    std::shared_ptr<bool> alive = _alive;
+    std::weak_ptr<void> alive = _alive.token();
     for (int i = 0; i < DRAIN_PER_FRAME && _listen.is_open(); ++i) {
         std::optional<UdpDatagram> d = _listen.receive(MAX_BEACON_BYTES);
         if (!d) break;
         _handle(*d);
-        if (!*alive) return;
+        if (alive.expired()) return;
     }
     std::int64_t now = _clock.now_usec();
     if (now >= _next_tick_usec) {

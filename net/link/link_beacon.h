@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scene/main_queue.h"
 #include "platform/net/net_address.h"
 #include "platform/net/udp_socket.h"
 #include "platform/scene/clock.h"
@@ -113,7 +114,7 @@ private:
     std::vector<Ipv4Interface> _interfaces;
     std::int64_t _next_tick_usec = 0;
     bool _bind_warned = false, _send_warned = false, _full_warned = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _alive;  // a handler may free this object mid-emission
 };
 
 }  // namespace vxr

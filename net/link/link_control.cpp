@@ -140,7 +140,7 @@ LinkLineResult LinkControl::parse_line(std::string_view raw) {
 LinkControl::LinkControl(const Clock& clock, std::string listen_ip) : _clock(clock), _listen_ip(std::move(listen_ip)) {}
 
 LinkControl::~LinkControl() {
-    *_alive = false;
+    _alive.expire();
     stop();
 }
 
@@ -390,10 +390,10 @@ void LinkControl::process(double) {
     _poll_accepted(got);
     _poll_outgoing();
     // Emitted after the polling, so a handler that stops or frees the channel cuts no loop short.
-    std::shared_ptr<bool> alive = _alive;
+    std::weak_ptr<void> alive = _alive.token();
     for (const auto& r : got) {
         _dispatch(r);
-        if (!*alive) return;
+        if (alive.expired()) return;
     }
 }
 

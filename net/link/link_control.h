@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scene/main_queue.h"
 #include "platform/net/log_limiter.h"
 #include "platform/net/net_error.h"
 #include "platform/net/tcp_socket.h"
@@ -146,7 +147,7 @@ private:
     std::vector<Accepted> _accepted;
     std::vector<Outgoing> _outgoing;
     LogLimiter _refusal_log{1000};
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _alive;  // a handler may free this object mid-emission
 };
 
 }  // namespace vxr

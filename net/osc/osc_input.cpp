@@ -11,7 +11,7 @@ namespace vxr {
 
 OscInput::OscInput(const Clock& clock, std::string bind_ip) : _clock(clock), _bind_ip(std::move(bind_ip)) {}
 
-OscInput::~OscInput() { *_alive = false; }
+OscInput::~OscInput() { _alive.expire(); }
 
 NetError OscInput::listen(int port) {
     stop();
@@ -57,7 +57,7 @@ bool OscInput::set_allowed_sources(const std::vector<std::string>& ips) {
 }
 
 void OscInput::process(double) {
-    std::shared_ptr<bool> alive = _alive;  // a listener may destroy us mid-frame
+    std::weak_ptr<void> alive = _alive.token();  // a listener may destroy us mid-frame
     for (int i = 0; i < DRAIN_PER_FRAME && _listening; ++i) {
         std::optional<UdpDatagram> d = _socket.receive(MAX_PACKET);
         if (!d) break;
@@ -79,9 +79,9 @@ void OscInput::process(double) {
         } else {
             OscDecodeReport r = osc_decode(d->bytes.data(), d->bytes.size(), [&](OscMessage&& m) {
                 message.emit(std::move(m.address), std::move(m.args));
-                return *alive && _listening;
+                return !alive.expired() && _listening;
             });
-            if (!*alive) return;
+            if (alive.expired()) return;
             if (r.refused > 0) reason = r.reason;
         }
         if (!reason.empty() && _refusal_log.allow(_clock.now_msec())) {

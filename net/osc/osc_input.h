@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/main_queue.h"
 #include "net/osc/osc_codec.h"
 #include "platform/net/log_limiter.h"
 #include "platform/net/net_error.h"
@@ -75,7 +76,7 @@ private:
     long _dropped_unlisted = 0;
     bool _logged_unlisted = false;
     LogLimiter _refusal_log{1000};
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _alive;  // a handler may free this object mid-emission
 };
 
 }  // namespace vxr

@@ -20,6 +20,8 @@ public:
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
     std::weak_ptr<void> token() const { return _flag; }
+    // Ends the lifetime before the owner's members go (a destructor whose own teardown may call back).
+    void expire() { _flag.reset(); }
 
 private:
     std::shared_ptr<char> _flag;

@@ -5,20 +5,51 @@
 #include "controller/audio_switch.h"
 #include "controller/settings_file.h"
 #include "platform/os/log.h"
+#include "platform/scene/clock.h"
 #include "tests/controller/controller_fakes.h"
 
 namespace vxr {
 namespace {
 
+// The picture and the sequencer as the switch asks them, set by the test.
+struct Picture : PictureSource {
+    bool camera = false;
+    std::shared_ptr<Texture> source_texture() const override { return nullptr; }
+    bool source_is_camera() const override { return camera; }
+};
+struct Sequencer : SequencerPort {
+    bool drives = false;
+    void apply_cue_target() override {}
+    bool drives_lane_a() const override { return drives; }
+    void rearm_lane_b() override {}
+};
+// Seconds on a fake clock.
+struct Now {
+    FakeClock clock;
+    double at = 0.0;
+    Now& operator=(double t) {
+        clock.advance_usec(static_cast<std::int64_t>((t - at) * 1e6 + (t >= at ? 0.5 : -0.5)));
+        at = t;
+        return *this;
+    }
+    Now& operator+=(double d) { return *this = at + d; }
+};
+
 TEST(AudioSwitch, CutsOnTheChosenOnsetsAtMostOnceIn200ms) {
     test::FakeDeck lane;
-    SwitchMode mode = SwitchMode::RANDOM;
-    bool camera = false, drives = false;
-    double now = 10.0;
-    AudioSwitch sw(AudioSwitchParts{&lane, nullptr, [&] { return mode; }, [&] { return camera; },
-                                    [&] { return drives; }, [&] { return now; }});
+    GlobalBus bus{nullptr};
+    Picture picture;
+    Sequencer sequencer;
+    bool& camera = picture.camera;
+    bool& drives = sequencer.drives;
+    Now now;
+    now = 10.0;
+    AudioSwitch sw(lane, bus, now.clock, picture);
+    sw.set_sequencer(sequencer);
     SettingsRecord r;
     r.deck.audio_switch = true;
+    r.deck.mode = static_cast<int>(SwitchMode::RANDOM);
+    SwitchMode mode = SwitchMode::RANDOM;
     auto cuts = [&] { return std::count(lane.calls.begin(), lane.calls.end(), "swap"); };
 
     struct Case {
@@ -33,7 +64,7 @@ TEST(AudioSwitch, CutsOnTheChosenOnsetsAtMostOnceIn200ms) {
     };
     for (const Case& c : cases) {
         r.deck.audio_band = c.band_choice;
-        sw.read_settings(r);
+        sw.apply_settings(r);
         long before = cuts();
         now += 1.0;
         if (c.onset < 0) {
@@ -56,7 +87,7 @@ TEST(AudioSwitch, CutsOnTheChosenOnsetsAtMostOnceIn200ms) {
     // Blocked: MANUAL, a driving sequence, the camera, switching off.
     now += 1.0;
     for (auto block : std::initializer_list<std::function<void(bool)>>{
-             [&](bool on) { mode = on ? SwitchMode::MANUAL : SwitchMode::LFO; }, [&](bool on) { drives = on; },
+             [&](bool on) { sw.set_mode(mode = on ? SwitchMode::MANUAL : SwitchMode::LFO); }, [&](bool on) { drives = on; },
              [&](bool on) { camera = on; }, [&](bool on) { sw.set_enabled(!on); }}) {
         block(true);
         EXPECT_FALSE(sw.fire());
@@ -67,7 +98,11 @@ TEST(AudioSwitch, CutsOnTheChosenOnsetsAtMostOnceIn200ms) {
 
 TEST(AudioSwitch, TheFirstCutLogsNoGap) {
     test::FakeDeck lane;
-    AudioSwitch sw(AudioSwitchParts{&lane, nullptr, [] { return SwitchMode::SEQUENTIAL; }, {}, {}, [] { return 1.0; }});
+    GlobalBus bus{nullptr};
+    Picture picture;
+    FakeClock clock;
+    AudioSwitch sw(lane, bus, clock, picture);
+    sw.set_mode(SwitchMode::SEQUENTIAL);
     sw.set_enabled(true);
     LogCapture cap;
     EXPECT_TRUE(sw.fire());

@@ -35,13 +35,8 @@ struct Folder : ::testing::Test {
         o.plugin = plugin.get();
         o.defer = [this](std::function<void()> fn) { queue.post(std::move(fn)); };
         storage = std::make_unique<Storage>(std::move(o));
-        ClipsFolderParts p;
-        p.storage = storage.get();
-        p.lane_a = &lane;
-        p.status = &status;
-        p.dialogs = &dialogs;
-        p.show_no_clips = [this](const std::string& dir) { no_clips.push_back(dir); };
-        folder = std::make_unique<ClipsFolder>(p);
+        folder = std::make_unique<ClipsFolder>(*storage, lane, status, dialogs);
+        folder->no_clips.connect([this](const std::string& dir) { no_clips.push_back(dir); });
         folder->connect_storage();
         storage->start();
         queue.drain();

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the engine faces the controller drives: a lane that records its calls and emits on demand, a
 // camera, an effect stage with a real render target on a graph without GL, a warp, a soak sampler.
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -8,6 +9,8 @@
 
 #include "controller/dialog_port.h"
 #include "controller/show_ports.h"
+#include "controller/splash.h"
+#include "platform/scene/scene_tree.h"
 #include "platform/gfx/material.h"
 #include "platform/gfx/render_graph.h"
 #include "platform/gfx/render_target.h"
@@ -133,6 +136,75 @@ struct FakeDialogs : DialogPort {
         if (cancel) cancel();
         return true;
     }
+};
+
+// The app's side of the show: deferral through the test's own tree, the frame rate and the window it sets.
+struct FakeHost : ShowHost {
+    SceneTree* tree = nullptr;  // deferred calls go to its end of frame, or into `deferred` when set
+    std::vector<std::function<void()>>* deferred = nullptr;
+    double fps_value = 60.0;
+    Vec2 screen{1920, 1080};
+    int max_fps_value = 0;
+    std::vector<std::string>* order = nullptr;  // "bind_library" is noted here when set
+    std::function<void()> on_bind;
+    std::function<std::unique_ptr<SoakSampler>()> sampler;  // none: a recording FakeSampler
+    FakeSampler* last_sampler = nullptr;
+
+    void defer(std::function<void()> fn) override {
+        if (deferred) {
+            deferred->push_back(std::move(fn));
+        } else {
+            tree->call_deferred(std::move(fn));
+        }
+    }
+    double fps() const override { return fps_value; }
+    Vec2 screen_size() const override { return screen; }
+    int max_fps() const override { return max_fps_value; }
+    void set_max_fps(int f) override { max_fps_value = f; }
+    std::string device_name() const override { return "desktop"; }
+    void bind_library() override {
+        if (order) order->push_back("bind_library");
+        if (on_bind) on_bind();
+    }
+    std::unique_ptr<SoakSampler> make_sampler() override {
+        if (sampler) return sampler();
+        auto s = std::make_unique<FakeSampler>();
+        last_sampler = s.get();
+        return s;
+    }
+    std::shared_ptr<Texture> splash_still() override { return nullptr; }
+    std::unique_ptr<SplashClip> make_splash_clip() override { return nullptr; }
+};
+
+// The regions as a test drives them: a mask world made on demand, a region count it sets.
+struct FakeRegions : RegionsPort {
+    RenderGraph& graph;
+    RenderTarget& output;
+    std::unique_ptr<RenderTarget> world_;
+    int regions = 0;
+    float intensity = -1.0f;
+    std::shared_ptr<Texture> source;
+    int flushes = 0;
+    std::vector<std::string>* order = nullptr;  // the builders' names are noted here when set
+    bool make_world = false;                    // a mask world only when the test asks for one
+
+    FakeRegions(RenderGraph& g, RenderTarget& out) : graph(g), output(out) {}
+    void build_compositor(const EffectList&, std::shared_ptr<Texture> s) override {
+        if (order) order->push_back("build_region_compositor");
+        source = std::move(s);
+        world_ = std::make_unique<RenderTarget>(graph, "MaskWorld", 1920, 1080);
+        world_->set_parent(&output);
+        world_->set_update_mode(UpdateMode::DISABLED);
+    }
+    void build_mask_overlay() override {
+        if (order) order->push_back("build_mask_overlay");
+    }
+    RenderTarget& world() override { return *world_; }
+    bool has_regions() const override { return regions > 0; }
+    int region_count() const override { return regions; }
+    void set_source(std::shared_ptr<Texture> t) override { source = std::move(t); }
+    void set_intensity(float v) override { intensity = v; }
+    void flush_pending_save() override { ++flushes; }
 };
 
 }  // namespace vxr::test

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controller/deck_source.h"
+#include "controller/settings_file.h"
 #include "controller/render_route.h"
 #include "controller/status_line.h"
 #include "platform/scene/timers.h"
@@ -22,11 +23,40 @@ struct DeckRoute : ::testing::Test {
     test::FakeDialogs dialogs;
     Timers timers;
     StatusLine status{timers};
-    RenderRoute route{RouteParts{&stage, &warp, &graph, [this] { return deck.source_texture(); }, {}}};
-    DeckSource deck{DeckSourceParts{}};
+    RenderRoute route{stage, warp, graph, deck};
+    DeckSource deck{lane, camera, stage, route, status, dialogs};
     int dirty = 0;
 
     // Optional neighbours.
+    struct Regions : RegionsPort {
+        DeckRoute& t;
+        explicit Regions(DeckRoute& test) : t(test) {}
+        void build_compositor(const EffectList&, std::shared_ptr<Texture>) override {}
+        void build_mask_overlay() override {}
+        RenderTarget& world() override { return *t.mask; }
+        bool has_regions() const override { return t.regions; }
+        int region_count() const override { return t.regions ? 1 : 0; }
+        void set_source(std::shared_ptr<Texture> s) override { t.compositor_src = std::move(s); }
+        void set_intensity(float) override {}
+        void flush_pending_save() override {}
+    } regions_port{*this};
+    struct Mix : MixPort {
+        DeckRoute& t;
+        std::shared_ptr<Texture> deck_a;
+        explicit Mix(DeckRoute& test) : t(test) {}
+        RenderTarget& world() override { return *t.mix; }
+        RenderTarget& lane_b_target() override { return *t.lane_b; }
+        bool lane_b_armed() const override { return t.armed; }
+        std::shared_ptr<Texture> texture() const override { return t.mix->texture(); }
+        void set_deck_a(std::shared_ptr<Texture> tex) override { deck_a = std::move(tex); }
+    } mix_port{*this};
+    struct Wizard : CalibrationPort {
+        DeckRoute& t;
+        explicit Wizard(DeckRoute& test) : t(test) {}
+        bool active() const override { return t.calib_open; }
+        void abort() override { ++t.calib_aborts, t.calib_open = false; }
+        void enter() override { ++t.calib_entries; }
+    } wizard{*this};
     std::unique_ptr<RenderTarget> mask;
     bool regions = false;
     std::shared_ptr<Texture> compositor_src;
@@ -37,25 +67,13 @@ struct DeckRoute : ::testing::Test {
 
     void SetUp() override {
         stage.target().set_parent(&output);
-        DeckSourceParts p;
-        p.lane_a = &lane;
-        p.camera = &camera;
-        p.stage = &stage;
-        p.route = &route;
-        p.status = &status;
-        p.dialogs = &dialogs;
-        p.mark_dirty = [this] { ++dirty; };
-        p.mix_texture = [this] { return mix ? mix->texture() : nullptr; };
-        p.calibration_active = [this] { return calib_open; };
-        p.calibration_abort = [this] { ++calib_aborts, calib_open = false; };
-        p.enter_calibration = [this] { ++calib_entries; };
-        deck = DeckSource(p);
+        deck.settings_changed.connect([this] { ++dirty; });
+        deck.set_calibration(wizard);
     }
     void add_mask_world() {
         mask = std::make_unique<RenderTarget>(graph, "MaskWorld", 1920, 1080);
         mask->set_parent(&output);  // added last, after the stage
-        route.set_mask_world({mask.get(), [this] { return regions; },
-                              [this](std::shared_ptr<Texture> t) { compositor_src = std::move(t); }});
+        route.set_regions(regions_port);
     }
     void add_mix_world() {
         lane_b = std::make_unique<RenderTarget>(graph, "DeckB", 1280, 720);
@@ -63,8 +81,8 @@ struct DeckRoute : ::testing::Test {
         mix = std::make_unique<RenderTarget>(graph, "MixWorld", 1920, 1080);
         mix->set_parent(&output);
         mix->set_update_mode(UpdateMode::DISABLED);
-        route.set_mix_world({mix.get(), lane_b.get(), [this] { return armed; },
-                             [this] { return deck.source() == ClipSource::CAMERA; }});
+        route.set_mix(mix_port);
+        deck.set_mix(mix_port);
     }
     int pos(RenderTarget* t) {
         auto order = graph.frame_order();
@@ -181,9 +199,12 @@ TEST_F(DeckRoute, ACameraFailureDuringCalibrationAbortsItAndRetryReopensIt) {
 }
 
 TEST_F(DeckRoute, AStoredDriveSourceReadsAsVideo) {
-    deck.restore(source_from_int(1));
+    SettingsRecord r;
+    r.deck.source = 1;
+    deck.apply_settings(r);
     EXPECT_EQ(deck.source(), ClipSource::VIDEO);
-    deck.restore(source_from_int(2));
+    r.deck.source = 2;
+    deck.apply_settings(r);
     EXPECT_EQ(deck.source(), ClipSource::CAMERA);
 }
 

@@ -1,5 +1,5 @@
-// The deck views over the real clip library, thumbnails and lane A's clip engine, as the controller makes
-// their reading of them when it is handed the library: the grid lists the library's clips under its folder
+// The deck views over the real clip library, thumbnails and lane A's clip engine, read through the
+// library's view source as the app hands it to the controller: the grid lists the library's clips under its folder
 // tabs, a tap plays the clip on lane A, and saved slots keep the library's ids.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "engine/thumbnail_service.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
+#include "ui/deck_view_source.h"
+#include "ui/folder_tab_bar.h"
 #include "tests/controller/controller_fakes.h"
 #include "tests/engine/lane_gl_fixture.h"
 #include "tests/support/clip_fixtures.h"
@@ -30,6 +32,9 @@ protected:
             while (tree->root().child_count() > 0) tree->root().remove_child(tree->root().child(0));
         }
         tree.reset();
+        views.reset();
+        folders.reset();
+        regions.reset();
         thumbs.reset();
         library.reset();
         port.reset();
@@ -51,22 +56,16 @@ protected:
         stage = std::make_unique<test::FakeStage>(gfx->graph());
         tree = std::make_unique<SceneTree>();
         ui = tree->root().make_child<UiRoot>();
-        ShowScene scene{output.get(), port.get(), &camera, stage.get(), &warp, ui};
-        ShowServices svc;
-        svc.storage = storage.get();
-        svc.bus = &bus;
-        svc.beat_clock = &beat;
-        svc.timers = &tree->timers();
-        svc.graph = &gfx->graph();
-        svc.data_dir = data();
-        svc.defer = defer_fn();
-        svc.screen_size = [] { return Vec2{1920, 1080}; };
+        views = std::make_unique<LibraryViewSource>(*library, *thumbs, *engine, *storage);
+        folders = std::make_unique<LibraryFolders>(*library);
+        regions = std::make_unique<test::FakeRegions>(gfx->graph(), *output);
+        host.tree = tree.get();
         ClipLibrary* lib = library.get();
         ClipEngine* lane = engine.get();
-        svc.bind_library = [lib, lane](DeckEngine&) { lib->bind(*lane); };
-        svc.library = library.get();
-        svc.thumbs = thumbs.get();
-        show = tree->root().make_child<ShowController>(scene, svc, ShowHooks{});
+        host.on_bind = [lib, lane] { lib->bind(*lane); };
+        ShowContext c{*output, *port, camera, *stage, warp, *regions, *ui, *storage, bus, beat, tree->timers(),
+                      gfx->graph(), clock, host, *views, *folders, data(), "", {}, {}};
+        show = tree->root().make_child<ShowController>(std::move(c));
         show->start();
         run_deferred();
     }
@@ -80,6 +79,10 @@ protected:
 
     std::unique_ptr<ClipLibrary> library;
     std::unique_ptr<ThumbnailService> thumbs;
+    std::unique_ptr<LibraryViewSource> views;
+    std::unique_ptr<LibraryFolders> folders;
+    std::unique_ptr<test::FakeRegions> regions;
+    test::FakeHost host;
     std::unique_ptr<ClipEngineLane> port;
     std::unique_ptr<RenderTarget> output;
     std::unique_ptr<test::FakeStage> stage;

@@ -10,6 +10,7 @@
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
 #include "controller/show_controller.h"
+#include "core/storage.h"
 #include "engine/sequence.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/scene_tree.h"
@@ -55,10 +56,20 @@ struct DeckViewsShow : ::testing::Test {
     test::FakeCamera camera;
     GlobalBus bus{nullptr};
     BeatClock beat{clock};
+    test::FakeRegions regions{graph, output};
+    test::FakeHost host;
+    std::unique_ptr<Storage> storage;
     ShowController* show = nullptr;
 
     DeckViewsShow() {
         tree.set_input_handler(ui);
+        host.tree = &tree;
+        StorageOptions o;
+        o.data_dir = (dir.path() / "storage").string();
+        o.demo_dir = (dir.path() / "no_demo").string();
+        o.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
+        o.clock = &clock;
+        storage = std::make_unique<Storage>(std::move(o));
         // Paths are their own ids in the fake source.
         for (const ClipId& id : {A, B, C, D}) {
             src.add(id, "clip " + id);
@@ -73,20 +84,11 @@ struct DeckViewsShow : ::testing::Test {
     }
     ShowController* make() {
         if (show) tree.root().remove_child(show);
-        ShowScene scene{&output, &lane, &camera, &stage, &warp, ui};
-        ShowServices svc;
-        svc.bus = &bus;
-        svc.beat_clock = &beat;
-        svc.timers = &tree.timers();
-        svc.graph = &graph;
-        svc.data_dir = dir.path().string();
-        svc.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
-        svc.screen_size = [] { return Vec2{1920, 1080}; };
-        svc.deck_view_source = &src;
-        svc.folder_source = &tabs;
-        show = tree.root().make_child<ShowController>(scene, svc, ShowHooks{});
+        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
+                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
+        show = tree.root().make_child<ShowController>(std::move(c));
         show->start();
-        show->deck_views().parts().dialogs = &dialogs;
+        show->dialogs().attach(dialogs);
         return show;
     }
     DeckViews& views() { return show->deck_views(); }

@@ -21,10 +21,13 @@ struct Chain : ::testing::Test {
     StatusLine status{timers};
     int dirty = 0, routes = 0;
     std::string fx_cell;
-    EffectChain fx{EffectChainParts{&stage, &status, [this] { ++dirty; },
-                                    [this](const std::string& v) { fx_cell = v; }, [this] { ++routes; },
-                                    [] { return Vec2{1920, 1080}; }}};
-    void SetUp() override { fx.build_table(); }
+    EffectChain fx{stage, status, Vec2{1920, 1080}};
+    void SetUp() override {
+        fx.settings_changed.connect([this] { ++dirty; });
+        fx.effect_shown.connect([this](const std::string& v) { fx_cell = v; });
+        fx.stage_resized.connect([this] { ++routes; });
+        fx.build_table();
+    }
 
     template <typename T>
     T value(const std::string& name) {
@@ -121,10 +124,13 @@ TEST_F(Chain, CrowdValuesGoOnlyToTheTrackingEffects) {
     fx.set_effect(index_of("Bloom"));
     fx.push_crowd();
     EXPECT_FALSE(stage.material_.has_own_value("crowd_n"));
-    fx.crowd_points = [](std::array<CrowdPoint, CROWD_POINTS>& p) {
-        p[0] = {0.25f, 0.5f, 0.3f, 1.0f};
-        return 1;
-    };
+    struct OnePerson : CrowdSource {
+        int crowd_points(std::array<CrowdPoint, CROWD_POINTS>& p) const override {
+            p[0] = {0.25f, 0.5f, 0.3f, 1.0f};
+            return 1;
+        }
+    } crowd;
+    fx.set_crowd(crowd);
     for (const char* name : {"Crowd", "HUD", "HUD Rings"}) {
         fx.set_effect(index_of(name));
         fx.push_crowd();
@@ -147,7 +153,7 @@ TEST_F(Chain, SettingsPrimeTheIndexAndTheSavedValuesAndTakeThemBack) {
     r.deck.effect = 7;
     r.deck.quality = 2;
     r.glitch.block_count = 33.0;
-    fx.read_settings(r);
+    fx.apply_settings(r);
     EXPECT_EQ(fx.index(), 7);
     EXPECT_EQ(fx.quality(), Quality::FAST);
     EXPECT_TRUE(stage.calls.empty());  // nothing applied before start-up asks
@@ -155,7 +161,7 @@ TEST_F(Chain, SettingsPrimeTheIndexAndTheSavedValuesAndTakeThemBack) {
     EXPECT_FLOAT_EQ(value<float>("block_count"), 33.0f);
     fx.values().bloom.radius = 7.5;
     SettingsRecord out;
-    fx.write_settings(out);
+    fx.collect_settings(out);
     EXPECT_EQ(out.deck.effect, 7);
     EXPECT_EQ(out.deck.quality, 2);
     EXPECT_DOUBLE_EQ(out.bloom.radius, 7.5);

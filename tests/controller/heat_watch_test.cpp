@@ -16,11 +16,13 @@ struct Heat {
     Timers timers;
     StatusLine status{timers};
     test::FakeDialogs dialogs;
-    int max_fps = 0;
+    std::vector<std::function<void()>> deferred;
+    test::FakeHost host;
+    int& max_fps = host.max_fps_value;
     int thermal = 0;
     AndroidProbe probe{std::make_unique<test::FakeProbeBridge>(&thermal)};
-    HeatWatch watch{HeatWatchParts{&probe, &timers, &status, [this]() -> DialogPort* { return &dialogs; },
-                                   [this] { return max_fps; }, [this](int f) { max_fps = f; }, {}}};
+    HeatWatch watch{Optional<AndroidProbe>(probe), timers, status, dialogs, host};
+    Heat() { host.deferred = &deferred; }
 };
 
 TEST(HeatWatch, HoldsTheFrameRateWarnsOnUpwardCrossingsAndLiftsTheHoldWhenCool) {
@@ -69,10 +71,8 @@ TEST(HeatWatch, HoldsTheFrameRateWarnsOnUpwardCrossingsAndLiftsTheHoldWhenCool) 
 
 TEST(HeatWatch, PollsEveryFiveSecondsAfterAFirstPollAtTheEndOfTheStepAndLogsEachChange) {
     Heat h;
-    std::vector<std::function<void()>> deferred;
-    HeatWatch watch{HeatWatchParts{&h.probe, &h.timers, &h.status, {}, [&] { return h.max_fps; },
-                                   [&](int f) { h.max_fps = f; },
-                                   [&](std::function<void()> fn) { deferred.push_back(std::move(fn)); }}};
+    std::vector<std::function<void()>>& deferred = h.deferred;
+    HeatWatch watch{Optional<AndroidProbe>(h.probe), h.timers, h.status, h.dialogs, h.host};
     LogCapture cap;
     h.thermal = 2;
     watch.build();
@@ -91,11 +91,11 @@ TEST(HeatWatch, PollsEveryFiveSecondsAfterAFirstPollAtTheEndOfTheStepAndLogsEach
     EXPECT_EQ(h.max_fps, 30);
 
     // No probe, or one that is not there: no timer, the status stays unknown.
-    HeatWatch none{HeatWatchParts{nullptr, &h.timers, &h.status, {}, {}, {}, {}}};
+    HeatWatch none{Optional<AndroidProbe>::absent(), h.timers, h.status, h.dialogs, h.host};
     none.build();
     EXPECT_FALSE(none.running());
     AndroidProbe absent(nullptr);
-    HeatWatch off{HeatWatchParts{&absent, &h.timers, &h.status, {}, {}, {}, {}}};
+    HeatWatch off{Optional<AndroidProbe>(absent), h.timers, h.status, h.dialogs, h.host};
     off.build();
     EXPECT_FALSE(off.running());
     h.timers.advance(10.0);

@@ -5,6 +5,11 @@
 #include "analysis/sound/global_bus.h"
 #include "controller/audio_input.h"
 #include "controller/side_panels.h"
+#include "controller/status_line.h"
+#include "analysis/sound/beat_clock.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/timers.h"
+#include "tests/controller/controller_fakes.h"
 #include "tests/platform/ui/ui_events.h"
 #include "ui/j6_look.h"
 #include "ui/j6_meter.h"
@@ -26,12 +31,18 @@ bool inside(const Node* outer, const Node* n) {
 struct ModePanel : ::testing::Test {
     // The analyser outlives the interface: the scope row listens to it.
     GlobalBus bus{nullptr};
-    AudioInput audio{AudioInputParts{&bus, nullptr, nullptr, {}, {}, {}}};
+    FakeClock clock;
+    BeatClock beat{clock};
+    Timers timers;
+    StatusLine status{timers};
+    AudioInput audio{bus, beat, status};
     test::UiHarness ui{1280, 720, make_j6_theme()};
     TouchFlags flags;
     PanelKit kit{flags, {}};
-    EffectChain effects{EffectChainParts{}};
-    SidePanels panels{kit, effects};
+    RenderGraph graph;
+    test::FakeStage stage{graph};
+    EffectChain effects{stage, status, Vec2{1920, 1080}};
+    SidePanels panels{kit, effects, audio, bus};
     std::vector<int> modes;
     int dirty = 0;
 
@@ -40,8 +51,6 @@ struct ModePanel : ::testing::Test {
         auto* layer = ui.ui->make<Control>();
         SidePanelActions a;
         a.set_mode = [this](int m) { modes.push_back(m); };
-        a.audio = &audio;
-        a.bus = &bus;
         a.mark_dirty = [this] { ++dirty; };
         panels.build_mode_panel(layer, start, a);
     }

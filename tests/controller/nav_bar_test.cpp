@@ -23,6 +23,9 @@ struct NavFixture : ::testing::Test {
     void SetUp() override {
         kit.set_theme(make_j6_theme());
         NavActions a;
+        auto none = [] {};
+        a.prev_clip = a.cycle_source = a.tap_tempo = a.enter_warp = a.enter_masks = a.enter_perf = a.toggle_rec =
+            a.prompt_bpm = none;
         a.next_clip = [this] { ++nexts; };
         nav.build(ui.ui, kit, a, "Sequential", "HUD Rings", "Video");
         bar.build(ui.ui, kit);
@@ -121,6 +124,21 @@ TEST_F(NavFixture, TheIntensityFaderOverridesOnlyWhileDragged) {
     readouts.position({1316, 200});
     ui.ui->update_layout();
     EXPECT_FLOAT_EQ(readouts.fader()->global_rect().h, 120.0f);
+}
+
+// A cell left without its action stops the start-up with a message naming what is missing, rather than
+// drawing a cell that does nothing.
+TEST(NavBarDeathTest, ACellWithoutItsActionStopsTheStartUp) {
+    test::UiHarness ui{1280, 720, make_j6_theme()};
+    Timers timers;
+    TouchFlags flags;
+    PanelKit kit{flags, {}};
+    NavBar nav{timers, flags};
+    NavActions a;
+    a.prev_clip = a.next_clip = a.cycle_source = a.tap_tempo = a.enter_warp = a.enter_masks = a.enter_perf =
+        a.toggle_rec = [] {};  // no tempo entry
+    EXPECT_DEATH(nav.build(ui.ui, kit, a, "Manual", "Off", "Video"),
+                 "start-up stopped: the navigation bar's actions not connected");
 }
 
 }  // namespace vxr

@@ -18,7 +18,9 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/ui_root.h"
+#include "core/storage.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/ui/deck_fixture.h"
 #include "tests/controller/fake_probe.h"
 #include "tests/native/presentation_fake.h"
 #include "tests/support/temp_dir.h"
@@ -26,6 +28,66 @@
 #include "ui/j6_dialog.h"
 
 namespace vxr {
+
+// The later concerns as the spine calls them, each noting its start-up calls in `order`.
+struct Noted {
+    std::vector<std::string>* order;
+    void note(const char* what) const { order->push_back(what); }
+};
+struct NotedModulation : ShowModule, Noted {
+    explicit NotedModulation(std::vector<std::string>* o) : Noted{o} {}
+    void build() override { note("mod_init_defaults"); }
+};
+struct NotedSequencer : SequencerPort, Noted {
+    explicit NotedSequencer(std::vector<std::string>* o) : Noted{o} {}
+    void build() override { note("load_sequence"); }
+    void apply_cue_target() override { note("apply_cue_target"); }
+    bool drives_lane_a() const override { return false; }
+    void rearm_lane_b() override { note("rearm_lane_b"); }
+};
+struct NotedWarpEditor : WarpEditorPort, Noted {
+    std::optional<WarpNavState> state;
+    explicit NotedWarpEditor(std::vector<std::string>* o) : Noted{o} {}
+    bool open = false;  // takes Back once while open
+    int backs = 0;
+    void build() override { note("build_warp_editor"); }
+    void after_first_frame() override { note("after_first_frame"); }
+    bool back() override {
+        if (!open) return false;
+        ++backs;
+        open = false;
+        return true;
+    }
+    void enter() override {}
+    std::optional<WarpNavState> nav_state() const override { return state; }
+};
+struct NotedMaskEditor : MaskEditorPort {
+    std::string state;
+    void enter() override {}
+    std::string nav_state() const override { return state; }
+};
+struct NotedCalibration : CalibrationPort, Noted {
+    explicit NotedCalibration(std::vector<std::string>* o) : Noted{o} {}
+    void build() override { note("build_calibration"); }
+    bool active() const override { return false; }
+    void abort() override {}
+    void enter() override {}
+};
+struct NotedOutputs : OutputsPort, Noted {
+    bool take = false;
+    explicit NotedOutputs(std::vector<std::string>* o) : Noted{o} {}
+    void build() override { note("build_outputs"); }
+    bool recording() const override { return take; }
+    void toggle_recording() override { take = !take; }
+};
+struct NotedPerf : PerfStripPort, Noted {
+    explicit NotedPerf(std::vector<std::string>* o) : Noted{o} {}
+    bool on = false;
+    void build() override { note("build_perf_strip"); }
+    bool active() const override { return on; }
+    void toggle() override { on = !on; }
+    void exit() override { on = false; }
+};
 
 struct Show : ::testing::Test {
     test::TempDir dir;
@@ -40,67 +102,92 @@ struct Show : ::testing::Test {
     test::FakeDeck second_lane;  // lane A of a second start
     test::FakeDeck* deck = &lane;
     test::FakeCamera camera;
+    test::FakeRegions regions{graph, output};
     GlobalBus bus{nullptr};
     BeatClock beat{clock};
     VextrelPresentation* presentation = nullptr;
     double fps = 42.0;
     Vec2 screen{1920, 1080};
-    std::vector<std::string> order;  // what the hooks saw, in order
+    std::vector<std::string> order;  // what the later concerns saw, in order
     test::FakeSampler* sampler = nullptr;
     bool real_sampler = false;  // the frame sampler that writes the log
     ShowController* show = nullptr;
     std::unique_ptr<AndroidProbe> probe;  // none: no heat watch
     int max_fps = 0;                      // the frame loop's limit the heat watch sets
-    std::function<void(ShowHooks&)> more_hooks;
     GlobalBus* use_bus = nullptr;  // a bus fed by a capture, instead of the silent one
+    std::unique_ptr<Storage> storage;
+    test::FakeDeckSource views;
+    struct NoTabs : FolderSource {
+        std::vector<std::string> folder_ids() const override { return {"all"}; }
+        std::string folder_name(const std::string& id) const override { return id; }
+    } tabs;
+    NotedModulation modulation{&order};
+    NotedSequencer sequencer{&order};
+    NotedWarpEditor warp_editor{&order};
+    NotedMaskEditor mask_editor;
+    NotedCalibration calibration{&order};
+    NotedOutputs outputs{&order};
+    NotedPerf perf_strip{&order};
 
-    Show() { tree.set_input_handler(ui); }
+    // The app's side, read from the fixture's fields as the tests set them.
+    struct Host : ShowHost {
+        Show& s;
+        explicit Host(Show& show) : s(show) {}
+        void defer(std::function<void()> fn) override { s.tree.call_deferred(std::move(fn)); }
+        double fps() const override { return s.fps; }
+        Vec2 screen_size() const override { return s.screen; }
+        int max_fps() const override { return s.max_fps; }
+        void set_max_fps(int f) override { s.max_fps = f; }
+        std::string device_name() const override { return "desktop"; }
+        void bind_library() override { s.order.push_back("bind_library"); }
+        std::unique_ptr<SoakSampler> make_sampler() override {
+            if (s.real_sampler) {
+                return std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(s.dir.path(), s.clock));
+            }
+            auto f = std::make_unique<test::FakeSampler>();
+            s.sampler = f.get();
+            return f;
+        }
+        std::shared_ptr<Texture> splash_still() override { return nullptr; }
+        std::unique_ptr<SplashClip> make_splash_clip() override { return nullptr; }
+    } host{*this};
+
+    Show() {
+        tree.set_input_handler(ui);
+        regions.order = &order;
+        StorageOptions o;
+        o.data_dir = (dir.path() / "storage").string();
+        o.demo_dir = (dir.path() / "no_demo").string();
+        o.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
+        o.clock = &clock;
+        storage = std::make_unique<Storage>(std::move(o));
+    }
     ~Show() override {
         tree.set_input_handler(nullptr);
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
 
+    bool bare = false;  // no later concern: the show as it stands without them
+
     ShowController* make() {
         if (show) tree.root().remove_child(show);
-        ShowScene scene{&output, deck, &camera, &stage, &warp, ui};
-        ShowServices svc;
-        svc.bus = use_bus ? use_bus : &bus;
-        svc.beat_clock = &beat;
-        svc.timers = &tree.timers();
-        svc.graph = &graph;
-        svc.data_dir = dir.path().string();
-        svc.presentation = presentation;
-        svc.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
-        svc.fps = [this] { return fps; };
-        svc.screen_size = [this] { return screen; };
-        svc.bind_library = [this](DeckEngine&) { order.push_back("bind_library"); };
-        svc.probe = probe.get();
-        svc.max_fps = [this] { return max_fps; };
-        svc.set_max_fps = [this](int f) { max_fps = f; };
-        svc.make_sampler = [this] {
-            if (real_sampler) {
-                return std::unique_ptr<SoakSampler>(
-                    std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(dir.path(), clock)));
-            }
-            auto s = std::make_unique<test::FakeSampler>();
-            sampler = s.get();
-            return std::unique_ptr<SoakSampler>(std::move(s));
-        };
-        ShowHooks hooks;
-        auto note = [this](const char* what) { return [this, what] { order.push_back(what); }; };
-        hooks.mod_init_defaults = note("mod_init_defaults");
-        hooks.load_sequence = note("load_sequence");
-        hooks.apply_cue_target = note("apply_cue_target");
-        hooks.build_warp_editor = note("build_warp_editor");
-        hooks.build_region_compositor = note("build_region_compositor");
-        hooks.build_mask_overlay = note("build_mask_overlay");
-        hooks.build_calibration = note("build_calibration");
-        hooks.after_first_frame = note("after_first_frame");
-        hooks.build_outputs = note("build_outputs");
-        hooks.build_perf_strip = note("build_perf_strip");
-        hooks.rearm_lane_b = note("rearm_lane_b");
-        if (more_hooks) more_hooks(hooks);
-        show = tree.root().make_child<ShowController>(scene, svc, hooks);
+        ShowContext c{output, *deck, camera, stage, warp, regions, *ui, *storage, use_bus ? *use_bus : bus, beat,
+                      tree.timers(), graph, clock, host, views, tabs, dir.path().string(), "",
+                      presentation ? Optional<VextrelPresentation>(*presentation) : Optional<VextrelPresentation>(),
+                      probe ? Optional<AndroidProbe>(*probe) : Optional<AndroidProbe>()};
+        ShowLaterParts later;
+        if (bare) {
+            show = tree.root().make_child<ShowController>(std::move(c), later);
+            return show;
+        }
+        later.modulation.fill(modulation);
+        later.sequencer.fill(sequencer);
+        later.warp_editor.fill(warp_editor);
+        later.mask_editor.fill(mask_editor);
+        later.calibration.fill(calibration);
+        later.outputs.fill(outputs);
+        later.perf_strip.fill(perf_strip);
+        show = tree.root().make_child<ShowController>(std::move(c), later);
         return show;
     }
     void frame(double dt = 1.0 / 60.0) {
@@ -342,16 +429,9 @@ TEST_F(Show, AMalformedSettingsFileIsKeptAsBadAndEveryDefaultHolds) {
 
 TEST_F(Show, BackDismissesADialogThenAnEditorThenAPanelThenRefuses) {
     make();
-    bool editor_open = true, perf = false;
-    int editor_backs = 0;
-    show->shell().parts().editors_back = {[&] {
-        if (!editor_open) return false;
-        ++editor_backs;
-        editor_open = false;
-        return true;
-    }};
-    show->shell().parts().perf_mode = [&] { return perf; };
-    show->shell().parts().exit_perf = [&] { perf = false; };
+    warp_editor.open = true;
+    bool& perf = perf_strip.on;
+    int& editor_backs = warp_editor.backs;
     show->start();
     show->nav().toggle_fx_panel();
     show->chrome()->note("HELLO", "x");
@@ -629,19 +709,8 @@ TEST_F(Show, NavValuesFollowTheWarpEditorAndTheRegionsOnEveryRegionRouting) {
     EXPECT_EQ(show->nav().value(NavCellId::WRP), "CORNERS");
     EXPECT_EQ(show->nav().value(NavCellId::MSK), "POLYGON");
 
-    std::optional<WarpNavState> warp_state;
-    int regions = 0;
-    std::string editing;
-    more_hooks = [&](ShowHooks& h) {
-        h.warp_nav = [&] { return warp_state; };
-        h.region_count = [&] { return regions; };
-        h.region_nav_state = [&] { return editing; };
-    };
     make();
     show->start();
-    RenderTarget mask_world(graph, "MaskWorld", 1920, 1080);
-    mask_world.set_parent(&output);
-    show->route().set_mask_world(MaskWorldParts{&mask_world, [&] { return regions > 0; }, {}});
     struct Case {
         std::optional<WarpNavState> warp;
         int regions;
@@ -656,21 +725,20 @@ TEST_F(Show, NavValuesFollowTheWarpEditorAndTheRegionsOnEveryRegionRouting) {
         {WarpNavState{6, false, 0, 0}, 0, "", "SLOT 6", "POLYGON"},
     };
     for (const Case& c : cases) {
-        warp_state = c.warp;
-        regions = c.regions;
-        editing = c.editing;
+        warp_editor.state = c.warp;
+        regions.regions = c.regions;
+        mask_editor.state = c.editing;
         show->route().refresh_region_routing();
         EXPECT_EQ(show->nav().value(NavCellId::WRP), c.wrp);
         EXPECT_EQ(show->nav().value(NavCellId::MSK), c.msk);
     }
     // The route follows the regions: the effect stage reads the mask world while they own the output.
-    regions = 3;
+    regions.regions = 3;
     show->route().refresh_region_routing();
-    EXPECT_EQ(stage.in, mask_world.texture());
-    regions = 0;
+    EXPECT_EQ(stage.in, regions.world().texture());
+    regions.regions = 0;
     show->route().refresh_region_routing();
     EXPECT_EQ(stage.in, lane.tex);
-    show->route().set_mask_world({});  // the world goes before the show
 }
 
 // The sound's onsets cut deck A and its captured blocks reach the recorder, fed by a capture as the
@@ -683,8 +751,8 @@ TEST_F(Show, OnsetsOfAFedCaptureCutDeckAAndItsBlocksReachTheRecorderWhileATakeRu
     use_bus = &fed;
     test::FakePresentation fake;
     presentation = &fake;
-    bool take = false;
-    more_hooks = [&](ShowHooks& h) { h.rec_running = [&] { return take; }; };
+    bool& take = outputs.take;
+
     // One sound frame: quiet, then a burst (a level onset), then quiet.
     auto sound = [&](float amp) {
         std::vector<float> lr(800 * 2, 0.0f);
@@ -1041,6 +1109,61 @@ TEST_F(FxSettings, AsciiRowsLastForTheRunAndQualityIsSaved) {
     EXPECT_EQ(stage.w, 1280);
     EXPECT_EQ(show->status().text(), "QUALITY: HALF (1280x720)");
     EXPECT_EQ(saved_int("deck", "quality"), 1);
+}
+
+// Without the concerns that come later, their cells and keys say so on the status line instead of doing
+// nothing.
+TEST_F(Show, CellsAndKeysOfAbsentConcernsFlashARefusal) {
+    bare = true;
+    make();
+    show->start();
+    dismiss_splash();
+    struct Case {
+        std::function<void()> press;
+        const char* status;
+    };
+    auto key = [this](int k) {
+        return [this, k] {
+            InputEvent e;
+            e.type = InputType::KEY;
+            e.key = k;
+            e.pressed = true;
+            tree.dispatch_input(e);
+        };
+    };
+    const std::vector<Case> cases = {
+        {[this] { show->nav().press(NavCellId::WRP); }, "WARP EDITOR: NOT BUILT YET"},
+        {key('w'), "WARP EDITOR: NOT BUILT YET"},
+        {[this] { show->nav().press(NavCellId::MSK); }, "MASK EDITOR: NOT BUILT YET"},
+        {[this] { show->nav().press(NavCellId::PERF); }, "PERFORMANCE STRIP: NOT BUILT YET"},
+        {key('p'), "PERFORMANCE STRIP: NOT BUILT YET"},
+        {[this] { show->nav().press(NavCellId::REC); }, "RECORDING: NOT BUILT YET"},
+        {[this] { show->nav().press_tempo(); }, "TEMPO ENTRY: NOT BUILT YET"},
+    };
+    for (const Case& c : cases) {
+        show->status().flash("-");
+        c.press();
+        EXPECT_EQ(show->status().text(), c.status);
+    }
+}
+
+// The saved clip survives a close before lane A played one (the engine answers -1 until then), also when
+// the pool is empty; once a clip played, that clip is saved.
+TEST_F(Show, AnEarlyCloseKeepsTheSavedClip) {
+    write_settings("[deck]\nclip = 5\n");
+    make();
+    show->start();
+    ASSERT_EQ(lane.current, -1);
+    show->on_close();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(settings()).ok());
+    EXPECT_EQ(f.get_int("deck", "clip", -9), 5);
+
+    lane.pool = {"/clips/a.mp4", "/clips/b.mp4"};
+    lane.play_index(1);
+    show->on_close();
+    ASSERT_TRUE(f.load(settings()).ok());
+    EXPECT_EQ(f.get_int("deck", "clip", -9), 1);
 }
 
 }  // namespace vxr
