@@ -120,6 +120,14 @@ void TempoDetect::_candidate_step() {
     while (static_cast<int>(_cands.size()) > CAND_HISTORY) _cands.pop_front();
 }
 
+double TempoDetect::ioi_median(std::vector<double> candidates_bpm) {
+    std::vector<double>& s = candidates_bpm;
+    const std::size_t n = s.size();
+    if (n == 0) return 0.0;
+    std::sort(s.begin(), s.end());
+    return n % 2 ? s[n / 2] : 0.5 * (s[n / 2 - 1] + s[n / 2]);
+}
+
 TempoResult TempoDetect::_ioi_result() const {
     const int n = static_cast<int>(_cands.size());
     if (n < MIN_SAMPLES) {
@@ -127,11 +135,9 @@ TempoResult TempoDetect::_ioi_result() const {
         r.samples = n;
         return r;
     }
-    std::vector<double> s(_cands.begin(), _cands.end());
-    std::sort(s.begin(), s.end());
     TempoResult r;
     r.ok = true;
-    r.bpm = n % 2 ? s[n / 2] : 0.5 * (s[n / 2 - 1] + s[n / 2]);
+    r.bpm = ioi_median(std::vector<double>(_cands.begin(), _cands.end()));
     r.samples = n;
     return r;
 }

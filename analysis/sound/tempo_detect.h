@@ -62,6 +62,9 @@ public:
     // The engines' pure parts, for tests and tools.
     static double ioi_candidate(const std::vector<double>& onsets_sec);
     static TempoResult comb_result(const std::vector<float>& env_oldest_first);
+    // The onset-interval tempo from the held candidates: their median, the mean of the middle two for an
+    // even count; 0 for none.
+    static double ioi_median(std::vector<double> candidates_bpm);
     // Records a level onset at the clock's present time (connected to GlobalBus::beat).
     void record_onset();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -206,6 +207,42 @@ TEST(CalibGridFit, FitsSyntheticWallWithReflectionAndOccluder) {
     for (Vec2d c : out_corners) worst = std::max(worst, length((fit.h->apply(test::true_cam(s, c)) - c)));
     EXPECT_LT(worst, 1.0);
     EXPECT_LT(fit.rms, 0.3);
+}
+
+// Views where the wall's horizon crosses the camera frame between its top-left corner and the projection
+// (the output frame pinched towards that corner by a few hundred px): the camera -> output map has negative
+// w on the wall, and the output -> camera map must keep the wall's side of its own horizon to send the grid
+// back onto the discs. One view is mirrored, as seen through a rear-projection screen.
+TEST(CalibGridFit, SteepAndMirroredViewsMapBackOntoTheSeenDiscs) {
+    struct Case {
+        const char* what;
+        std::array<Vec2d, 4> quad;  // camera px of the output's corners, clockwise from its top left
+    } cases[] = {
+        {"steep", {Vec2d{320, 240}, Vec2d{600, 160}, Vec2d{600, 440}, Vec2d{260, 440}}},
+        {"steep and mirrored", {Vec2d{600, 145}, Vec2d{360, 200}, Vec2d{260, 440}, Vec2d{600, 440}}},
+    };
+    for (const Case& c : cases) {
+        test::WallScene s;
+        const std::array<Vec2d, 4> frame{Vec2d{0, 0}, Vec2d{s.out_size.x, 0}, s.out_size, Vec2d{0, s.out_size.y}};
+        s.out_to_cam = test::four_point_map(frame, c.quad);
+        CalibDetect d;
+        test::capture_run(s, d);
+        calib::CandidateLists lists;
+        for (int i = 0; i < 9; ++i) lists.push_back(d.candidates(i + 1, 3));
+        GridFit fit = calib::fit_grid(lists, s.out_size);
+        EXPECT_TRUE(fit.ok) << c.what << ": " << fit.reason;
+        if (!fit.ok) continue;
+        EXPECT_LT(fit.h->w_sign(), 0.0) << c.what << ": the camera's top-left corner is beyond the horizon";
+        EXPECT_EQ(fit.used, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << c.what;
+        for (std::size_t k = 0; k < fit.used.size(); ++k) {
+            const int i = fit.used[k];
+            const Vec2d grid = CalibPattern::solo_point(s.out_size, i);
+            const Vec2d back = fit.inv->apply(grid);
+            EXPECT_LT(length(back - lists[i][fit.ranks[k]].pos), 0.25) << c.what << ", disc " << i;
+            // Loose against the truth: a centroid carries its disc's perspective bias (up to 0.8 px here).
+            EXPECT_LT(length(back - test::true_cam(s, grid)), 1.5) << c.what << ", disc " << i;
+        }
+    }
 }
 
 }  // namespace

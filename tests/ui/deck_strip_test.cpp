@@ -322,6 +322,30 @@ TEST(SequenceStripTest, FollowsItsSequenceAndTheOwnersSetters) {
     EXPECT_EQ(r.seq.entries(), (std::vector<ClipId>{"s0", "s1", "s2", "s3", "x"}));  // the test's own changes
 }
 
+TEST(SequenceStripTest, ActivatingASlotPartlyUnderTheLeftPaddingScrollsItFullyIntoView) {
+    struct Case {
+        const char* what;
+        float scroll;  // dragged to before the slot is made active
+        int slot;
+        float want;    // scroll after: slot 3's left edge at PAD is 426
+    } cases[] = {
+        {"left edge 4 px under the padding", 430, 3, 426},
+        {"left edge off the strip", 500, 3, 426},
+        {"left edge on the padding's edge", 426, 3, 426},
+        {"fully in view", 500, 4, 500},
+    };
+    for (const Case& c : cases) {
+        StripRig r(20);
+        r.drag(1500, StripRig::band_y(), 1500 - c.scroll, StripRig::band_y());
+        ASSERT_FLOAT_EQ(r.strip->scroll(), c.scroll) << c.what;
+        r.strip->set_active(c.slot);
+        EXPECT_FLOAT_EQ(r.strip->scroll(), c.want) << c.what;
+        EXPECT_GE(r.slot_x(c.slot, 0), SequenceStrip::PAD) << c.what;
+        ASSERT_TRUE(r.strip->realised().count(c.slot)) << c.what;
+        EXPECT_FLOAT_EQ(r.strip->realised().at(c.slot)->rect().x, r.slot_x(c.slot, 0)) << c.what;
+    }
+}
+
 TEST(SequenceStripTest, ThumbnailsReachEverySlotOfTheirClip) {
     StripRig r(0);
     r.src.add("aa", "Ambient Wash");

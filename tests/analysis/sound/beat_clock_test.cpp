@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -174,6 +175,40 @@ TEST(BeatClock, NegativeSlewHoldsAtTheBeatStartAndNeverTakesABeatBack) {
     // (due 0.45 s after the slew, it fires 0.05 + 0.65 s after it).
     EXPECT_EQ(rec.events.back(), "beat1");
     EXPECT_NEAR(t, 0.65, 0.005);
+}
+
+TEST(BeatClock, BackwardSlewLargerThanTheTimeIntoTheBeatNeverDipsBelowItsStart) {
+    // 120 BPM, frames of 1/128 s and a -0.375 s slew at 3 s/s, 0.125 s into a beat: every figure is exact
+    // in binary, so the late beat can be placed exactly.
+    struct Case {
+        const char* what;
+        int beats_before;  // whole beats already played when the slew starts
+        double start;      // that beat's phase
+        const char* next;  // the beat the correction delays
+    } cases[] = {
+        {"second beat of the bar", 1, 0.25, "beat1"},
+        {"first beat of the bar", 0, 0.0, "beat0"},
+    };
+    const double frame = 1.0 / 128;
+    for (const Case& c : cases) {
+        FakeClock fc;
+        BeatClock clock(fc);
+        Recorder rec(clock);
+        clock.process(0.5 * c.beats_before + 0.125);
+        const std::size_t heard = rec.events.size();
+        clock.slew(-0.375, 0.125);
+        double t = 0.0, lowest = 1.0;
+        while (rec.events.size() == heard && t < 2.0) {
+            clock.process(frame);
+            t += frame;
+            lowest = std::min(lowest, clock.phase);
+        }
+        EXPECT_GE(lowest, c.start) << c.what;
+        ASSERT_GT(rec.events.size(), heard) << c.what;
+        EXPECT_EQ(rec.events.back(), c.next) << c.what;
+        // Due 0.375 s after the slew, it comes exactly 0.375 s late.
+        EXPECT_EQ(t, 0.75) << c.what;
+    }
 }
 
 TEST(BeatClock, SlewsFromOutsideThatCannotBeCorrectionsAreRefused) {

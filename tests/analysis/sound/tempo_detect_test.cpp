@@ -73,6 +73,23 @@ TEST(TempoDetect, IoiCandidatesFoldIntervalsIntoOneOctave) {
     for (const Case& c : cases) EXPECT_NEAR(TempoDetect::ioi_candidate(c.onsets), c.want, 1.0) << c.name;
 }
 
+TEST(TempoDetect, IoiResultIsTheMedianOfItsCandidates) {
+    std::vector<double> alternating;  // a full history swinging between two tempos
+    for (int i = 0; i < TempoDetect::CAND_HISTORY; ++i) alternating.push_back(i % 2 ? 124.0 : 120.0);
+    struct Case {
+        const char* name;
+        std::vector<double> cands;
+        double want;
+    };
+    const std::vector<Case> cases = {
+        {"even count: the mean of the middle two", alternating, 122.0},
+        {"even count, unsorted", {131.0, 120.0, 119.0, 124.0}, 122.0},
+        {"odd count, unsorted", {124.0, 120.0, 131.0, 119.0, 122.0}, 122.0},
+        {"none", {}, 0.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(TempoDetect::ioi_median(c.cands), c.want) << c.name;
+}
+
 TEST(TempoDetect, IoiResultNeedsEightCandidatesAndLosesOneASecondWhenOnsetsStop) {
     Rig rig;
     std::vector<bool> ok;
