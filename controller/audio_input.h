@@ -18,9 +18,9 @@ struct SettingsRecord;
 
 class AudioInput : public ShowModule {
 public:
-    static constexpr double GAIN_MIN = 1.0, GAIN_MAX = 24.0;
-    static constexpr double FLOOR_MIN = 0.02, FLOOR_MAX = 0.6;
-    static constexpr double SENS_MIN = 1.05, SENS_MAX = 3.0;
+    static constexpr double GAIN_MIN = 1.0, GAIN_MAX = 24.0;   // times
+    static constexpr double FLOOR_MIN = 0.02, FLOOR_MAX = 0.6;  // level, relative to full scale
+    static constexpr double SENS_MIN = 1.05, SENS_MAX = 3.0;   // times the running mean
 
     AudioInput(GlobalBus& bus, BeatClock& clock, StatusLine& status) : _bus(bus), _clock(clock), _status(status) {}
     // The video link, once it runs: a tap reaches its followers at once.

@@ -39,7 +39,7 @@ class ChromeLayer : public Control, public DialogPort {
 public:
     // Status line placement below the navigation bar.
     static constexpr float STATUS_TOP = 130.0f;
-    static constexpr float STATUS_BOTTOM = 350.0f;
+    static constexpr float STATUS_BOTTOM = 350.0f;  // px
 
     ChromeLayer();
 

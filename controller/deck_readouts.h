@@ -22,7 +22,7 @@ struct ManualIntensity {
 class DeckReadouts {
 public:
     static constexpr double FPS_SAMPLE_SEC = 0.5;
-    static constexpr int FPS_WARN = 50;
+    static constexpr int FPS_WARN = 50;  // frames per second
     static constexpr float FADER_W = 70.0f;
 
     DeckReadouts(ManualIntensity& manual, StatusBar& bar) : _manual(manual), _bar(bar) {}

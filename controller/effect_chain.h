@@ -36,7 +36,7 @@ public:
 
 class EffectChain : public ShowModule {
 public:
-    static constexpr double INTENSITY_EPS = 0.004;
+    static constexpr double INTENSITY_EPS = 0.004;  // relative
 
     // `output_size`: the output picture's size in pixels, for the crowd effects' "aspect".
     EffectChain(EffectStagePort& stage, StatusLine& status, Vec2 output_size)

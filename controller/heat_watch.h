@@ -28,10 +28,10 @@ class StatusLine;
 class HeatWatch : public ShowModule {
 public:
     static constexpr double HEAT_POLL_SEC = 5.0;
-    static constexpr int HEAT_WARN = 3;
-    static constexpr int HEAT_CUT = 4;
-    static constexpr int HEAT_CLEAR = 1;
-    static constexpr int HEAT_FPS = 30;
+    static constexpr int HEAT_WARN = 3;   // thermal status, 0..6
+    static constexpr int HEAT_CUT = 4;    // thermal status
+    static constexpr int HEAT_CLEAR = 1;  // thermal status
+    static constexpr int HEAT_FPS = 30;   // frames per second
 
     // `probe` absent or unavailable: no watch. `host`: the frame loop's rate limit, and the deferral of the
     // first poll to the end of the start-up frame.

@@ -1,5 +1,7 @@
 #include "controller/render_route.h"
 
+#include <cmath>
+
 #include "platform/gfx/render_graph.h"
 #include "platform/gfx/render_target.h"
 #include "platform/os/log.h"
@@ -106,10 +108,17 @@ void RenderRoute::_on_mix_warmed() {
     refresh_output_source();
 }
 
+bool RenderRoute::region_intensity_due(double intensity, double eps) {
+    float last = _last_region_intensity;
+    if (last >= 0.0f && std::fabs(intensity - last) <= eps) return false;
+    _last_region_intensity = static_cast<float>(intensity);
+    return true;
+}
+
 void RenderRoute::refresh_region_routing() {
     if (!_regions.present()) return;
     refresh_output_source();
-    last_region_intensity = -1.0f;
+    _last_region_intensity = -1.0f;
     region_routing_changed.emit();
 }
 

@@ -45,8 +45,11 @@ public:
     void refresh_region_routing();
     // At the end of refresh_region_routing (the MSK cell shows the region count).
     Signal<> region_routing_changed;
-    // The region intensity last pushed (-1: push at the next frame); the frame step reads and writes it.
-    float last_region_intensity = -1.0f;
+    // The region intensity last pushed; -1 after a change of the regions (push at the next frame).
+    float last_region_intensity() const { return _last_region_intensity; }
+    // Whether `intensity` is to go into the regions this frame (it moved past `eps`, or the regions
+    // changed); when it is, it counts as pushed.
+    bool region_intensity_due(double intensity, double eps);
     bool has_compositor() const { return _regions.present(); }
     void set_compositor_source(std::shared_ptr<Texture> texture) {
         if (_regions.present()) _regions->set_source(std::move(texture));
@@ -61,6 +64,7 @@ private:
     const PictureSource& _source;
     Optional<RegionsPort> _regions;  // absent: no mask world, the source feeds the stage
     Optional<MixPort> _mix;          // absent: lane B never armed, no mix
+    float _last_region_intensity = -1.0f;
     bool _mask_edit_active = false;
     bool _mix_warmed = false;
     bool _warm_pending = false;

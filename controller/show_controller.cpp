@@ -496,12 +496,8 @@ void ShowController::_frame_step(double delta_sec) {
     // 7. The crowd values for Crowd, HUD and HUD Rings.
     _effects.push_crowd();
     // 8. "intensity" into the regions, with their own last value.
-    if (_ctx.regions.has_regions()) {
-        float last = _route.last_region_intensity;
-        if (last < 0.0f || std::fabs(intensity - last) > EffectChain::INTENSITY_EPS + 1e-9) {
-            _ctx.regions.set_intensity(static_cast<float>(intensity));
-            _route.last_region_intensity = static_cast<float>(intensity);
-        }
+    if (_ctx.regions.has_regions() && _route.region_intensity_due(intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
+        _ctx.regions.set_intensity(static_cast<float>(intensity));
     }
     // 9. The soak run's sampler.
     _soak.frame(delta_sec);

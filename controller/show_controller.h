@@ -109,11 +109,11 @@ struct ShowLaterParts {
 
 class ShowController : public Node {
 public:
-    static constexpr int TEXTURE_CHECK_FRAMES = 15;
-    static constexpr int READOUT_FRAMES = 6;
+    static constexpr int TEXTURE_CHECK_FRAMES = 15;  // frames
+    static constexpr int READOUT_FRAMES = 6;         // frames
     // The audio intensity's base and amount (the deck's, until the modulation matrix takes it over).
     static constexpr double AUDIO_BASE = 0.15;
-    static constexpr double AUDIO_AMOUNT = 1.6;
+    static constexpr double AUDIO_AMOUNT = 1.6;  // both relative (intensity 1 = the effect's full look)
     // The navigation bar's minimum width; a narrower window scales the interface down to fit it.
     static constexpr float MIN_UI_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
 

@@ -74,14 +74,14 @@ struct SplashOptions {
 
 class Splash : public Control {
 public:
-    static constexpr int LAYER = 128;
-    static constexpr double CLIP_LEN = 3.2;
-    static constexpr double WORD_AT = 2.7;
-    static constexpr double LABELS_IN = 0.4;
-    static constexpr double READ = 1.2;
-    static constexpr double STILL_HOLD = 1.5;
-    static constexpr double OPEN_TIMEOUT = 2.0;
-    static constexpr double FADE = 0.6;
+    static constexpr int LAYER = 128;              // z index, over every other control
+    static constexpr double CLIP_LEN = 3.2;        // seconds
+    static constexpr double WORD_AT = 2.7;         // seconds into the clip
+    static constexpr double LABELS_IN = 0.4;       // seconds
+    static constexpr double READ = 1.2;            // seconds
+    static constexpr double STILL_HOLD = 1.5;      // seconds
+    static constexpr double OPEN_TIMEOUT = 2.0;    // seconds
+    static constexpr double FADE = 0.6;            // seconds
 
     enum class Phase { HOLD, OPENING, PLAYING, STILL, ENDING };
 

@@ -114,7 +114,7 @@ TEST_F(DeckRoute, RegionsOrTheOpenEditorPutTheMaskWorldBeforeTheStage) {
     route.refresh_region_routing();
     EXPECT_EQ(stage.in, lane.tex);
     EXPECT_EQ(mask->update_mode(), UpdateMode::DISABLED);
-    EXPECT_EQ(route.last_region_intensity, -1.0f);
+    EXPECT_EQ(route.last_region_intensity(), -1.0f);
 }
 
 TEST_F(DeckRoute, CameraWhileRegionsOwnFeedsTheCompositorAndLeavesTheStageOnTheMask) {
