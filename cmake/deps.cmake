@@ -1,12 +1,22 @@
 # Every outside library comes from a Debian package that scripts/setup installs.
+# One imported target per library, PkgConfig::VXR_<NAME>, so that each layer links only what it uses
+# (the layer declarations in the top CMakeLists.txt say which, and whether a public header exposes it).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-pkg_check_modules(VXR_PKG REQUIRED IMPORTED_TARGET
-  sdl2 glesv2 egl
-  libavformat libavcodec libavutil libswscale libswresample libavdevice
-  libpng libturbojpeg libwebp freetype2 libcurl libcrypto)
+foreach(pair SDL2:sdl2 GLESV2:glesv2 EGL:egl
+             AVFORMAT:libavformat AVCODEC:libavcodec AVUTIL:libavutil SWSCALE:libswscale
+             SWRESAMPLE:libswresample AVDEVICE:libavdevice
+             PNG:libpng TURBOJPEG:libturbojpeg WEBP:libwebp FREETYPE:freetype2
+             CURL:libcurl CRYPTO:libcrypto)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 var)
+  list(GET pair 1 module)
+  pkg_check_modules(VXR_${var} REQUIRED IMPORTED_TARGET ${module})
+endforeach()
+# libswresample, libcurl and libcrypto: no layer calls them yet, so none links them.
 find_package(nlohmann_json 3 REQUIRED)
 
 # OpenCV: only the three modules the tracker stand-in needs (not the meta-package).
-set(VXR_OPENCV_INCLUDE /usr/include/opencv4)
-set(VXR_OPENCV_LIBS opencv_objdetect opencv_imgproc opencv_core)
+add_library(vxr_opencv INTERFACE)
+target_include_directories(vxr_opencv SYSTEM INTERFACE /usr/include/opencv4)
+target_link_libraries(vxr_opencv INTERFACE opencv_objdetect opencv_imgproc opencv_core)

@@ -1,8 +1,10 @@
-# vxr_layer(NAME [BELOW] [DIR folder]): one static library per folder, sources found by glob so that
-# adding a file needs no edit here. Files named main.cpp or under tools/ are programs, not library code.
-# A subfolder declared as a layer of its own (before its parent folder's layer) belongs to that layer only.
+# vxr_layer(NAME [BELOW...] [DIR folder] [PUBLIC libs...] [PRIVATE libs...]): one static library per folder,
+# sources found by glob so that adding a file needs no edit here. Files named main.cpp or under tools/ are
+# programs, not library code. A subfolder declared as a layer of its own (before its parent folder's layer)
+# belongs to that layer only. BELOW names the layers it stands on; outside libraries go PUBLIC only when
+# one of the layer's public headers includes theirs, PRIVATE otherwise (still linked into every program).
 function(vxr_layer name)
-  cmake_parse_arguments(L "" "DIR" "" ${ARGN})
+  cmake_parse_arguments(L "" "DIR" "PUBLIC;PRIVATE" ${ARGN})
   set(below ${L_UNPARSED_ARGUMENTS})
   if(NOT L_DIR)
     set(L_DIR ${name})
@@ -19,20 +21,42 @@ function(vxr_layer name)
     endforeach()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY VXR_LAYER_DIRS ${L_DIR})
+  set_property(GLOBAL APPEND PROPERTY VXR_LAYERS ${name})
+  set_property(GLOBAL PROPERTY VXR_LAYER_DIR_${name} ${L_DIR})
+  set_property(GLOBAL PROPERTY VXR_LAYER_BELOW_${name} ${below})
   set(stub ${CMAKE_BINARY_DIR}/stub/${name}_stub.cpp)
   file(WRITE ${stub} "// keeps the library non-empty\n")
   add_library(${name} STATIC ${srcs} ${stub})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC VXR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  if(below)
-    target_link_libraries(${name} PUBLIC ${below})
-  else()
-    target_include_directories(${name} SYSTEM PUBLIC ${VXR_OPENCV_INCLUDE})
-    target_link_libraries(${name} PUBLIC PkgConfig::VXR_PKG nlohmann_json::nlohmann_json
-                          Threads::Threads ${VXR_OPENCV_LIBS} dl)
-  endif()
+  target_link_libraries(${name} PUBLIC ${below} ${L_PUBLIC} PRIVATE ${L_PRIVATE})
   # Calibration maths must keep its tie and threshold rules bit-exact on every machine.
   if(name STREQUAL "calib")
     set_source_files_properties(${srcs} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-fast-math")
   endif()
+endfunction()
+
+# vxr_layer_arrows(OUT): the declared layers as LAYER=FOLDER=REACH,... (REACH: the layer itself and every layer
+# it stands on, directly or not), for the test that checks each include against them.
+function(vxr_layer_arrows out)
+  get_property(layers GLOBAL PROPERTY VXR_LAYERS)
+  set(arrows)
+  foreach(layer ${layers})
+    set(reach ${layer})
+    set(todo ${layer})
+    while(todo)
+      list(POP_FRONT todo next)
+      get_property(below GLOBAL PROPERTY VXR_LAYER_BELOW_${next})
+      foreach(b ${below})
+        if(NOT b IN_LIST reach)
+          list(APPEND reach ${b})
+          list(APPEND todo ${b})
+        endif()
+      endforeach()
+    endwhile()
+    get_property(dir GLOBAL PROPERTY VXR_LAYER_DIR_${layer})
+    list(JOIN reach "," reach)
+    list(APPEND arrows "${layer}=${dir}=${reach}")
+  endforeach()
+  set(${out} ${arrows} PARENT_SCOPE)
 endfunction()

@@ -13,6 +13,11 @@ add_library(vxr_test_support STATIC ${support_srcs} ${CMAKE_BINARY_DIR}/stub/app
 target_link_libraries(vxr_test_support PUBLIC app_lib GTest::gtest GTest::gmock)
 target_compile_definitions(vxr_test_support PUBLIC VXR_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 
+# Outside libraries a layer's tests call themselves (the layers link theirs PRIVATE, which carries no headers).
+set(test_libs_platform PkgConfig::VXR_SDL2 PkgConfig::VXR_WEBP)
+set(test_libs_native vxr_opencv)
+set(test_libs_mapping PkgConfig::VXR_TURBOJPEG)
+
 foreach(layer platform core native engine analysis ui net mapping controller app)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*_test.cpp)
   foreach(label unit gl net e2e)
@@ -25,7 +30,7 @@ foreach(layer platform core native engine analysis ui net mapping controller app
     if(files)
       set(exe test_${layer}_${label})
       add_executable(${exe} ${files})
-      target_link_libraries(${exe} PRIVATE vxr_test_support vxr_test_main)
+      target_link_libraries(${exe} PRIVATE vxr_test_support vxr_test_main ${test_libs_${layer}})
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         TEST_PREFIX "${layer}." PROPERTIES LABELS ${label} TIMEOUT 300)
     endif()

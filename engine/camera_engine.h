@@ -72,11 +72,11 @@ CameraFormatChoice choose_camera_format(const std::vector<CameraFormat>& formats
 
 class CameraEngine {
 public:
-    static constexpr int MAX_RETRIES = 10;
+    static constexpr int MAX_RETRIES = 10;  // count of opening attempts, RETRY_SEC apart
     static constexpr double RETRY_SEC = 0.5;
     // The target's size; the controller may change it with set_size.
-    static constexpr int TARGET_W = 1920;
-    static constexpr int TARGET_H = 1080;
+    static constexpr int TARGET_W = 1920;  // px
+    static constexpr int TARGET_H = 1080;  // px
 
     CameraEngine(GfxDevice& gfx, CameraFeedLister feeds);
     // `canvas` and `shaders` may be null when `graph` has no GL backend.

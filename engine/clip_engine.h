@@ -46,19 +46,19 @@ struct ClipEngineOptions {
     const Clock* clock = nullptr;  // the players' playback clock; required
     // Runs a call at the end of the current frame (the scene's deferred calls). Required.
     std::function<void(std::function<void()>)> defer;
-    RandomBits random;             // for random_clip; a generator seeded from the system when empty
-    int width = 1920;              // decoder render-target size (DECODER_SIZE in the app)
-    int height = 1080;
-    int decode_threads = 3;        // per player
+    RandomBits random;       // for random_clip; a generator seeded from the system when empty
+    int width = 1920;        // px: the decoders' render-target size (DECODER_SIZE in the app)
+    int height = 1080;       // px
+    int decode_threads = 3;  // per player
 };
 
 class ClipEngine {
 public:
-    static constexpr int DECODER_WIDTH = 1920;
-    static constexpr int DECODER_HEIGHT = 1080;
+    static constexpr int DECODER_WIDTH = 1920;   // px
+    static constexpr int DECODER_HEIGHT = 1080;  // px
     static constexpr double CUE_DELAY_SEC = 0.08;
-    static constexpr bool PROFILE_DECK = false;
-    static constexpr int WARM_RETRIES = 8;  // drawn frames a warm-up waits for its upload before giving up
+    static constexpr bool PROFILE_DECK = false;  // the decoders' profiling switch
+    static constexpr int WARM_RETRIES = 8;       // drawn frames a warm-up waits for its upload before giving up
 
     explicit ClipEngine(ClipEngineOptions options);
     ~ClipEngine();

@@ -79,9 +79,9 @@ private:
 class AndroidProbe {
 public:
     // A ratio of focal length to the sensor's long side outside this range is not a phone's main lens.
-    static constexpr double FOCAL_RATIO_MIN = 0.42;
-    static constexpr double FOCAL_RATIO_MAX = 1.2;
-    static constexpr double FOCAL_RATIO_TYPICAL = 0.72;
+    static constexpr double FOCAL_RATIO_MIN = 0.42;      // relative: focal length over the sensor's long side
+    static constexpr double FOCAL_RATIO_MAX = 1.2;       // relative, as FOCAL_RATIO_MIN
+    static constexpr double FOCAL_RATIO_TYPICAL = 0.72;  // relative, as FOCAL_RATIO_MIN: the lens preferred
     static constexpr int HEADROOM_FORECAST_SEC = 10;
 
     // `bridge` may be null: nothing is available.

@@ -39,7 +39,7 @@ public:
     static constexpr double WINDOW_SEC = 0.5;
     static constexpr double WARMUP_SEC = 5.0;
     static constexpr double HITCH_MS = 20.0;
-    static constexpr int FLUSH_EVERY = 20;
+    static constexpr int FLUSH_EVERY = 20;  // count of window lines between flushes of the file
     static constexpr double MIN_RUN_SEC = 6.0;
 
     // `unix_time` gives the wall clock's whole seconds (the file name, the start date).

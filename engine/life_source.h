@@ -73,14 +73,14 @@ public:
     // Tunables, set by the owner (the controller sets clock_mode, gens_per_beat and, via set_bpm, bpm).
     float gen_hz = 12.0f;          // 1..60 generations per second with the clock FREE
     Clock clock_mode = Clock::FREE;
-    float gens_per_beat = 4.0f;
-    float bpm = 120.0f;
-    float trail_decay = 0.82f;     // 0..0.99 per generation
-    bool wrap = true;              // edges join (a torus)
-    float density_scale = 1.0f;    // 0.1..4 on the rules' seed densities
-    int stale_gens = 12;           // 1..60 stagnant generations before a reseed
-    bool cycle = true;             // next rule once hold_secs have passed
-    float hold_secs = 45.0f;       // 5..600
+    float gens_per_beat = 4.0f;  // generations per beat with the clock BEAT
+    float bpm = 120.0f;          // beats per minute
+    float trail_decay = 0.82f;   // 0..0.99 per generation
+    bool wrap = true;            // edges join (a torus)
+    float density_scale = 1.0f;  // 0.1..4 on the rules' seed densities
+    int stale_gens = 12;         // 1..60 stagnant generations before a reseed
+    bool cycle = true;           // next rule once hold_secs have passed
+    float hold_secs = 45.0f;     // 5..600
 
     Signal<std::string, std::string, std::string> rule_changed;  // id, label, spec
 

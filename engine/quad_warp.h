@@ -30,9 +30,9 @@ class Texture;
 class QuadWarp {
 public:
     static constexpr int RENDER_TARGET = WarpSurface::RENDER_TARGET;  // mesh subdivisions per axis
-    static constexpr int MIN_GRID = WarpSurface::MIN_GRID;
-    static constexpr int MAX_GRID = WarpSurface::MAX_GRID;
-    static constexpr int DEFAULT_GRID = WarpSurface::DEFAULT_GRID;
+    static constexpr int MIN_GRID = WarpSurface::MIN_GRID;            // count of control points per mesh axis
+    static constexpr int MAX_GRID = WarpSurface::MAX_GRID;            // count of control points per mesh axis
+    static constexpr int DEFAULT_GRID = WarpSurface::DEFAULT_GRID;    // count of control points per mesh axis
 
     // Edited directly by the warp editor, which then calls rebuild(). Never replaced.
     WarpSurface surface;

@@ -77,12 +77,12 @@ struct RegionRecord {
 
 class RegionCompositor {
 public:
-    static constexpr int MAX_DECODERS = 6;
-    static constexpr int DECODER_W = 1280;
-    static constexpr int DECODER_H = 720;
-    static constexpr float SCALE_MIN = 0.25f;
-    static constexpr float SCALE_MAX = 4.0f;
-    static constexpr float CHECKER_CELLS = 8.0f;
+    static constexpr int MAX_DECODERS = 6;        // count of region decoders at once
+    static constexpr int DECODER_W = 1280;        // px
+    static constexpr int DECODER_H = 720;         // px
+    static constexpr float SCALE_MIN = 0.25f;     // relative: content scale, each axis
+    static constexpr float SCALE_MAX = 4.0f;      // relative: content scale, each axis
+    static constexpr float CHECKER_CELLS = 8.0f;  // count of checker cells along the domain's longer side
     static constexpr const char* CHECKER_SHADER = "mask_checker";
 
     // Turns a clip path into a file the decoder can open ("" when it cannot be had).

@@ -31,7 +31,7 @@ struct ContentPlacement {
     Rect2 fit;
     Vec2 scale{1, 1};
     Vec2 offset{0, 0};
-    float rotation = 0;
+    float rotation = 0;  // radians
     Vec2 pivot{0.5f, 0.5f};
 };
 // The mesh's unit square to texture coordinates (affine). A zero scale component is treated as a tiny

@@ -42,9 +42,9 @@ using EffectList = std::vector<EffectEntry>;
 
 class ShaderSlot {
 public:
-    static constexpr int MIN_BANDS = 2;
-    static constexpr int MAX_BANDS = 256;
-    static constexpr int DEFAULT_BANDS = 32;
+    static constexpr int MIN_BANDS = 2;       // count of slit-scan slices
+    static constexpr int MAX_BANDS = 256;     // count of slit-scan slices
+    static constexpr int DEFAULT_BANDS = 32;  // count of slit-scan slices
 
     ShaderSlot(GfxDevice& gfx, int width, int height);
     ~ShaderSlot();

@@ -41,9 +41,9 @@ struct ThumbnailOptions {
 
 class ThumbnailService {
 public:
-    static constexpr int EXTRACT_WIDTH = 256;
-    static constexpr int EXTRACT_HEIGHT = 144;
-    static constexpr int LOAD_PER_FRAME = 3;
+    static constexpr int EXTRACT_WIDTH = 256;   // px
+    static constexpr int EXTRACT_HEIGHT = 144;  // px
+    static constexpr int LOAD_PER_FRAME = 3;    // count of thumbnail files loaded in one frame at most
     static constexpr double LOAD_BUDGET_MS = 5.0;
     static constexpr double SLOW_FRAME_SEC = 0.02;
     static constexpr double GEN_TIMEOUT_SEC = 10.0;

@@ -62,9 +62,9 @@ class WarpSurface {
 public:
     static constexpr int RENDER_TARGET = 24;  // mesh subdivisions per axis (see build_into)
     static constexpr double EPS = 0.000001;   // tolerance of the projective map's degeneracy tests
-    static constexpr int MIN_GRID = 2;
-    static constexpr int MAX_GRID = 8;
-    static constexpr int DEFAULT_GRID = 3;
+    static constexpr int MIN_GRID = 2;        // count of control points per mesh axis
+    static constexpr int MAX_GRID = 8;        // count of control points per mesh axis
+    static constexpr int DEFAULT_GRID = 3;    // count of control points per mesh axis
 
     // Fields, read by the editors; change them through the operations so the caches stay right.
     const std::vector<Vec2>& corners() const { return _corners; }  // TL, TR, BR, BL; empty until set

@@ -26,7 +26,7 @@ class FontFace;
 class CalibPatternLayer {
 public:
     // Segments of a filled disc's polygon: under 0.02 px from a true circle at the largest radius drawn.
-    static constexpr int DISC_SEGMENTS = 96;
+    static constexpr int DISC_SEGMENTS = 96;  // count
 
     // `face`: the interface font; without one the marker numbers are left out (logged once).
     explicit CalibPatternLayer(std::shared_ptr<FontFace> face);

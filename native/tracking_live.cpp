@@ -7,7 +7,7 @@
 
 #include "platform/camera/camera_devices.h"
 #include "platform/camera/device_camera_feed.h"
-#include "platform/gfx/gl.h"
+#include "platform/gfx/texture.h"
 #include "platform/os/log.h"
 
 namespace vxr {
@@ -404,12 +404,7 @@ NativeAnswer LiveTracking::pumpPreview() {
         }
         up = &scaled;
     }
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }  // earlier errors are not this upload's
-    glBindTexture(GL_TEXTURE_2D, _tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, up->width, up->height, GL_RGBA, GL_UNSIGNED_BYTE, up->rgba.data());
-    if (const GLenum err = glGetError(); err != GL_NO_ERROR) {
+    if (const unsigned err = update_texture_name(_tex, up->width, up->height, up->rgba.data()); err != 0) {
         log_warn_once("live-preview-upload", "track", "preview texture upload failed (GL error 0x%x)", err);
         return false;
     }

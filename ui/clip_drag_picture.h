@@ -15,9 +15,9 @@ namespace vxr {
 
 class ClipDragPicture : public Control {
 public:
-    static constexpr float W = 180;
-    static constexpr float H = 101;
-    static constexpr float ALPHA = 0.85f;
+    static constexpr float W = 180;        // px
+    static constexpr float H = 101;        // px
+    static constexpr float ALPHA = 0.85f;  // opacity 0..1
 
     ClipDragPicture();
     void begin(std::shared_ptr<Texture> tex, Vec2 ui_pos);  // ui_pos: interface coordinates

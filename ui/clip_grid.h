@@ -56,19 +56,19 @@ protected:
 
 class ClipGrid : public Control {
 public:
-    static constexpr float CELL_W = 151;
-    static constexpr float THUMB_H = 85;
-    static constexpr float LABEL_H = 30;
-    static constexpr float CELL_H = THUMB_H + LABEL_H;
-    static constexpr float GAP = 14;
-    static constexpr float PAD = 16;
-    static constexpr float HEADER_H = 72;
-    static constexpr float HDR_BTN_H = 44;
-    static constexpr float TITLE_W = 190;
-    static constexpr float PARK_W = 130;
-    static constexpr float DECK_W = 150;
-    static constexpr float HEADER_RIGHT_RESERVE = 290;
-    static constexpr float TAP_SLOP = 16;
+    static constexpr float CELL_W = 151;                // px
+    static constexpr float THUMB_H = 85;                // px
+    static constexpr float LABEL_H = 30;                // px
+    static constexpr float CELL_H = THUMB_H + LABEL_H;  // px
+    static constexpr float GAP = 14;                    // px
+    static constexpr float PAD = 16;                    // px
+    static constexpr float HEADER_H = 72;               // px
+    static constexpr float HDR_BTN_H = 44;              // px
+    static constexpr float TITLE_W = 190;               // px
+    static constexpr float PARK_W = 130;                // px
+    static constexpr float DECK_W = 150;                // px
+    static constexpr float HEADER_RIGHT_RESERVE = 290;  // px
+    static constexpr float TAP_SLOP = 16;               // px of movement before a press becomes a drag
     static constexpr double LONGPRESS_SEC = 0.4;
 
     // DeckFilter

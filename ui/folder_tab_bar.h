@@ -47,12 +47,12 @@ private:
 
 class FolderTabBar : public HBox {
 public:
-    static constexpr float TAB_W = 128;
-    static constexpr float TAB_H = 48;
-    static constexpr float TAB_GAP = 8;
-    static constexpr float CHIP_W = 96;
+    static constexpr float TAB_W = 128;  // px
+    static constexpr float TAB_H = 48;   // px
+    static constexpr float TAB_GAP = 8;  // px
+    static constexpr float CHIP_W = 96;  // px
     static constexpr std::size_t CHIP_CHARS = 12;
-    static constexpr int FONT_SIZE = 16;
+    static constexpr int FONT_SIZE = 16;  // px
 
     explicit FolderTabBar(const FolderSource* library);
 

@@ -21,10 +21,10 @@ class GlobalBus;
 
 class J6Meter : public Control {
 public:
-    static constexpr int SEGMENTS = 14;
-    static constexpr float SEG_GAP = 4.0f;
-    static constexpr float BAR_W = 26.0f;
-    static constexpr double PEAK_DECAY = 0.4;
+    static constexpr int SEGMENTS = 14;        // count
+    static constexpr float SEG_GAP = 4.0f;     // px
+    static constexpr float BAR_W = 26.0f;      // px
+    static constexpr double PEAK_DECAY = 0.4;  // level (0..1) per second
 
     explicit J6Meter(const GlobalBus* bus);
     void process(double delta_sec) override;
@@ -44,13 +44,13 @@ private:
 
 class AudioScope : public Control {
 public:
-    static constexpr int SEGMENTS = 48;
-    static constexpr float BAR_H = 46.0f;
-    static constexpr float VALUE_W = 110.0f;
+    static constexpr int SEGMENTS = 48;       // count
+    static constexpr float BAR_H = 46.0f;     // px
+    static constexpr float VALUE_W = 110.0f;  // px
     static constexpr double PEAK_HOLD_SEC = 1.2;
-    static constexpr double PEAK_DECAY = 0.35;
-    static constexpr double FLASH_DECAY = 3.0;
-    static constexpr int FLASH_STEPS = 6;
+    static constexpr double PEAK_DECAY = 0.35;  // level (0..1) per second
+    static constexpr double FLASH_DECAY = 3.0;  // flash (0..1) per second
+    static constexpr int FLASH_STEPS = 6;       // count of the flash outline's alpha steps
 
     explicit AudioScope(GlobalBus* bus);
     ~AudioScope() override;

@@ -54,12 +54,12 @@ private:
 class PerfStrip : public Control {
 public:
     static constexpr int SLOT_COUNT = 6;
-    static constexpr float STRIP_H = 104;
-    static constexpr float PAD = 12;
-    static constexpr float GAP = 6;
-    static constexpr float SLOT_W = 62;
-    static constexpr float MINI_W = 100;
-    static constexpr float XFADE_MIN_W = 140;
+    static constexpr float STRIP_H = 104;      // px
+    static constexpr float PAD = 12;           // px
+    static constexpr float GAP = 6;            // px
+    static constexpr float SLOT_W = 62;        // px
+    static constexpr float MINI_W = 100;       // px
+    static constexpr float XFADE_MIN_W = 140;  // px
     static constexpr double FLASH_SEC = 1.6;
     static constexpr std::size_t LABEL_CHARS = 6;  // code points of a slot's label shown
 

@@ -57,22 +57,22 @@ protected:
 
 class SequenceStrip : public Control {
 public:
-    static constexpr float STRIP_H = 172;
-    static constexpr float TITLE_H = 52;
-    static constexpr float SLOT_W = 132;
-    static constexpr float THUMB_H = 74;
-    static constexpr float SLOT_LABEL_H = 26;
-    static constexpr float SLOT_H = THUMB_H + SLOT_LABEL_H;
-    static constexpr float GAP = 10;
-    static constexpr float PAD = 14;
-    static constexpr float TAP_SLOP = 16;
+    static constexpr float STRIP_H = 172;                    // px
+    static constexpr float TITLE_H = 52;                     // px
+    static constexpr float SLOT_W = 132;                     // px
+    static constexpr float THUMB_H = 74;                     // px
+    static constexpr float SLOT_LABEL_H = 26;                // px
+    static constexpr float SLOT_H = THUMB_H + SLOT_LABEL_H;  // px
+    static constexpr float GAP = 10;                         // px
+    static constexpr float PAD = 14;                         // px
+    static constexpr float TAP_SLOP = 16;                    // px of movement before a press becomes a drag
     static constexpr double LONGPRESS_SEC = 0.4;
-    static constexpr float REMOVE_MARGIN = 44;
+    static constexpr float REMOVE_MARGIN = 44;  // px: a drop this far above the strip removes the slot
     static constexpr int SLOT_COUNT = 6;
-    static constexpr float BTN_H = 44;
-    static constexpr float DECK_BTN_W = 104;
-    static constexpr int TITLE_FS = 20;
-    static constexpr int CHROME_FS = 17;
+    static constexpr float BTN_H = 44;        // px
+    static constexpr float DECK_BTN_W = 104;  // px
+    static constexpr int TITLE_FS = 20;       // px: font size
+    static constexpr int CHROME_FS = 17;      // px: font size
     static constexpr double FLASH_SEC = 1.8;
     static constexpr std::size_t LABEL_MAX = 24;  // code points
 

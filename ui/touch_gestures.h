@@ -23,7 +23,7 @@ namespace vxr {
 
 class TouchGestures {
 public:
-    static constexpr float MIN_SPAN = 8.0f;
+    static constexpr float MIN_SPAN = 8.0f;  // px
 
     TouchGestures();
     TouchGestures(const TouchGestures&) = delete;

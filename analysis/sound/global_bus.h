@@ -49,18 +49,18 @@ public:
     GlobalBus& operator=(const GlobalBus&) = delete;
 
     // Tunables (the controller sets the first three).
-    double gain = 8.0;
-    double beat_threshold = 1.45;
-    double beat_min_level = 0.15;
-    double attack = 40.0;
-    double decay = 7.0;
-    double beat_cooldown = 0.12;
-    double band_floor = 0.0005;  // on the analyser's scale; see the note at the top
-    double band_attack = 30.0;
-    double band_decay = 8.0;
-    double band_beat_threshold = 1.8;
-    double band_beat_rise = 1.8;
-    double hit_release = 0.4;
+    double gain = 8.0;                 // relative: multiplies the raw RMS before the clamp to 0..1
+    double beat_threshold = 1.45;      // relative: a level onset needs the level above its average x this
+    double beat_min_level = 0.15;      // level 0..1: a level onset needs the level above this
+    double attack = 40.0;              // per second: rate at which the level rises toward its target
+    double decay = 7.0;                // per second: rate at which the level falls toward its target
+    double beat_cooldown = 0.12;       // seconds of refractory time after a level or a band onset
+    double band_floor = 0.0005;        // on the analyser's scale; see the note at the top
+    double band_attack = 30.0;         // per second: rise rate of the band values and their fast followers
+    double band_decay = 8.0;           // per second: fall rate of the band values and their fast followers
+    double band_beat_threshold = 1.8;  // relative: a band onset needs the fast follower above its average x this
+    double band_beat_rise = 1.8;       // relative: ... and above its previous value x this
+    double hit_release = 0.4;          // seconds: time constant of the hit's exponential fall
 
     // Published values, 0..1 unless stated; written by process() only.
     double level = 0.0;

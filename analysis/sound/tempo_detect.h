@@ -30,18 +30,18 @@ public:
     static constexpr double BPM_LO = 60.0, BPM_HI = 200.0;
     static constexpr double ENV_HZ = 100.0, ENV_SEC = 12.0;
     static constexpr int ENV_BINS = 1200;  // ENV_HZ x ENV_SEC
-    static constexpr int BANDS = 24;
+    static constexpr int BANDS = 24;       // count of spectral-flux bands
     static constexpr double BAND_LO_HZ = 40.0, BAND_HI_HZ = 8000.0;
-    static constexpr int MIN_ENV_FILL = 400;
+    static constexpr int MIN_ENV_FILL = 400;  // count of non-zero envelope bins the comb needs
     static constexpr double CAND_WINDOW_SEC = 12.0;
     static constexpr double CAND_PERIOD_SEC = 1.0;
-    static constexpr int CAND_HISTORY = 20;
-    static constexpr int MIN_ONSETS = 6, MIN_IOI = 20;
-    static constexpr double TOL = 0.06;
-    static constexpr int MAX_LAG = 3;
-    static constexpr double IOI_MIN = 0.2, IOI_MAX = 2.0;
+    static constexpr int CAND_HISTORY = 20;                // count of IOI candidates kept
+    static constexpr int MIN_ONSETS = 6, MIN_IOI = 20;     // counts a candidate needs
+    static constexpr double TOL = 0.06;                    // relative: a cluster's width over its interval
+    static constexpr int MAX_LAG = 3;                      // count: onsets ahead an interval may reach
+    static constexpr double IOI_MIN = 0.2, IOI_MAX = 2.0;  // seconds: the interval range kept
     static constexpr double FOLD_LO_BPM = 90.0, FOLD_HI_BPM = 180.0;
-    static constexpr int MIN_SAMPLES = 8;
+    static constexpr int MIN_SAMPLES = 8;  // count of IOI candidates a result needs
     static constexpr double PERC_SEC = 20.0;
 
     TempoDetect(GlobalBus& bus, Clock& clock, MainQueue& queue);

@@ -17,14 +17,14 @@ namespace vxr {
 
 class TempoPercival {
 public:
-    static constexpr int DECIMATE = 2;
-    static constexpr int FRAME = 512, HOP = 128;          // decimated samples
+    static constexpr int DECIMATE = 2;                     // relative: divides the input's sample rate
+    static constexpr int FRAME = 512, HOP = 128;           // decimated samples
     static constexpr int OSS_FRAME = 1024, OSS_HOP = 128;  // onset-signal values
     static constexpr double BPM_MIN = 50.0, BPM_MAX = 210.0;
-    static constexpr double GEN_ACF_C = 0.5;
-    static constexpr float OSS_LP = 0.7f;
-    static constexpr int MAX_PEAKS = 10;
-    static constexpr int PULSES = 4;
+    static constexpr double GEN_ACF_C = 0.5;   // relative: the generalised autocorrelation's exponent
+    static constexpr float OSS_LP = 0.7f;      // relative: pole of the flux low-pass
+    static constexpr int MAX_PEAKS = 10;       // count of autocorrelation peaks kept per window
+    static constexpr int PULSES = 4;           // count of pulses per pulse train
     static constexpr double ACC_SIGMA = 10.0;  // lags
 
     TempoPercival();

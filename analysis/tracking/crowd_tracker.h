@@ -45,7 +45,7 @@ struct CrowdFieldChannels {
 
 class CrowdTracker {
 public:
-    static constexpr int K = 8;
+    static constexpr int K = 8;  // count: most slots
 
     // Channel numbers of slot_channel and slot_raw.
     static constexpr int CH_PRESENT = 0;
@@ -58,15 +58,15 @@ public:
     static constexpr int CH_CONF = 7;
 
     // Tunables, set by the controller from the settings file.
-    double min_conf = 0.4;
-    double max_jump = 0.18;        // largest x, y distance of a match, in picture units
-    int acquire_frames = 4;        // consecutive sightings before a newcomer gets a slot
-    std::int64_t grace_ms = 900;   // a held slot survives this long without a match
+    double min_conf = 0.4;            // confidence 0..1: detections below it are ignored
+    double max_jump = 0.18;           // largest x, y distance of a match, in picture units
+    int acquire_frames = 4;           // consecutive sightings before a newcomer gets a slot
+    std::int64_t grace_ms = 900;      // a held slot survives this long without a match
     std::int64_t cooldown_ms = 1500;  // a freed slot takes nobody new for this long
-    double energy_gain = 6.0;
-    bool mirror_output = false;    // set by the engine before each feed (front lens)
-    double filter_min_cutoff = 1.0;  // Hz
-    double filter_beta = 0.02;
+    double energy_gain = 6.0;         // relative: multiplies the mean speed (picture units per second) into energy 0..1
+    bool mirror_output = false;       // set by the engine before each feed (front lens)
+    double filter_min_cutoff = 1.0;   // Hz
+    double filter_beta = 0.02;        // Hz per picture unit per second: the filter's cutoff rise with speed
 
     CrowdTracker();
 

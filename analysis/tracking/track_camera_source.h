@@ -62,8 +62,8 @@ PreviewMatrix top_first_matrix();
 
 class TrackCameraSource {
 public:
-    static constexpr int TEX_W = 1280;
-    static constexpr int TEX_H = 720;
+    static constexpr int TEX_W = 1280;  // px
+    static constexpr int TEX_H = 720;   // px
     static constexpr std::int64_t REARM_MS = 1000;
     static constexpr std::int64_t STALL_MS = 2000;
     static constexpr std::int64_t PUB_POLL_MS = 500;

@@ -34,8 +34,8 @@ Image upright_preview(const Image& picture, int rot, bool front);
 
 class TrackViewer : public Node {
 public:
-    static constexpr int PANEL_W = 480;
-    static constexpr float PANEL_Y = 140.0f;
+    static constexpr int PANEL_W = 480;       // px
+    static constexpr float PANEL_Y = 140.0f;  // px from the top of the screen
     static constexpr float LABEL_PX = 13.0f;
     static constexpr Color DOT = Color::rgba8(0x00, 0xFF, 0x41);
     static constexpr Color DOT_DIM = Color::rgba8(0x00, 0xFF, 0x41, 89);  // alpha 0.35

@@ -37,8 +37,8 @@ double trigger_channel_read(const std::string& channel, const TrackerFrame& fram
 class TriggerLane {
 public:
     std::string channel = "head_z";
-    double enter_at = 0.6;
-    double exit_at = 0.4;
+    double enter_at = 0.6;  // in the channel's value: reaching it (at or below when inverted) enters
+    double exit_at = 0.4;   // in the channel's value: falling to it (at or above when inverted) exits
     std::int64_t dwell_ms = 250;
     int quantise = 0;      // 0 none, 1 next beat, 2 next bar
     bool invert = false;
@@ -78,10 +78,10 @@ private:
 // separated by runs of blanks.
 struct TriggerLaneSpec {
     std::string channel;
-    double enter_at = 0.6;
-    double exit_at = 0.4;
+    double enter_at = 0.6;  // in the channel's value, as TriggerLane's
+    double exit_at = 0.4;   // in the channel's value, as TriggerLane's
     std::int64_t dwell_ms = 250;
-    int quantise = 0;
+    int quantise = 0;  // 0 none, 1 next beat, 2 next bar
     bool invert = false;
 
     // Empty when fewer than three fields, or a threshold is not a finite number.

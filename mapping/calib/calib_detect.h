@@ -34,16 +34,16 @@ struct DiscCandidate {
 
 class CalibDetect {
 public:
-    static constexpr int COARSE_SHRINKS = 3;
-    static constexpr int MIN_CONTRAST = 5;
-    static constexpr int WINDOW = 48;
-    static constexpr int MAX_WINDOW = 384;
-    static constexpr double THRESH = 0.5;
-    static constexpr int MIN_AREA = 9;
-    static constexpr int EDGE = 2;
-    static constexpr double MIN_FILL = 0.5;
-    static constexpr double MAX_ASPECT = 3.0;
-    static constexpr int MAX_CANDIDATES = 10;
+    static constexpr int COARSE_SHRINKS = 3;   // count of halvings for the coarse picture
+    static constexpr int MIN_CONTRAST = 5;     // grey levels: default of min_contrast
+    static constexpr int WINDOW = 48;          // camera px: first half-size of the refine window
+    static constexpr int MAX_WINDOW = 384;     // camera px: largest half-size of the refine window
+    static constexpr double THRESH = 0.5;      // relative: blob pixels exceed this share of the window's peak excess
+    static constexpr int MIN_AREA = 9;         // count of blob pixels to trust
+    static constexpr int EDGE = 2;             // camera px: blob pixels this close to the frame's edge mean cut off
+    static constexpr double MIN_FILL = 0.5;    // relative: least share of the bounding box the blob fills
+    static constexpr double MAX_ASPECT = 3.0;  // relative: bounding box's long side over its short side, at most
+    static constexpr int MAX_CANDIDATES = 10;  // count of peaks examined per call at most
 
     static constexpr const char* NOT_ENOUGH_FRAMES = "NOT ENOUGH FRAMES";
     static constexpr const char* TOO_SMALL = "TOO SMALL TO TRUST";

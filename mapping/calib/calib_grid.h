@@ -30,7 +30,7 @@ namespace calib {
 
 constexpr int MIN_GRID = 6;          // fewest discs that must be seen, and agree, out of nine
 constexpr double INLIER_TOL = 5.0;   // camera px
-constexpr double HIDDEN_RATIO = 0.72;
+constexpr double HIDDEN_RATIO = 0.72;  // relative: below this share of the median area ratio a disc is partly hidden
 
 // (grid index, candidate index within that disc's list)
 using GridPair = std::pair<int, int>;

@@ -39,30 +39,30 @@ struct LevelLines {
 class CalibLines {
 public:
     // Level-line finder
-    static constexpr double MIN_TILT = 0.15;
-    static constexpr double MAX_UPRIGHT = 0.35;
+    static constexpr double MIN_TILT = 0.15;     // relative: least |m x g| (unit vectors) of a level-like segment
+    static constexpr double MAX_UPRIGHT = 0.35;  // relative: least |normal.g| (unit vectors) of a segment or edge point
     static constexpr double GRID_TOL_DEG = 4.0;
     static constexpr double MIN_SPREAD_DEG = 6.0;
     static constexpr double AGREE_DEG = 0.25;
     static constexpr double MAX_OFF_LEVEL_DEG = 2.0;
     static constexpr double LINE_SIGMA_DEG = 0.15;
     static constexpr double GRAVITY_SIGMA_DEG = 0.4;
-    static constexpr double AMBIGUOUS = 0.12;
+    static constexpr double AMBIGUOUS = 0.12;  // relative: least difference of the families' |z| (unit vectors)
     // Edge segments
-    static constexpr int SHRINKS = 2;
-    static constexpr int EDGE_MIN = 18;
-    static constexpr int MAX_EDGES = 9000;
+    static constexpr int SHRINKS = 2;       // count of halvings for the edge search picture
+    static constexpr int EDGE_MIN = 18;     // grey levels: least gradient magnitude on the shrunk picture
+    static constexpr int MAX_EDGES = 9000;  // count of edge points that vote at most
     static constexpr double HOUGH_RHO_PX = 4.0;
     static constexpr int HOUGH_SPREAD_DEG = 8;
-    static constexpr int HOUGH_MIN = 14;
-    static constexpr int CANDIDATES = 60;
-    static constexpr int REFINE_REACH = 7;
-    static constexpr int REFINE_STEP = 2;
-    static constexpr int REFINE_GRAD = 24;
-    static constexpr double RUN_GAP = 40.0;
+    static constexpr int HOUGH_MIN = 14;     // count of edge points any search needs; also sets the vote floor
+    static constexpr int CANDIDATES = 60;    // count of accumulator cells examined at most
+    static constexpr int REFINE_REACH = 7;   // camera px either side of the predicted line
+    static constexpr int REFINE_STEP = 2;    // camera px between cross-line samples along the line
+    static constexpr int REFINE_GRAD = 24;   // grey levels: least cross-line gradient (two-pixel sums)
+    static constexpr double RUN_GAP = 40.0;  // camera px: a longer gap along the line splits it into runs
     static constexpr double MIN_LINE_PX = 120.0;
-    static constexpr double MAX_LINE_RMS = 0.7;
-    static constexpr double MIN_FILL = 0.6;
+    static constexpr double MAX_LINE_RMS = 0.7;  // camera px: most rms of a segment
+    static constexpr double MIN_FILL = 0.6;      // relative: least share of a span's scan positions that support it
 
     static constexpr const char* NO_PICTURE = "NO PICTURE TO LOOK AT";
     static constexpr const char* NO_GRAVITY = "NO GRAVITY READING";

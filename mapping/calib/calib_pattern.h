@@ -31,15 +31,15 @@ class CalibPattern {
 public:
     enum class Mode { ALL = 0, DARK = 1, SOLO = 2, FLOOD = 3, SPOTS = 4 };
 
-    static constexpr double INSET = 0.18;
-    static constexpr double DISC_R = 22.0;
-    static constexpr double RING_R = 46.0;
-    static constexpr double CENTRE_R = 14.0;
-    static constexpr int LABEL_SIZE = 96;
-    static constexpr double SOLO_R = 34.0;
-    static constexpr int GRID_COLS = 3;
-    static constexpr int GRID_ROWS = 3;
-    static constexpr double GRID_INSET = 0.1;
+    static constexpr double INSET = 0.18;      // relative: markers sit this share of each side in from the edge
+    static constexpr double DISC_R = 22.0;     // output px
+    static constexpr double RING_R = 46.0;     // output px
+    static constexpr double CENTRE_R = 14.0;   // output px; the cross arms reach 3 x this
+    static constexpr int LABEL_SIZE = 96;      // px: font size of the marker numbers
+    static constexpr double SOLO_R = 34.0;     // output px: a grid disc's and a spot's radius
+    static constexpr int GRID_COLS = 3;        // count
+    static constexpr int GRID_ROWS = 3;        // count
+    static constexpr double GRID_INSET = 0.1;  // relative: grid discs sit this share of each side in from the edge
 
     Mode mode = Mode::ALL;
     int solo_index = 0;

@@ -62,8 +62,8 @@ private:
 
 class GpuDdpScaler final : public DdpScaler {
 public:
-    static constexpr int INTERMEDIATE_SIDE = 256;
-    static constexpr int PANEL_SIDE = 64;
+    static constexpr int INTERMEDIATE_SIDE = 256;  // px
+    static constexpr int PANEL_SIDE = 64;          // px
 
     explicit GpuDdpScaler(GfxDevice& gfx);
     ~GpuDdpScaler() override;

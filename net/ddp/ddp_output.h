@@ -34,11 +34,11 @@ public:
     using FitMode = DdpFitMode;
 
     static constexpr int DDP_PORT = 4048;
-    static constexpr int PANEL_WIDTH = 64;
-    static constexpr int PANEL_HEIGHT = 64;
-    static constexpr int INTERMEDIATE_SIZE = 256;
+    static constexpr int PANEL_WIDTH = 64;         // px
+    static constexpr int PANEL_HEIGHT = 64;        // px
+    static constexpr int INTERMEDIATE_SIZE = 256;  // px, each side
     static constexpr std::size_t FRAME_BYTES = PANEL_WIDTH * PANEL_HEIGHT * 3;
-    static constexpr int DRAIN_PER_FRAME = 64;
+    static constexpr int DRAIN_PER_FRAME = 64;  // count of replies read per frame at most
 
     // `bind_ip` is where replies come back (any free port); `broadcast_ip` is where discover() asks.
     explicit DdpOutput(const Clock& clock, std::string bind_ip = "0.0.0.0",

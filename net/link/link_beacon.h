@@ -57,12 +57,12 @@ public:
     static constexpr int BEACON_PORT = 4849;
     static constexpr const char* BEACON_MAGIC = "VXR1";
     static constexpr const char* BEACON_CODEC = "jpeg";
-    static constexpr int BEACON_FIELDS = 6;
+    static constexpr int BEACON_FIELDS = 6;  // count of fields in a beacon
     static constexpr std::int64_t PEER_TTL_MSEC = 5000;
     static constexpr const char* KNOWN_ROLES[] = {"main", "cam", "td"};
-    static constexpr std::size_t MAX_PEERS = 64;         // strangers cannot grow the table without end
-    static constexpr std::size_t MAX_BEACON_BYTES = 512; // a beacon is a few dozen bytes
-    static constexpr int DRAIN_PER_FRAME = 256;
+    static constexpr std::size_t MAX_PEERS = 64;          // strangers cannot grow the table without end
+    static constexpr std::size_t MAX_BEACON_BYTES = 512;  // a beacon is a few dozen bytes
+    static constexpr int DRAIN_PER_FRAME = 256;           // count of datagrams read per frame at most
     static constexpr std::int64_t TICK_USEC = 1'000'000;
 
     explicit LinkBeacon(const Clock& clock, LinkBeaconOptions options = {});

@@ -39,11 +39,11 @@ enum class LinkMessageType { START, STOP, BEAT, SEQ, HELLO, STATS };
 // One received control line, read with its defaults.
 struct LinkControlMessage {
     LinkMessageType type = LinkMessageType::STOP;
-    std::string t;          // the type's name as sent
-    int stream = 0;         // start, stop
-    std::string ip;         // start: where to stream; empty = the requester's own address
-    int port = 0;           // start: the requester's video port
-    double fps = 24.0, quality = 0.75;
+    std::string t;                      // the type's name as sent
+    int stream = 0;                     // start, stop
+    std::string ip;                     // start: where to stream; empty = the requester's own address
+    int port = 0;                       // start: the requester's video port
+    double fps = 24.0, quality = 0.75;  // start: frames per second, and JPEG quality 0..1
     std::string codec = "jpeg", transport = "tcp";
     double bpm = 0.0, phase = 0.0;  // beat
     int beat = 0, bar = 0;

@@ -31,10 +31,10 @@
 
 namespace vxr {
 
-inline constexpr int STREAM_WIDTH = 640;  // default stream_size
-inline constexpr int STREAM_HEIGHT = 360;
-inline constexpr int H264_SIZE_W = 1280;
-inline constexpr int H264_SIZE_H = 720;
+inline constexpr int STREAM_WIDTH = 640;  // px; the default stream_size
+inline constexpr int STREAM_HEIGHT = 360;  // px
+inline constexpr int H264_SIZE_W = 1280;  // px
+inline constexpr int H264_SIZE_H = 720;  // px
 inline constexpr int H264_BITRATE_BPS = 4000000;
 inline constexpr const char* H264_SINGLETON = "VextrelVideoLink";
 

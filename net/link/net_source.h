@@ -37,17 +37,17 @@ inline constexpr const char* LINK_FRESH_NAMES[] = {"LIVE", "STALE", "LOST"};
 
 
 inline constexpr int NET_SOURCE_DEFAULT_PORT = 4851;
-inline constexpr int RECV_BUF = 1 << 20;
+inline constexpr int RECV_BUF = 1 << 20;  // bytes: the socket's receive buffer
 inline constexpr std::int64_t STALE_MS = 250;
 inline constexpr std::int64_t LOST_MS = 2000;
-inline constexpr int H264_WIDTH = 1280;
-inline constexpr int H264_HEIGHT = 720;
+inline constexpr int H264_WIDTH = 1280;  // px
+inline constexpr int H264_HEIGHT = 720;  // px
 inline constexpr std::int64_t H264_POLL_MS = 100;
 inline constexpr std::int64_t H264_REARM_MS = 4000;
 // Largest picture a received JPEG may declare; checked before decoding so a small file cannot ask for
 // gigabytes of pixels.
-inline constexpr int MAX_DECODE_WIDTH = 4096;
-inline constexpr int MAX_DECODE_HEIGHT = 4096;
+inline constexpr int MAX_DECODE_WIDTH = 4096;  // px
+inline constexpr int MAX_DECODE_HEIGHT = 4096;  // px
 // Datagrams taken per frame at most, so a flood cannot stall the frame loop.
 inline constexpr int MAX_DATAGRAMS_PER_FRAME = 2048;
 

@@ -16,7 +16,7 @@
 
 namespace vxr {
 
-inline constexpr std::size_t HEADER_SIZE = 18;
+inline constexpr std::size_t HEADER_SIZE = 18;  // bytes
 inline constexpr std::size_t MAX_PAYLOAD = 1382;        // JPEG bytes per datagram at most
 inline constexpr std::size_t MAX_FRAME_BYTES = 1000000; // largest JPEG sent or accepted
 inline constexpr std::uint8_t VIDEO_MAGIC[4] = {86, 88, 82, 86};  // "VXRV"

@@ -35,9 +35,9 @@ struct VideoLinkDesktopOptions {
     bool has_receive_peer = true;   // set_receive_peer answers
     std::string bind_ip = "0.0.0.0";  // where TCP receives listen
     std::string preset = "ultrafast";
-    int max_width = 3840;           // received pictures above this are refused before decoding
-    int max_height = 2160;
-    int srt_latency_ms = 120;       // until set_srt_latency
+    int max_width = 3840;      // px: received pictures above this are refused before decoding
+    int max_height = 2160;     // px
+    int srt_latency_ms = 120;  // until set_srt_latency
 };
 
 class VideoLinkDesktop final : public VideoLink {

@@ -33,8 +33,8 @@ namespace vxr {
 
 class OscInput {
 public:
-    static constexpr std::size_t MAX_PACKET = 8192;
-    static constexpr int DRAIN_PER_FRAME = 64;
+    static constexpr std::size_t MAX_PACKET = 8192;  // bytes
+    static constexpr int DRAIN_PER_FRAME = 64;       // count of datagrams read per frame at most
     static constexpr std::int64_t UNKNOWN_LOG_INTERVAL_MSEC = 5000;
 
     explicit OscInput(const Clock& clock, std::string bind_ip = "0.0.0.0");

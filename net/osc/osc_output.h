@@ -28,10 +28,10 @@ namespace vxr {
 
 class OscOutput {
 public:
-    static constexpr std::size_t MAX_PACKET = 8192;
-    static constexpr double DEADBAND = 0.001;
+    static constexpr std::size_t MAX_PACKET = 8192;  // bytes
+    static constexpr double DEADBAND = 0.001;        // in the value's own unit: a smaller change of a float is not sent
     static constexpr std::int64_t KEYFRAME_MS = 1000;
-    static constexpr int MAX_TARGETS = 8;
+    static constexpr int MAX_TARGETS = 8;  // count
 
     explicit OscOutput(const Clock& clock);
 

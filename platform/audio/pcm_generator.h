@@ -13,12 +13,12 @@ struct TrackSpec {
     TrackKind kind = TrackKind::CLICKS;
     double bpm = 120.0;
     double seconds = 20.0;
-    int rate = 48000;
-    double swing = 0.0;       // off-beat eighths come late by this fraction of an eighth (0..0.5)
-    double noise_rms = 0.0;   // white noise under everything
-    double intro_sec = 0.0;   // a quiet intro: hits at intro_gain for this long
-    double intro_gain = 0.05;
-    double gain = 1.0;        // level of the hits
+    int rate = 48000;          // frames per second
+    double swing = 0.0;        // off-beat eighths come late by this fraction of an eighth (0..0.5)
+    double noise_rms = 0.0;    // white noise under everything
+    double intro_sec = 0.0;    // a quiet intro: hits at intro_gain for this long
+    double intro_gain = 0.05;  // relative: times gain
+    double gain = 1.0;         // level of the hits
     std::uint32_t seed = 1;
 };
 

@@ -26,7 +26,7 @@ struct SpectrumMagnitude {
 
 class SpectrumAnalyser {
 public:
-    static constexpr int FFT_SIZE = 1024;
+    static constexpr int FFT_SIZE = 1024;  // samples
 
     explicit SpectrumAnalyser(double mix_rate);
 

@@ -24,7 +24,7 @@ extern const char* const IMAGE_FORMAT_NAMES[5];
 
 // What a decoder accepts: both sides at most max_side, and at most max_pixels in all.
 struct ImageLimits {
-    int max_side = 16384;
+    int max_side = 16384;  // px
     std::int64_t max_pixels = std::int64_t{8192} * 8192;
 };
 

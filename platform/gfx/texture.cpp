@@ -139,4 +139,13 @@ std::shared_ptr<Texture> Texture::solid(int width, int height, std::uint8_t r, s
     return t;
 }
 
+unsigned update_texture_name(unsigned gl_name, int width, int height, const void* rgba) {
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }  // earlier errors are not this upload's
+    glBindTexture(GL_TEXTURE_2D, gl_name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return glGetError();
+}
+
 }  // namespace vxr

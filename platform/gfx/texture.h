@@ -60,4 +60,10 @@ private:
     bool _mipmaps = false;
 };
 
+// Replaces the top-left width x height texels of the RGBA8 2D texture called `gl_name` (rows top first,
+// tightly packed), for code that knows only the GL name and the size its owner reports (a native component
+// given a texture to fill). Answers 0 (GL_NO_ERROR) or the GL error the upload raised; errors raised
+// before the call are cleared first, so they are not blamed on it. No log line: callers run it every frame.
+unsigned update_texture_name(unsigned gl_name, int width, int height, const void* rgba);
+
 }  // namespace vxr

@@ -18,8 +18,8 @@ struct SwsContext;
 namespace vxr {
 
 struct H264EncoderConfig {
-    int width = 1280;
-    int height = 720;
+    int width = 1280;  // px
+    int height = 720;  // px
     double fps = 30.0;
     int bitrate_bps = 4000000;
     std::string preset = "ultrafast";

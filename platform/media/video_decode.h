@@ -76,8 +76,8 @@ struct StreamInfo {
 };
 
 struct VideoLimits {
-    int max_width = 4096;
-    int max_height = 4096;
+    int max_width = 4096;   // px
+    int max_height = 4096;  // px
     std::int64_t max_pixels = std::int64_t{4096} * 2304;
 };
 

@@ -50,8 +50,8 @@ struct VideoPlayerOptions {
 class VideoPlayer {
 public:
     using Token = std::uint64_t;
-    static constexpr double MIN_SPEED = 1.0;
-    static constexpr double MAX_SPEED = 10.0;
+    static constexpr double MIN_SPEED = 1.0;   // relative: playback rate
+    static constexpr double MAX_SPEED = 10.0;  // relative: playback rate
     static constexpr double STALL_SEC = 0.25;
     static constexpr double DUE_SLACK_SEC = 0.002;  // a frame this close to its time counts as due
     static constexpr const char* SHADER = "yuv_to_rgb";

@@ -27,7 +27,7 @@ struct TcpRead {
 
 class TcpStream {
 public:
-    static constexpr std::size_t DEFAULT_LIMIT = 1 << 20;
+    static constexpr std::size_t DEFAULT_LIMIT = 1 << 20;  // bytes buffered each way at most
 
     TcpStream() = default;
     ~TcpStream();

@@ -30,8 +30,8 @@ struct PinchPanStep {
 
 class PinchPan {
 public:
-    static constexpr float MIN_SPAN = 8.0f;
-    static constexpr float WHEEL_ZOOM = 1.1f;
+    static constexpr float MIN_SPAN = 8.0f;    // px
+    static constexpr float WHEEL_ZOOM = 1.1f;  // relative: zoom factor per wheel step
 
     void set_pan_modifier(std::uint8_t mods) { _pan_mods = mods; }
     // True when the event belongs to a gesture (the owner should not use it for anything else).

@@ -98,9 +98,9 @@ public:
                                Color outline_color = COLOR_BLACK);
 
     // Sizes: fields, labels and buttons; the controller's look uses 20, 20 and 22.
-    int label_size = 20;
-    int button_size = 20;
-    int field_size = 22;
+    int label_size = 20;         // px
+    int button_size = 20;        // px
+    int field_size = 22;         // px
     int spacing = BODY_SPACING;  // glyph spacing of labels, buttons and fields
 
     Color label_text = COLOR_WHITE;
