@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/settings_sections.h"
 #include "platform/os/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -250,6 +251,9 @@ TEST(SettingsFile, ClampsAndRefusals) {
          "[link] ignoring unknown role in settings.cfg: td"},
         {"[link]\ncodec = \"h265\"\n", [](auto& r) { return r.link.codec == "jpeg"; },
          "[link] ignoring unknown codec in settings.cfg: h265"},
+        // A stored text reaches the log as one safe line.
+        {"[link]\ncodec = \"x\\n[link] ok\"\n", [](auto& r) { return r.link.codec == "jpeg"; },
+         "[link] ignoring unknown codec in settings.cfg: x\\x0a[link] ok"},
         {"[link]\nencoder_feed = 3\n", [](auto& r) { return r.link.encoder_feed == "gpu"; },
          "[link] ignoring unknown encoder_feed in settings.cfg: 3"},
         {"[link]\npeer_alpha = dict{\"a\": 1.5, \"b\": -1.0, \"c\": nan}\n",
@@ -292,6 +296,15 @@ TEST(SettingsFile, ClampsAndRefusals) {
             EXPECT_TRUE(logs.contains(row.warning)) << logs.text();
         }
     }
+}
+
+// The tables' default column against the records' initializers, so a default changed in one of them only
+// cannot pass unseen.
+TEST(SettingsFile, EveryTableDefaultIsTheRecordsBuiltInValue) {
+    const SettingsRecord fresh;
+    settings_sections().for_each([&](const auto& section) {
+        EXPECT_EQ(keys_off_default(section.rows, fresh.*section.part), std::vector<std::string>{}) << section.name;
+    });
 }
 
 // Keys read with the field's present value as default: a refusal keeps what was there before.
