@@ -212,6 +212,7 @@ struct SettingsRecord {
     bool operator==(const SettingsRecord&) const = default;
 };
 
+// read_settings and write_settings run the section tables of settings_sections.h, in their order.
 // Reads every key into `record`: a key that is absent keeps the record's present value (except
 // lane_b_bar_offset, which reads 2 when an existing file lacks it); each value is converted to the key's
 // type (an integer key given a real truncates toward zero), then clamped or validated. Refusals (failed

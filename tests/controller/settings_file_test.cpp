@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "controller/settings_sections.h"
 #include "platform/os/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -80,6 +82,89 @@ SettingsRecord everything_changed() {
     r.slitscan = {1, 64.0};
     r.solarize = {1, 0.2};
     return r;
+}
+
+// everything_changed() pushed further: values no reader would leave (out of range, not finite, extreme
+// integers), texts and dictionary keys that need quoting and escapes, and read-only values changed in
+// memory (they must still not reach the file).
+SettingsRecord odd_record() {
+    SettingsRecord r = everything_changed();
+    r.deck.bpm = 0.1 + 0.2;
+    r.deck.clip = -1;  // written while no clip plays
+    r.deck.audio_sens = -0.0;
+    r.deck.audio_gain = 1e300;
+    r.deck.audio_floor = std::numeric_limits<double>::quiet_NaN();
+    r.deck.speed_max = -std::numeric_limits<double>::infinity();
+    r.deck.mode = 99;
+    r.rec.segment_minutes = std::numeric_limits<int>::max();
+    r.ddp.target_ip = "not an ip";
+    r.ddp.send_fps = 1.0 / 3.0;
+    r.link.role = "td";
+    r.link.name = "tab\there, back\\slash, \"quotes\", caf\u00e9, ctl\x01, [not] a = section\n# nor a comment";
+    r.link.peer_alpha = {{"", 0.5}, {"phone one", 1e-9}, {"[tricky]\nname", 1.0}, {"caf\u00e9 = \"x\"", 0.125}};
+    r.link.phase_trim_ms = 5e-324;
+    r.osc.out_targets = "";
+    r.osc.port = -5;
+    r.tracking.lens = "";
+    r.tracking.exposure = std::numeric_limits<int>::min();
+    r.tracking.publish_rot = -450;
+    r.tracking.delegate = "gpu";
+    r.tracking.crowd_model = "other";
+    r.tracking.crowd_grace_ms = 1;
+    r.tracking.camera_through_tracker = true;
+    r.tracking.stand_in = TrackingStandIn::NONE;
+    r.perf = {"soak", 42.0, 1.0};
+    r.triggers = {{"wave", "hand_y 0.7 0.5 200"}};
+    r.seq.xfade = 2.0 / 3.0;
+    r.seq.lane_b_bar_offset = -7;
+    r.mod.slots[1] = {3, 123456.789, 0, 1, 2};
+    r.flip.div = 8;
+    r.glitch.block_aspect = -1e-5;
+    r.slitscan.span = 1e21;
+    return r;
+}
+
+std::string golden_path(const std::string& name) { return std::string(VXR_SOURCE_DIR) + "/tests/controller/golden/" + name; }
+
+// The writer's exact output for a fixed record, on a fresh file and over a hand-edited one (sections out of
+// order, a key of the wrong type, read-only keys, triggers, an unknown section): the text must not change
+// by a byte. A mismatch leaves the text written beside the build for a diff.
+TEST(SettingsFile, WriterOutputMatchesTheGoldenFiles) {
+    const std::string hand_edited =
+        "[custom]\n"
+        "a = 1\n"
+        "[seq]\n"
+        "xfade = \"half\"\n"
+        "my_note = \"keep me\"\n"
+        "[tracking]\n"
+        "publish_rot = 450\n"
+        "zoom = 3.0\n"
+        "[triggers]\n"
+        "door = \"presence 0.6 0.4\"\n"
+        "[perf]\n"
+        "s4_run = \"hand\"\n"
+        "[deck]\n"
+        "effect = 2\n"
+        "[mod]\n"
+        "slot3_curve = 1\n"
+        "slot0_src = 4\n";
+    struct Case {
+        const char* golden;
+        std::string base;  // the file before the write
+    };
+    for (const Case& c : {Case{"settings_fresh.cfg", ""}, Case{"settings_over_hand_edits.cfg", hand_edited}}) {
+        SCOPED_TRACE(c.golden);
+        SectionedConfigFile f;
+        ASSERT_TRUE(f.parse(c.base).ok());
+        write_settings(odd_record(), f);
+        const std::string text = f.to_text();
+        if (text != slurp(golden_path(c.golden))) {
+            const auto dump = std::filesystem::path(VXR_BIN_DIR) / ".." / "golden_actual" / c.golden;
+            std::filesystem::create_directories(dump.parent_path());
+            spit(dump.string(), text);
+            ADD_FAILURE() << "writer output differs from " << golden_path(c.golden) << "; written: " << dump;
+        }
+    }
 }
 
 TEST(SettingsFile, EveryOwnedKeyRoundTrips) {
@@ -166,6 +251,9 @@ TEST(SettingsFile, ClampsAndRefusals) {
          "[link] ignoring unknown role in settings.cfg: td"},
         {"[link]\ncodec = \"h265\"\n", [](auto& r) { return r.link.codec == "jpeg"; },
          "[link] ignoring unknown codec in settings.cfg: h265"},
+        // A stored text reaches the log as one safe line.
+        {"[link]\ncodec = \"x\\n[link] ok\"\n", [](auto& r) { return r.link.codec == "jpeg"; },
+         "[link] ignoring unknown codec in settings.cfg: x\\x0a[link] ok"},
         {"[link]\nencoder_feed = 3\n", [](auto& r) { return r.link.encoder_feed == "gpu"; },
          "[link] ignoring unknown encoder_feed in settings.cfg: 3"},
         {"[link]\npeer_alpha = dict{\"a\": 1.5, \"b\": -1.0, \"c\": nan}\n",
@@ -208,6 +296,15 @@ TEST(SettingsFile, ClampsAndRefusals) {
             EXPECT_TRUE(logs.contains(row.warning)) << logs.text();
         }
     }
+}
+
+// The tables' default column against the records' initializers, so a default changed in one of them only
+// cannot pass unseen.
+TEST(SettingsFile, EveryTableDefaultIsTheRecordsBuiltInValue) {
+    const SettingsRecord fresh;
+    settings_sections().for_each([&](const auto& section) {
+        EXPECT_EQ(keys_off_default(section.rows, fresh.*section.part), std::vector<std::string>{}) << section.name;
+    });
 }
 
 // Keys read with the field's present value as default: a refusal keeps what was there before.
