@@ -109,6 +109,9 @@ void ClipEngine::scan() {
     const ClipPath cued = _cued_index >= 0 && _cued_index < static_cast<int>(clips.size())
                               ? clips[_cued_index] : ClipPath();
     clips = _options.storage->scan(clips_dir);
+    // A rescan follows a change in the folder (a copy completed, a file replaced): every clip may play again.
+    _failed.clear();
+    _unplayable_reported = false;
     // Indexes follow their clips; a cue whose clip has gone is dropped, so a swap never airs a clip
     // under another clip's name.
     if (!on_air.empty()) {
@@ -148,21 +151,31 @@ void ClipEngine::set_order(const std::vector<ClipPath>& order) {
 
 void ClipEngine::play_index(int i) {
     if (clips.empty()) return;
-    current_index = _wrap(i);
+    _play(_wrap(i), 1);
+}
+
+// A hard cut to idx, or to the first playable clip from it on when it has failed.
+void ClipEngine::_play(int idx, int step) {
+    if (has_failed(idx)) idx = _playable_from(idx, step);
+    if (idx < 0) {
+        _report_unplayable();
+        return;
+    }
+    _pass_step = step;
+    current_index = idx;
     player->open(_options.storage->playable(clips[current_index]));
     clip_changed.emit(_name_at(current_index), current_index, static_cast<int>(clips.size()));
 }
 
-void ClipEngine::next_clip() {
-    if (clips.empty()) return;
-    if (_cued_index < 0) play_index(current_index + 1);
-    else jump(current_index + 1);
-}
+void ClipEngine::next_clip() { _step_clip(1); }
 
-void ClipEngine::prev_clip() {
+void ClipEngine::prev_clip() { _step_clip(-1); }
+
+void ClipEngine::_step_clip(int step) {
     if (clips.empty()) return;
-    if (_cued_index < 0) play_index(current_index - 1);
-    else jump(current_index - 1);
+    const int idx = _wrap(current_index + step);
+    if (_cued_index < 0) _play(idx, step);
+    else _jump(idx, step);
 }
 
 void ClipEngine::random_clip() {
@@ -195,10 +208,85 @@ void ClipEngine::_cue(int i) {
 void ClipEngine::_cue_next() {
     if (clips.empty()) return;
     if (_swap_when_ready && !_cue_failed) return;  // a waiting jump keeps the standby player
-    int idx = next_live_index();
-    if (next_index_provider) idx = next_index_provider();
+    const int idx = _following_index();
     if (idx < 0) return;
     _cue(idx);
+}
+
+// The clip to cue next: the provider's answer or the next live clip, a failed one passed over in list
+// order; -1 for nothing (the provider's negative answer, or nothing playable).
+int ClipEngine::_following_index() {
+    if (clips.empty()) return -1;
+    const int idx = next_index_provider ? next_index_provider() : next_live_index();
+    if (idx < 0) return -1;
+    return has_failed(_wrap(idx)) ? _playable_from(_wrap(idx), 1) : _wrap(idx);
+}
+
+bool ClipEngine::has_failed(int i) const {
+    return i >= 0 && i < static_cast<int>(clips.size()) && _failed.count(clips[i]) != 0;
+}
+
+// One pass round the list from i (included) by step: the first clip not marked failed and live (any
+// clip when none is live), or -1.
+int ClipEngine::_playable_from(int i, int step) const {
+    const int n = static_cast<int>(clips.size());
+    if (n == 0) return -1;
+    const bool any_live = !live_indices().empty();
+    for (int k = 0; k < n; ++k) {
+        const int idx = _wrap(i + k * step);
+        if (has_failed(idx) || (any_live && !is_live(clips[idx]))) continue;
+        return idx;
+    }
+    return -1;
+}
+
+// The standby holds, or is opening, a clip that has not failed.
+bool ClipEngine::_cue_usable() const { return _cue_token != 0 && !_cue_failed && !has_failed(_cued_index); }
+
+// The clip on air failed: air the cue, or what follows, so the picture does not stay on a dead clip.
+void ClipEngine::_pass_over_front() {
+    if (clips.empty() || !_processing) return;  // set_processing(true) comes back here
+    if (_cue_usable()) {
+        if (_cue_ready) {
+            swap();
+        } else {
+            _cue_delay = -1.0;
+            _swap_when_ready = true;  // airs as soon as it is warm
+        }
+        return;
+    }
+    int idx = _pass_step < 0 ? _playable_from(current_index - 1, -1) : _following_index();
+    if (idx < 0) idx = _playable_from(current_index + 1, 1);  // the provider asked for nothing
+    if (idx < 0) {
+        _report_unplayable();
+        return;
+    }
+    _jump(idx, _pass_step);
+}
+
+// The cue failed: a waiting jump goes on to the next playable clip in its direction; otherwise the
+// following clip is chosen again, passing over this one.
+void ClipEngine::_pass_over_cue() {
+    if (clips.empty()) return;
+    if (_swap_when_ready) {
+        const int idx = _playable_from(_cued_index + _pass_step, _pass_step);
+        if (idx >= 0) {
+            _jump(idx, _pass_step);
+            return;
+        }
+        _swap_when_ready = false;
+    } else {
+        _cue_next();
+    }
+    if (!_cue_usable() && player->is_failed()) _report_unplayable();
+}
+
+void ClipEngine::_report_unplayable() {
+    if (_unplayable_reported || !player->is_failed()) return;  // a clip that plays on air is a picture
+    _unplayable_reported = true;
+    log_line("ClipEngine", "no playable clip left (%d failed): holding the picture on %s",
+             static_cast<int>(_failed.size()), _front->target->name().c_str());
+    clips_unplayable.emit();
 }
 
 void ClipEngine::recue() {
@@ -212,6 +300,7 @@ void ClipEngine::_on_loaded(Decoder* d, VideoPlayer::Token token) {
     const int idx = front ? current_index : _cued_index;
     log_line("ClipEngine", "loaded #%d/%d on %s: %d fps · %d frames", idx + 1, static_cast<int>(clips.size()),
              d->target->name().c_str(), static_cast<int>(d->player->fps()), d->player->frame_count());
+    _unplayable_reported = false;
     if (front) {
         auto alive = _alive.token();
         _defer([this, alive] {
@@ -223,23 +312,28 @@ void ClipEngine::_on_loaded(Decoder* d, VideoPlayer::Token token) {
 }
 
 void ClipEngine::_on_failed(Decoder* d, VideoPlayer::Token token) {
+    auto alive = _alive.token();
     if (d == _front) {
         if (token != d->player->token()) return;
-        log_line("ClipEngine", "open FAILED %s on %s", _name_at(current_index).c_str(), d->target->name().c_str());
-        // Without a following clip the deck would be stuck on a broken clip: cue one, unless a warm cue
-        // or a waiting jump already holds the standby player.
-        if (!_cue_ready && !_swap_when_ready) {
-            auto alive = _alive.token();
-            _defer([this, alive] {
-                if (!alive.expired()) _cue_next();
-            });
-        }
+        // "play": it had loaded, and failed where its data ended.
+        log_line("ClipEngine", "%s FAILED %s on %s", d->player->frame_count() > 0 ? "play" : "open",
+                 _name_at(current_index).c_str(), d->target->name().c_str());
+        if (current_index >= 0 && current_index < static_cast<int>(clips.size())) _failed.insert(clips[current_index]);
+        _defer([this, alive, d, token] {
+            // Unless a newer cut or an exchange came first.
+            if (!alive.expired() && d == _front && d->player->token() == token) _pass_over_front();
+        });
         return;
     }
     if (token != _cue_token) return;
     _cue_failed = true;
+    _cue_ready = false;  // a warm cue can fail where its data ends
     log_line("ClipEngine", "cue FAILED #%d %s on %s", _cued_index + 1, _name_at(_cued_index).c_str(),
              d->target->name().c_str());
+    if (_cued_index >= 0 && _cued_index < static_cast<int>(clips.size())) _failed.insert(clips[_cued_index]);
+    _defer([this, alive, token] {
+        if (!alive.expired() && _cue_token == token) _pass_over_cue();  // unless another cue came first
+    });
 }
 
 void ClipEngine::_finish_cue(VideoPlayer::Token token, int tries) {
@@ -282,6 +376,7 @@ void ClipEngine::swap() {
     current_index = _cued_index;
     _cue_ready = false;
     _cue_token = 0;
+    _pass_step = 1;
     active_texture_changed.emit(active_texture());
     clip_changed.emit(_name_at(current_index), current_index, static_cast<int>(clips.size()));
     _cue_delay = CUE_DELAY_SEC;
@@ -289,7 +384,17 @@ void ClipEngine::swap() {
 
 void ClipEngine::jump(int i) {
     if (clips.empty()) return;
-    const int idx = _wrap(i);
+    _jump(_wrap(i), 1);
+}
+
+// An exchange to idx as soon as it is warm, or to the first playable clip from it on when it has failed.
+void ClipEngine::_jump(int idx, int step) {
+    if (has_failed(idx)) idx = _playable_from(idx, step);
+    if (idx < 0) {
+        _report_unplayable();
+        return;
+    }
+    _pass_step = step;
     if (idx == _cued_index && _cue_ready) {
         swap();
         return;
@@ -300,6 +405,12 @@ void ClipEngine::jump(int i) {
 }
 
 std::shared_ptr<Texture> ClipEngine::active_texture() const { return _front->target->texture(); }
+
+void ClipEngine::set_processing(bool on) {
+    const bool resumed = on && !_processing;
+    _processing = on;
+    if (resumed && player->is_failed()) _pass_over_front();
+}
 
 void ClipEngine::set_rendering(bool live) {
     _rendering = live;

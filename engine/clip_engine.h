@@ -12,6 +12,19 @@
 // the following clip (after a hard cut, a cue delay or recue) does not replace it, unless the jump's
 // clip failed to open. A rescan keeps the clip on air and the cue by path: the cue is dropped when its
 // clip is gone.
+// Failed clips: a clip that fails to open or to play, on air or on the standby, is marked failed (one
+// log line) and passed over for the next playable one, so a broken file never leaves the picture stuck
+// while playable clips exist. "Playable": not marked failed, and live unless no clip is. The pass-over
+// walks the list in order, once round at most: forwards, or backwards after prev_clip. A failed on-air
+// clip airs the warm cue at once, or the cue still loading as soon as it is warm, or else the following
+// clip (the lane's choice below, in list order when that is nothing) as a waiting jump; a failed cue of a
+// waiting jump jumps on to the next playable clip; any other failed cue cues the following clip again.
+// The following clip is what next_index_provider answers, or the next live clip; when that clip has
+// failed, the first playable clip after it in list order (so a provider with its own order passes over
+// by answering an index for which has_failed is false). play_index, jump, next_clip and prev_clip pass
+// over clips already marked, without opening them again. With nothing playable left while the clip on
+// air has failed, the lane holds the last picture on its textures (black before any) and emits
+// clips_unplayable once. The marks last until the next scan, which gives every clip another chance.
 // Who calls it: the controller (play_index, jump, swap, next/prev, recue, set_order, set_live,
 // set_rendering, set_processing) and the frame loop (process, once a frame). Main thread only; the
 // players' notifications arrive through the MainQueue, the start and the cue after a hard cut through
@@ -80,6 +93,9 @@ public:
     Signal<std::string, int, int> clip_changed;  // file name, index, count
     Signal<std::shared_ptr<Texture>> active_texture_changed;
     Signal<> swap_held;
+    // The clip on air has failed and no playable clip is left to pass on to; the lane holds its last
+    // picture. Once per such spell: again only after a clip has loaded on this lane or a scan.
+    Signal<> clips_unplayable;
 
     void scan();
     void set_order(const std::vector<ClipPath>& order);
@@ -96,7 +112,8 @@ public:
     void set_rendering(bool live);
     bool is_rendering() const { return _rendering; }
     // The lane's per-frame step and swaps run only while processing is on (lane B while it is disarmed).
-    void set_processing(bool on) { _processing = on; }
+    // Turned on again, a clip that failed on air meanwhile is passed over then.
+    void set_processing(bool on);
     bool is_processing() const { return _processing; }
 
     bool is_live(const ClipPath& path) const;
@@ -104,6 +121,8 @@ public:
     std::vector<int> live_indices() const;
     int next_live_index() const;
     int random_live_index();
+    // Clip i failed to open or to play on this lane since the last scan (false out of range).
+    bool has_failed(int i) const;
     void next_live_clip();
     void random_live_clip();
 
@@ -131,6 +150,15 @@ private:
     void _on_loaded(Decoder* d, VideoPlayer::Token token);
     void _on_failed(Decoder* d, VideoPlayer::Token token);
     void _finish_cue(VideoPlayer::Token token, int tries);
+    void _play(int idx, int step);
+    void _jump(int idx, int step);
+    void _step_clip(int step);
+    int _playable_from(int i, int step) const;
+    int _following_index();
+    bool _cue_usable() const;
+    void _pass_over_front();
+    void _pass_over_cue();
+    void _report_unplayable();
     int _wrap(int i) const;
     std::string _name_at(int i) const;
     int _index_of(const ClipPath& path) const;
@@ -151,6 +179,9 @@ private:
     int _swap_holds = 0;
     bool _rendering = true;
     bool _processing = true;
+    std::set<ClipPath> _failed;       // clips that failed on this lane; cleared by scan
+    int _pass_step = 1;               // the present manual move's direction: -1 after prev_clip until a swap
+    bool _unplayable_reported = false;  // clips_unplayable emitted; cleared by a load or a scan
     Lifetime _alive;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/mask_overlay.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 
@@ -110,7 +111,10 @@ void MaskOverlay::load_saved() {
     SectionedConfigFile cfg;
     if (!cfg.load(_cfg_path).ok()) return;
     _invert = cfg.get_bool(SECTION, "invert", false);
-    _opacity = static_cast<float>(cfg.get_real(SECTION, "opacity", 1.0));  // as stored; the shader clamps
+    // As stored (the shader clamps), but a value that is not a finite float reads as a missing one: NaN
+    // would pass every clamp and reach the shader, and the next save would write it back.
+    const double opacity = cfg.get_real(SECTION, "opacity", 1.0);
+    _opacity = std::fabs(opacity) <= FLT_MAX ? static_cast<float>(opacity) : 1.0f;  // false for NaN and inf
     _fit_mode = static_cast<int>(std::clamp<std::int64_t>(cfg.get_int(SECTION, "fit", 0), 0, 2));
     _push_params();
     std::string path = cfg.get_text(SECTION, "path", "");

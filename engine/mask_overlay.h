@@ -62,7 +62,8 @@ public:
     bool save_pending() const { return _save_pending; }
     // Runs a pending debounced save now (pause, close).
     void flush_pending_save();
-    // Restores the section; nothing when regions.cfg cannot be read.
+    // Restores the section; nothing when regions.cfg cannot be read. A stored opacity is taken unclamped,
+    // unless it is not finite as a float, which reads as missing (1.0).
     void load_saved();
 
     // The output size the rectangle covers (default 1920x1080).

@@ -48,10 +48,21 @@ void ThumbnailService::process(double delta_sec) {
         _busy_sec += delta_sec;
         if (_busy_sec > GEN_TIMEOUT_SEC) _drop_busy("timeout");
     }
-    if (_busy_id.empty() && !_gen_queue.empty() && delta_sec <= SLOW_FRAME_SEC) {
+    // Counted before this frame joins the count, so the frame after the bound is the one that starts.
+    const bool short_frame = delta_sec <= SLOW_FRAME_SEC;
+    const bool waited_enough =
+        _since_short_sec >= SHORT_FRAME_WAIT_SEC || _since_short_frames >= SHORT_FRAME_WAIT_FRAMES;
+    if (_busy_id.empty() && !_gen_queue.empty() && (short_frame || waited_enough)) {
         ClipId id = _gen_queue.front();
         _gen_queue.pop_front();
         _generate(id);
+    }
+    if (short_frame) {
+        _since_short_sec = 0.0;
+        _since_short_frames = 0;
+    } else {
+        _since_short_sec += delta_sec;
+        ++_since_short_frames;
     }
     _last_delta = delta_sec;
 }

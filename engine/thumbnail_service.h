@@ -2,12 +2,13 @@
 // ThumbnailService: a small picture per clip, read from its thumbnail file (a lossless WebP, 256x144,
 // in the library's thumbnails folder, named by clip id) or made once from the clip's first frame.
 // Does: a load queue and a generation queue; per frame at most LOAD_PER_FRAME file loads, stopping after
-// LOAD_BUDGET_MS; one generation at a time, begun only after a frame of at most SLOW_FRAME_SEC, through
-// the offscreen target "ThumbExtractor" holding a video player (cover-cropped, looping off, auto-play
-// off); the picture read back two frames after it was drawn, saved, then announced. A generation whose
-// clip does not answer within GEN_TIMEOUT_SEC of frame time, or that fails to open, is dropped with a log
-// line so that one bad clip never holds up the rest; it is tried again at its next request. Keeps no
-// pictures in memory.
+// LOAD_BUDGET_MS; one generation at a time, begun only after a frame of at most SLOW_FRAME_SEC, or where
+// frames never get that short (a software renderer) at the first frame after SHORT_FRAME_WAIT_SEC of
+// frame time or SHORT_FRAME_WAIT_FRAMES frames without one, through the offscreen target "ThumbExtractor"
+// holding a video player (cover-cropped, looping off, auto-play off); the picture read back two frames
+// after it was drawn, saved, then announced. A generation whose clip does not answer within
+// GEN_TIMEOUT_SEC of frame time, or that fails to open, is dropped with a log line so that one bad clip
+// never holds up the rest; it is tried again at its next request. Keeps no pictures in memory.
 // Does not: expire files, or know the clip grid. Main thread only; process() once a frame.
 //
 //   ThumbnailService thumbs({.library = &library, .storage = &storage, .gfx = &gfx, .queue = &queue,
@@ -46,6 +47,9 @@ public:
     static constexpr int LOAD_PER_FRAME = 3;    // count of thumbnail files loaded in one frame at most
     static constexpr double LOAD_BUDGET_MS = 5.0;
     static constexpr double SLOW_FRAME_SEC = 0.02;
+    // Frame time, or frames, without a frame of at most SLOW_FRAME_SEC after which a generation starts anyway.
+    static constexpr double SHORT_FRAME_WAIT_SEC = 1.0;
+    static constexpr int SHORT_FRAME_WAIT_FRAMES = 30;
     static constexpr double GEN_TIMEOUT_SEC = 10.0;
 
     explicit ThumbnailService(ThumbnailOptions options);
@@ -83,6 +87,9 @@ private:
     double _busy_sec = 0.0;  // frame time spent on the present generation
     int _gen_done = 0;
     double _last_delta = 0.0;
+    // Since the last frame of at most SLOW_FRAME_SEC: frame time (seconds) and frames.
+    double _since_short_sec = 0.0;
+    int _since_short_frames = 0;
     std::unique_ptr<RenderTarget> _extractor;
     std::unique_ptr<VideoPlayer> _extractor_player;
     Lifetime _alive;

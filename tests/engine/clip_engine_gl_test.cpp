@@ -256,45 +256,192 @@ TEST_F(ClipEngineTest, RenderingOffStopsTheOnAirTargetAndDropsAWaitingJumpButThe
     EXPECT_EQ(holds, 0);
 }
 
-// Broken files in the folder: a hard cut to one logs and moves the deck on by cueing the following
-// clip; a cue of one stays cold, holds every swap, and a waiting jump to it waits, until another cue.
-TEST_F(ClipEngineTest, BrokenFilesFailWithALogLineAndAColdCueHoldsUntilAnotherCue) {
-    put_clip("a_good.mp4", 0);
-    put_bytes("b_empty.mp4", "");
-    put_bytes("c_text.mp4", "not a video at all\n");
+// Broken files in the folder, wherever the lane starts: each fails once, with one log line, and is passed
+// over, on air (a hard cut) or on the standby (a cue), so the lane ends on the good clip; failed clips are
+// not opened again, so the good clip is then cued on itself.
+TEST_F(ClipEngineTest, AFolderOfBrokenClipsEndsOnTheGoodOneWithOneLogLinePerFailedClip) {
+    struct Case {
+        int start;
+        std::vector<std::string> lines;  // one each, among others
+    };
+    const std::vector<Case> cases = {
+        {0, {"open FAILED a_truncated.mp4 on DecoderA", "cue FAILED #2 b_empty.mp4 on DecoderB",
+             "cue FAILED #3 c_text.mp4 on DecoderB"}},
+        {1, {"open FAILED b_empty.mp4 on DecoderA", "cue FAILED #3 c_text.mp4 on DecoderB",
+             "cue FAILED #1 a_truncated.mp4"}},
+        {3, {"cue FAILED #1 a_truncated.mp4", "cue FAILED #2 b_empty.mp4", "cue FAILED #3 c_text.mp4"}},
+    };
     put_clip("d_good.mp4", 3);
     {
-        std::string bytes = test::read_file(fs::path(clips_dir()) / "a_good.mp4");
-        put_bytes("e_truncated.mp4", bytes.substr(0, bytes.size() / 3));
+        std::string bytes = test::read_file(fs::path(clips_dir()) / "d_good.mp4");
+        put_bytes("a_truncated.mp4", bytes.substr(0, bytes.size() / 3));
     }
+    put_bytes("b_empty.mp4", "");
+    put_bytes("c_text.mp4", "not a video at all\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        engine.reset();
+        changes.clear();
+        LogCapture log;
+        make(c.start);
+        int unplayable = 0;
+        engine->clips_unplayable.connect([&] { ++unplayable; });
+        ASSERT_TRUE(frames_until([&] { return engine->current_index == 3 && engine->cued_index() == 3 &&
+                                              engine->is_cue_ready(); }, 90)) << log.text();
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_EQ(on_air().clip, 3);
+        EXPECT_EQ(changes.back(), "d_good.mp4#3/4");
+        EXPECT_EQ(standby(), (test::FrameId{3, 0}));
+        const std::string text = log.text();
+        for (const std::string& line : c.lines) {
+            const std::size_t at = text.find("[ClipEngine] " + line);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+            EXPECT_EQ(text.find("[ClipEngine] " + line, at + 1), std::string::npos) << "once: " << line;
+        }
+        std::size_t failed_lines = 0;
+        for (std::size_t at = text.find("FAILED"); at != std::string::npos; at = text.find("FAILED", at + 1))
+            ++failed_lines;
+        EXPECT_EQ(failed_lines, 3u) << text;
+        EXPECT_EQ(unplayable, 0);
+        if (c.start == 1) {
+            EXPECT_TRUE(log.contains("[video] DecoderA: cannot play"));
+        }
+    }
+}
+
+// The clip on air fails while a good clip is warm on the standby: the lane airs that clip at once, and
+// when its processing is off (lane B disarmed), as soon as it is turned on again. A clip that plays and
+// then fails where its data ends (a copy stopped part-way, its index written first) is left the same way.
+TEST_F(ClipEngineTest, AFailedClipOnAirAirsTheWarmCue) {
+    put_clip("a_good.mp4", 0);
+    put_clip("b_good.mp4", 1);
+    const std::string index_first = (tmp / "index_first.mp4").string();
+    {
+        const std::string whole = (tmp / "whole.mp4").string();
+        ASSERT_TRUE(test::make_clip(whole, {.width = 32, .height = 18, .frames = 90, .clip = 2}));
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i \"" + whole +
+                                "\" -c copy -movflags +faststart \"" + index_first + "\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        fs::resize_file(index_first, fs::file_size(index_first) * 3 / 10);
+    }
+    struct Case {
+        const char* what;
+        bool processing;
+        bool plays_first;  // the index-first file, else an empty one
+        std::string airs;  // the clip the failure hands over to
+    };
+    const std::vector<Case> cases = {
+        {"empty", true, false, "b_good.mp4#1/3"},
+        {"empty, lane not processing", false, false, "b_good.mp4#1/3"},
+        {"data ends early", true, true, "a_good.mp4#0/3"},  // its load cued the clip after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(fs::path(clips_dir()) / "c_broken.mp4");
+        if (c.plays_first) fs::copy_file(index_first, fs::path(clips_dir()) / "c_broken.mp4");
+        else put_bytes("c_broken.mp4", "");
+        engine.reset();
+        textures.clear();
+        start_warm();
+        ASSERT_EQ(engine->cued_index(), 1);
+        engine->set_processing(c.processing);
+        engine->play_index(2);  // a hard cut to the broken file
+        if (c.processing) {
+            ASSERT_TRUE(frames_until([&] { return engine->current_index != 2; }, 150));
+        } else {
+            ASSERT_TRUE(frames_until([&] { return engine->player->is_failed(); }));
+            for (int i = 0; i < 3; ++i) frame();
+            EXPECT_EQ(engine->current_index, 2) << "a lane that does not process does not swap";
+            engine->set_processing(true);
+            frame();
+        }
+        EXPECT_EQ(changes.back(), c.airs);
+        EXPECT_EQ(textures.size(), 1u) << "an exchange";
+        EXPECT_EQ(on_air().frame, 0);
+        EXPECT_TRUE(engine->back_player().is_failed());
+    }
+}
+
+// NEXT over files not yet known to fail jumps on past each as it fails; PREV over files known to have
+// failed passes them over without opening them again. Neither announces a failed clip as on air.
+TEST_F(ClipEngineTest, NextAndPrevOverFailedFilesLandOnAPlayableClip) {
+    put_clip("a_good.mp4", 0);
+    put_bytes("b_empty.mp4", "");
+    {
+        std::string bytes = test::read_file(fs::path(clips_dir()) / "a_good.mp4");
+        put_bytes("c_truncated.mp4", bytes.substr(0, bytes.size() / 3));
+    }
+    put_clip("d_good.mp4", 3);
     LogCapture log;
-    make(1);  // starts on the empty file
-    ASSERT_TRUE(frames_until([&] { return log.contains("cue FAILED"); }));
-    EXPECT_TRUE(log.contains("[ClipEngine] open FAILED b_empty.mp4 on DecoderA")) << log.text();
-    EXPECT_TRUE(log.contains("[video] DecoderA: cannot play"));
-    EXPECT_TRUE(log.contains("[ClipEngine] cue FAILED #3 c_text.mp4 on DecoderB"));
-    EXPECT_EQ(engine->cued_index(), 2);
-
-    engine->swap();
-    EXPECT_EQ(holds, 1);
-    engine->jump(4);  // the truncated file
-    ASSERT_TRUE(frames_until([&] { return log.contains("cue FAILED #5"); }));
-    for (int i = 0; i < 5; ++i) frame();
-    EXPECT_TRUE(engine->is_jump_waiting());
-    EXPECT_FALSE(engine->is_cue_ready());
-    engine->swap();
-    EXPECT_EQ(holds, 2);
-    EXPECT_EQ(engine->current_index, 1);
-
-    // Another cue leaves the cold state; it replaces the failed jump rather than swapping by itself.
-    engine->next_index_provider = [] { return 3; };
-    engine->recue();
-    EXPECT_FALSE(engine->is_jump_waiting());
+    make();
+    engine->next_index_provider = [] { return 3; };  // the lane never cues the broken files itself
     ASSERT_TRUE(frames_until([&] { return engine->is_cue_ready(); }));
-    EXPECT_EQ(engine->current_index, 1);
-    engine->swap();
+    ASSERT_EQ(engine->cued_index(), 3);
+    engine->next_clip();
+    ASSERT_TRUE(frames_until([&] { return engine->current_index != 0; }));
+    EXPECT_EQ(engine->current_index, 3);
     frame();
     EXPECT_EQ(on_air(), (test::FrameId{3, 0}));
+    EXPECT_TRUE(log.contains("cue FAILED #2 b_empty.mp4")) << log.text();
+    EXPECT_TRUE(log.contains("cue FAILED #3 c_truncated.mp4"));
+    EXPECT_EQ(changes, (std::vector<std::string>{"a_good.mp4#0/4", "d_good.mp4#3/4"}));
+
+    for (int i = 0; i < 4; ++i) frame(ClipEngine::CUE_DELAY_SEC);
+    log.clear();
+    engine->prev_clip();
+    ASSERT_TRUE(frames_until([&] { return engine->current_index != 3; }));
+    EXPECT_EQ(engine->current_index, 0);
+    frame();
+    EXPECT_EQ(on_air(), (test::FrameId{0, 0}));
+    EXPECT_FALSE(log.contains("b_empty")) << log.text();
+    EXPECT_FALSE(log.contains("c_truncated"));
+}
+
+// Nothing playable: the clip on air failed and so does every clip passed over to. The lane keeps the
+// last good picture, says so once, and opens nothing more, whatever is pressed; a rescan gives the
+// clips another chance.
+TEST_F(ClipEngineTest, WithNothingPlayableTheLaneHoldsItsLastPictureAndReportsOnce) {
+    put_clip("a_good.mp4", 2);
+    put_bytes("b_empty.mp4", "");
+    put_bytes("c_text.mp4", "not a video at all\n");
+    LogCapture log;
+    make();
+    engine->next_index_provider = [] { return -1; };  // the standby stays idle
+    int unplayable = 0;
+    engine->clips_unplayable.connect([&] { ++unplayable; });
+    ASSERT_TRUE(frames_until([&] { return engine->player->is_open(); }));
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_EQ(on_air().clip, 2);
+    const test::FrameId last = on_air();
+    // a's file is replaced by a broken one; the player keeps the open one.
+    tmp.write("a_broken", "broken");
+    fs::rename(tmp / "a_broken", fs::path(clips_dir()) / "a_good.mp4");
+
+    engine->play_index(1);
+    ASSERT_TRUE(frames_until([&] { return unplayable > 0; })) << log.text();
+    EXPECT_TRUE(log.contains("[ClipEngine] no playable clip left (3 failed): holding the picture on DecoderA"));
+    const auto on_air_token = engine->player->token();
+    const auto standby_token = engine->back_player().token();
+    const std::string text = log.text();
+    for (int i = 0; i < 30; ++i) frame();
+    engine->next_clip();
+    engine->prev_clip();
+    engine->jump(2);
+    engine->play_index(0);
+    engine->recue();
+    engine->swap();
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(unplayable, 1);
+    EXPECT_EQ(engine->player->token(), on_air_token) << "nothing more opened";
+    EXPECT_EQ(engine->back_player().token(), standby_token);
+    EXPECT_EQ(log.text().find("FAILED", text.size()), std::string::npos) << log.text().substr(text.size());
+    EXPECT_EQ(on_air(), last) << "the last good picture stays";
+
+    put_clip("a_good.mp4", 4);
+    engine->scan();
+    engine->play_index(0);
+    ASSERT_TRUE(frames_until([&] { return engine->player->is_open(); }));
+    EXPECT_EQ(on_air().clip, 4);
 }
 
 }  // namespace
@@ -384,6 +531,19 @@ TEST_F(ClipEngineIndexTest, NextClipCutsBeforeTheFirstCueAndJumpsAfterIt) {
     EXPECT_EQ(engine->cued_index(), 2);
     engine->prev_clip();
     EXPECT_EQ(engine->cued_index(), 0);
+}
+
+// None of these files opens: the lane passes over the failed clips to the live ones only, then reports.
+TEST_F(ClipEngineIndexTest, ThePassOverKeepsParkedClipsOut) {
+    LogCapture log;
+    int unplayable = 0;
+    engine->clips_unplayable.connect([&] { ++unplayable; });
+    engine->set_live({path('b'), path('d')});
+    ASSERT_TRUE(frames_until([&] { return unplayable > 0; })) << log.text();
+    EXPECT_TRUE(log.contains("cue FAILED #2 b.mp4")) << log.text();
+    EXPECT_TRUE(log.contains("cue FAILED #4 d.mp4"));
+    EXPECT_FALSE(log.contains("c.mp4"));
+    EXPECT_FALSE(log.contains("e.mp4"));
 }
 
 TEST_F(ClipEngineIndexTest, AProviderAnsweringNegativeCuesNothing) {

@@ -161,6 +161,12 @@ TEST_F(MaskGl, LoadSavedTakesStoredValuesAsTheRulesSay) {
         {"[raster_mask]\nfit = -3\n", 0, 1.0f, false},
         {"[raster_mask]\npath = \"/nowhere/gone.png\"\nfit = 1\n", 1, 1.0f, false},
         {"[other]\nx = 1\n", 0, 1.0f, false},
+        // Not finite (as the float the shader takes): read as missing.
+        {"[raster_mask]\nopacity = nan\n", 0, 1.0f, false},
+        {"[raster_mask]\nopacity = inf\n", 0, 1.0f, false},
+        {"[raster_mask]\nopacity = -inf\n", 0, 1.0f, false},
+        {"[raster_mask]\nopacity = 1e300\n", 0, 1.0f, false},
+        {"[raster_mask]\nopacity = -0.5\n", 0, -0.5f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -157,6 +157,41 @@ TEST_F(ThumbnailTest, LoadsAtMostThreePerFrameAndGeneratesOnlyAfterAShortFrame) 
     EXPECT_EQ(thumbs->busy_id(), id);
 }
 
+// Where frames never get short (a software renderer), a generation starts at the frame after
+// SHORT_FRAME_WAIT_SEC of frame time, or SHORT_FRAME_WAIT_FRAMES frames, without a short one.
+TEST_F(ThumbnailTest, OnlySlowFramesStillMakeTheThumbnailAfterTheWait) {
+    put_clip("a.mp4", 1);
+    make();
+    const ClipId id = clip_id("a.mp4");
+    struct Case {
+        double frame_sec;
+        int slow_frames;  // frames that start nothing
+    };
+    const std::vector<Case> cases = {
+        {0.125, 8},   // 1 s of frame time comes first
+        {0.025, 30},  // 30 frames come first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame_sec);
+        thumbs = std::make_unique<ThumbnailService>(ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock});
+        for (int i = 0; i < 40; ++i) thumbs->process(0.016);  // short frames count for nothing
+        thumbs->request(id);
+        for (int i = 0; i < c.slow_frames; ++i) {
+            thumbs->process(c.frame_sec);
+            ASSERT_TRUE(thumbs->busy_id().empty()) << i;
+        }
+        thumbs->process(c.frame_sec);
+        EXPECT_EQ(thumbs->busy_id(), id);
+    }
+    // And the picture is made on slow frames alone.
+    ready.clear();
+    thumbs->thumbnail_ready.connect([this](const ClipId& i, std::shared_ptr<Texture> tex) { ready.push_back({i, tex}); });
+    for (int i = 0; i < 60 && ready.empty(); ++i) frame(0.125);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready[0].first, id);
+    EXPECT_EQ(thumbs->generated_count(), 1);
+}
+
 // A clip that cannot be opened, or that never answers, does not hold up the clips behind it.
 TEST_F(ThumbnailTest, AClipThatNeverLoadsIsDroppedAndTheQueueGoesOn) {
     tmp.write("data/clips/a_bad.mp4", "not a video");
