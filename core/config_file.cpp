@@ -8,15 +8,66 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "platform/os/log.h"
 
 namespace vxr {
 
 std::string config_bad_path(const std::string& path) { return path + ".bad"; }
+
+namespace {
+
+// The kept copy at place i: "<path>.bad", then "<path>.bad.1", ...
+std::string bad_copy_path(const std::string& path, int i) {
+    return i == 0 ? config_bad_path(path) : config_bad_path(path) + "." + std::to_string(i);
+}
+
+enum class Entry { NONE, REGULAR, OTHER };
+
+Entry entry_at(const std::string& path, struct stat* st) {
+    if (::lstat(path.c_str(), st) != 0) return Entry::NONE;
+    return S_ISREG(st->st_mode) ? Entry::REGULAR : Entry::OTHER;
+}
+
+bool holds_exactly(const std::string& path, std::string_view bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string have(bytes.size() + 1, '\0');  // one more, to see a longer file
+    in.read(have.data(), static_cast<std::streamsize>(have.size()));
+    return static_cast<std::size_t>(in.gcount()) == bytes.size() &&
+           std::string_view(have.data(), bytes.size()) == bytes;
+}
+
+}  // namespace
+
+bool keep_bad_copy(const std::string& path, std::string_view bytes, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    const std::string newest = bad_copy_path(path, 0);
+    struct stat st {};
+    Entry at_newest = entry_at(newest, &st);
+    if (at_newest == Entry::OTHER) return fail(newest + " is not a file");
+    if (at_newest == Entry::REGULAR && static_cast<std::size_t>(st.st_size) == bytes.size() &&
+        holds_exactly(newest, bytes))
+        return true;
+    if (at_newest == Entry::REGULAR) {
+        // Oldest first: each rename replaces the copy one place further down, the last one dropped.
+        for (int i = CONFIG_BAD_COPIES - 1; i > 0; --i) {
+            const std::string from = bad_copy_path(path, i - 1), to = bad_copy_path(path, i);
+            if (entry_at(from, &st) != Entry::REGULAR) continue;
+            if (entry_at(to, &st) == Entry::OTHER) return fail(to + " is not a file");
+            if (::rename(from.c_str(), to.c_str()) != 0)
+                return fail("cannot move " + from + " to " + to + ": " + std::strerror(errno));
+        }
+    }
+    return write_file_atomic(newest, bytes, ConfigFileMode::OWNER_ONLY, error);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Writing
@@ -272,8 +323,12 @@ public:
         return std::nullopt;
     }
 
-    // A number token: INT when it is digits only (with an optional sign), else REAL.
-    std::optional<ConfigValue> number() {
+    // The first integer of the line that did not fit in 64 bits, as written; read as the nearest limit.
+    std::string saturated;
+
+    // A number token: INT when it is digits only (with an optional sign), else REAL. Where a real is
+    // wanted, digits beyond 64 bits read as the real they spell.
+    std::optional<ConfigValue> number(bool want_real = false) {
         skip_ws();
         size_t start = _i;
         while (_i < _s.size() && (is_word_char(_s[_i]) || _s[_i] == '+')) ++_i;
@@ -293,8 +348,15 @@ public:
         if (digits) {
             std::int64_t i = 0;
             auto r = std::from_chars(body.data(), body.data() + body.size(), i);
+            if (r.ec == std::errc::result_out_of_range && r.ptr == body.data() + body.size()) {
+                if (want_real) return real_of(body);
+                // One oversized number must not cost the whole file; the key's own rule then applies.
+                if (saturated.empty()) saturated = std::string(tok);
+                return ConfigValue(body.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                                       : std::numeric_limits<std::int64_t>::max());
+            }
             if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
-                fail("integer out of range");
+                fail("bad number '" + std::string(tok) + "'");
                 return std::nullopt;
             }
             return ConfigValue(i);
@@ -309,7 +371,7 @@ public:
     }
 
     std::optional<double> real() {
-        auto v = number();
+        auto v = number(true);
         if (!v) return std::nullopt;
         return v->type() == ConfigType::INT ? static_cast<double>(v->as_int()) : v->as_real();
     }
@@ -467,13 +529,21 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------
 
-ConfigLoadResult SectionedConfigFile::parse(std::string_view text) {
+ConfigLoadResult SectionedConfigFile::parse(std::string_view text) { return _parse(text, ""); }
+
+ConfigLoadResult SectionedConfigFile::_parse(std::string_view text, const std::string& source) {
     _sections.clear();
+    _section_index.clear();
+    // Some editors start a UTF-8 file with a byte-order mark; it is not part of the first line.
+    static constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (text.substr(0, BOM.size()) == BOM) text.remove_prefix(BOM.size());
     Section* current = nullptr;
     int line_no = 0;
     size_t pos = 0;
+    std::vector<std::pair<int, std::string>> saturated;  // line, number as written
     auto malformed = [&](const std::string& why) {
         _sections.clear();
+        _section_index.clear();
         return ConfigLoadResult{ConfigLoadStatus::MALFORMED, line_no, why};
     };
     while (pos <= text.size()) {
@@ -493,11 +563,7 @@ ConfigLoadResult SectionedConfigFile::parse(std::string_view text) {
             auto name = p.name();
             if (!name || !p.expect(']') || !p.at_line_end())
                 return malformed(p.error.empty() ? "junk after section header" : p.error);
-            current = _find(*name);
-            if (!current) {
-                _sections.push_back(Section{*name, {}});
-                current = &_sections.back();
-            }
+            current = &_find_or_add(*name);  // a repeated header continues its section
         } else {
             auto key = p.name();
             if (!key || !p.expect('=')) return malformed(p.error);
@@ -505,26 +571,21 @@ ConfigLoadResult SectionedConfigFile::parse(std::string_view text) {
             if (!value) return malformed(p.error);
             if (!p.at_line_end()) return malformed("junk after value");
             if (!current) return malformed("key before any section");
-            bool replaced = false;
-            for (auto& kv : current->keys) {
-                if (kv.first == *key) {
-                    kv.second = std::move(*value);  // a repeated key: the later value wins
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) current->keys.emplace_back(std::move(*key), std::move(*value));
+            current->put(std::move(*key), std::move(*value));  // a repeated key: the later value wins
+            if (!p.saturated.empty()) saturated.emplace_back(line_no, std::move(p.saturated));
         }
         if (nl == text.size()) break;
     }
+    // Told only once the whole text reads: a malformed file has its own line, and its .bad copy.
+    const std::string where = source.empty() ? std::string("config text") : source;
+    for (const auto& [line, number] : saturated)
+        log_line("config", "%s line %d: %s does not fit in 64 bits; read as %s", where.c_str(), line,
+                 number.c_str(), number.front() == '-' ? "-9223372036854775808" : "9223372036854775807");
     return {};
 }
 
 ConfigLoadResult SectionedConfigFile::load(const std::string& path) {
-    _sections.clear();
-    _unkept_bad_path.clear();
-    _unreadable_path.clear();
-    _unreadable_reason.clear();
+    clear();
     auto unreadable = [&](std::string why) {
         _unreadable_path = path;
         _unreadable_reason = why;
@@ -539,15 +600,23 @@ ConfigLoadResult SectionedConfigFile::load(const std::string& path) {
     if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES) return unreadable("file too large");
     std::ifstream in(path, std::ios::binary);
     if (!in) return unreadable("cannot open");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The size seen and one byte more, so the first read meets the end; on should the file have grown.
+    std::string bytes;
+    for (std::size_t block = static_cast<std::size_t>(st.st_size) + 1; in; block = 1u << 16) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + block);
+        in.read(bytes.data() + had, static_cast<std::streamsize>(block));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > MAX_FILE_BYTES) return unreadable("file too large");
+    }
     if (in.bad()) return unreadable("read error");
 
-    ConfigLoadResult r = parse(bytes);
+    ConfigLoadResult r = _parse(bytes, path);
     if (r.status == ConfigLoadStatus::MALFORMED) {
         // Kept before any writer can replace it; a person can mend it and put it back.
         std::string bad = config_bad_path(path);
         std::string err;
-        if (write_file_atomic(bad, bytes, ConfigFileMode::OWNER_ONLY, &err)) {
+        if (keep_bad_copy(path, bytes, &err)) {
             log_line("config", "%s does not parse (line %d: %s); kept as %s", path.c_str(), r.line,
                      r.reason.c_str(), bad.c_str());
         } else {
@@ -599,24 +668,97 @@ std::string SectionedConfigFile::to_text() const {
     return out;
 }
 
+namespace {
+std::uint32_t hash_of(std::string_view name) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+}
+}  // namespace
+
+template <typename NameAt>
+std::size_t SectionedConfigFile::PlaceIndex::find(std::string_view name, const NameAt& name_at) const {
+    if (_slots.empty()) return NONE;
+    const std::uint32_t h = hash_of(name);
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = _slots[i];
+        if (s.place_plus_1 == 0) return NONE;
+        if (s.hash == h && name_at(s.place_plus_1 - 1) == name) return s.place_plus_1 - 1;
+    }
+}
+
+void SectionedConfigFile::PlaceIndex::add(std::string_view name, std::size_t place) {
+    if ((_count + 1) * 2 > _slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, _slots.size() * 2));
+        old.swap(_slots);
+        for (const Slot& s : old)
+            if (s.place_plus_1 != 0) _put(s);
+    }
+    _put(Slot{static_cast<std::uint32_t>(place + 1), hash_of(name)});
+    ++_count;
+}
+
+void SectionedConfigFile::PlaceIndex::_put(Slot slot) {
+    const std::size_t mask = _slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (_slots[i].place_plus_1 != 0) i = (i + 1) & mask;
+    _slots[i] = slot;
+}
+
+void SectionedConfigFile::PlaceIndex::clear() {
+    _slots.clear();
+    _count = 0;
+}
+
+std::size_t SectionedConfigFile::Section::place(const std::string& key) const {
+    return index.find(key, [this](std::size_t i) -> const std::string& { return keys[i].first; });
+}
+
+ConfigValue* SectionedConfigFile::Section::find(const std::string& key) {
+    const std::size_t at = place(key);
+    return at == PlaceIndex::NONE ? nullptr : &keys[at].second;
+}
+
+const ConfigValue* SectionedConfigFile::Section::find(const std::string& key) const {
+    const std::size_t at = place(key);
+    return at == PlaceIndex::NONE ? nullptr : &keys[at].second;
+}
+
+void SectionedConfigFile::Section::put(std::string key, ConfigValue value) {
+    if (ConfigValue* v = find(key)) {
+        *v = std::move(value);
+        return;
+    }
+    index.add(key, keys.size());
+    keys.emplace_back(std::move(key), std::move(value));
+}
+
+void SectionedConfigFile::Section::reindex() {
+    index.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i) index.add(keys[i].first, i);
+}
+
 SectionedConfigFile::Section* SectionedConfigFile::_find(const std::string& name) {
-    for (auto& s : _sections)
-        if (s.name == name) return &s;
-    return nullptr;
+    const std::size_t at =
+        _section_index.find(name, [this](std::size_t i) -> const std::string& { return _sections[i].name; });
+    return at == PlaceIndex::NONE ? nullptr : &_sections[at];
 }
 
 const SectionedConfigFile::Section* SectionedConfigFile::_find(const std::string& name) const {
-    for (const auto& s : _sections)
-        if (s.name == name) return &s;
-    return nullptr;
+    const std::size_t at =
+        _section_index.find(name, [this](std::size_t i) -> const std::string& { return _sections[i].name; });
+    return at == PlaceIndex::NONE ? nullptr : &_sections[at];
+}
+
+SectionedConfigFile::Section& SectionedConfigFile::_find_or_add(const std::string& name) {
+    if (Section* s = _find(name)) return *s;
+    _section_index.add(name, _sections.size());
+    _sections.push_back(Section{name, {}, {}});
+    return _sections.back();
 }
 
 const ConfigValue* SectionedConfigFile::get(const std::string& section, const std::string& key) const {
     const Section* s = _find(section);
-    if (!s) return nullptr;
-    for (const auto& kv : s->keys)
-        if (kv.first == key) return &kv.second;
-    return nullptr;
+    return s ? s->find(key) : nullptr;
 }
 
 ConfigValue SectionedConfigFile::get(const std::string& section, const std::string& key,
@@ -646,18 +788,7 @@ VXR_TYPED_GET(RealDict, get_real_dict, to_real_dict, const RealDict&)
 #undef VXR_TYPED_GET
 
 void SectionedConfigFile::set(const std::string& section, const std::string& key, ConfigValue value) {
-    Section* s = _find(section);
-    if (!s) {
-        _sections.push_back(Section{section, {}});
-        s = &_sections.back();
-    }
-    for (auto& kv : s->keys) {
-        if (kv.first == key) {
-            kv.second = std::move(value);
-            return;
-        }
-    }
-    s->keys.emplace_back(key, std::move(value));
+    _find_or_add(section).put(key, std::move(value));
 }
 
 bool SectionedConfigFile::has_section(const std::string& section) const { return _find(section) != nullptr; }
@@ -680,27 +811,25 @@ std::vector<std::string> SectionedConfigFile::keys(const std::string& section) c
 }
 
 void SectionedConfigFile::erase_section(const std::string& section) {
-    for (auto it = _sections.begin(); it != _sections.end(); ++it) {
-        if (it->name == section) {
-            _sections.erase(it);
-            return;
-        }
-    }
+    const Section* s = _find(section);
+    if (!s) return;
+    _sections.erase(_sections.begin() + (s - _sections.data()));
+    _section_index.clear();
+    for (std::size_t i = 0; i < _sections.size(); ++i) _section_index.add(_sections[i].name, i);
 }
 
 void SectionedConfigFile::erase_key(const std::string& section, const std::string& key) {
     Section* s = _find(section);
     if (!s) return;
-    for (auto it = s->keys.begin(); it != s->keys.end(); ++it) {
-        if (it->first == key) {
-            s->keys.erase(it);
-            return;
-        }
-    }
+    const std::size_t at = s->place(key);
+    if (at == PlaceIndex::NONE) return;
+    s->keys.erase(s->keys.begin() + static_cast<std::ptrdiff_t>(at));
+    s->reindex();
 }
 
 void SectionedConfigFile::clear() {
     _sections.clear();
+    _section_index.clear();
     _unkept_bad_path.clear();
     _unreadable_path.clear();
     _unreadable_reason.clear();

@@ -11,15 +11,19 @@
 //   corners = vec2s[(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
 //   ["section with ] in its name"]
 //
-// Value forms: true/false, 42 (integer), 1.0 / 1e300 / nan / inf (a real always carries '.', 'e' or a
-// word, so it never reads back as an integer), "text" (escapes \" \\ \n \r \t \uXXXX), vec2(x, y),
+// Value forms: true/false, 42 (integer; one beyond 64 bits reads as the nearest 64-bit limit, with one
+// warning line), 1.0 / 1e300 / nan / inf (a real always carries '.', 'e' or a word, so it never reads
+// back as an integer), "text" (escapes \" \\ \n \r \t \uXXXX), vec2(x, y),
 // ivec2(c, r), vec3(x, y, z), rect(x, y, w, h), vec2s[(x, y), ...], texts["a", ...], reals[1.0, ...],
 // dict{"key": 0.5, ...}. Names that are not plain words ([A-Za-z0-9_.-]) are quoted and escaped, and
 // every text is quoted and escaped, so no outside text can add a key or a section.
 //
-// Does: load with a result that tells missing from malformed; keeps a file that exists but does not
-// parse beside it as "<name>.bad" (one warning line) before anything can overwrite it; atomic save
-// (temporary file in the same folder, flush, fsync, rename); owner-only files on request.
+// Does: load with a result that tells missing from malformed; skips a leading UTF-8 byte-order mark; a
+// key repeated in a section keeps its first place and its last value; keeps a file that exists but does
+// not parse beside it as "<name>.bad" (one warning line; the three newest kept copies stay, see
+// keep_bad_copy) before anything can overwrite it; atomic save (temporary file in the same folder,
+// flush, fsync, rename); owner-only files on request. Keys and sections are indexed by name, so load
+// and save take time in proportion to the file and a lookup does not grow with it.
 // Does not: keep comments or blank lines across a load and save; threads (use one object per thread).
 //
 // Load, modify, save:
@@ -27,6 +31,7 @@
 //   f.load(path);                        // a failed load leaves f empty; a malformed file is kept as .bad
 //   f.set("deck", "effect", 3);
 //   f.save(path);
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,14 +107,44 @@ public:
     bool empty() const { return _sections.empty(); }
 
 private:
+    // Places in a list of named entries, found by name in constant time: an open-addressing table of
+    // (place, hash) that holds no names of its own and so nothing to allocate per entry. name_at(i)
+    // gives the name at place i.
+    class PlaceIndex {
+    public:
+        static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+        template <typename NameAt>
+        std::size_t find(std::string_view name, const NameAt& name_at) const;
+        void add(std::string_view name, std::size_t place);  // a name not yet in it
+        void clear();
+
+    private:
+        struct Slot {
+            std::uint32_t place_plus_1 = 0;  // 0: empty
+            std::uint32_t hash = 0;
+        };
+        void _put(Slot slot);
+        std::vector<Slot> _slots;  // a power of two long, at most half full
+        std::size_t _count = 0;
+    };
+
     struct Section {
         std::string name;
-        std::vector<std::pair<std::string, ConfigValue>> keys;
+        std::vector<std::pair<std::string, ConfigValue>> keys;  // file order
+        PlaceIndex index;                                       // key -> place in keys
+        std::size_t place(const std::string& key) const;  // PlaceIndex::NONE when missing
+        ConfigValue* find(const std::string& key);
+        const ConfigValue* find(const std::string& key) const;
+        void put(std::string key, ConfigValue value);  // replaces in place, or appends
+        void reindex();
     };
+    ConfigLoadResult _parse(std::string_view text, const std::string& source);
     Section* _find(const std::string& name);
     const Section* _find(const std::string& name) const;
+    Section& _find_or_add(const std::string& name);
 
-    std::vector<Section> _sections;
+    std::vector<Section> _sections;                              // file order
+    PlaceIndex _section_index;                                   // name -> place in _sections
     // A malformed file that load() could not copy to .bad: save() to it is refused until it can be.
     std::string _unkept_bad_path;
     // A file that exists but load() could not read (too large, no permission, read error): save() to it
@@ -120,5 +155,14 @@ private:
 
 // "<path>.bad": where a malformed file is kept.
 std::string config_bad_path(const std::string& path);
+
+// How many kept copies of a malformed file stay: "<path>.bad" (newest), "<path>.bad.1", "<path>.bad.2".
+constexpr int CONFIG_BAD_COPIES = 3;
+
+// Keeps `bytes` (the unparsed content of the file at path) as config_bad_path(path), shifting the older
+// copies down one place and dropping the oldest beyond CONFIG_BAD_COPIES. The same content kept again
+// (a writer that loads the file once more before replacing it) is not a new copy and shifts nothing.
+// Only regular files are shifted: anything else in the way fails the keep. False with *error on failure.
+bool keep_bad_copy(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace vxr

@@ -7,7 +7,8 @@
 // Does: lists the clips folder (top level and one level of sub-folders) into sorted clip paths; turns
 // a clip path into its relative name (rel) and back (resolve); gives the decoder a real file
 // (playable); deletes clips; starts imports; installs and stages the packaged demo clips; names the
-// recordings folder; keeps storage.cfg.
+// recordings folder; keeps storage.cfg; at start, removes the temporary files interrupted saves left in
+// the data, clips and demo stage folders.
 // Does not: decode, or run anything off the main thread. playable() and a scan of a picked folder wait
 // for the component and so may stall the frame they run in.
 //
@@ -45,7 +46,8 @@ struct StorageOptions {
     // Runs a call at the end of the current frame (the scene's deferred calls). Required.
     std::function<void(std::function<void()>)> defer;
     const Clock* clock = nullptr;              // times playable()'s blocking copy; a SystemClock when null
-    std::function<std::int64_t()> unix_time;   // whole seconds, for picked image names; system time when empty
+    // Whole seconds, for picked image names and the age of leftover files; system time when empty.
+    std::function<std::int64_t()> unix_time;
     std::string app_version;                   // the project's version text
 };
 
@@ -57,6 +59,8 @@ public:
     static constexpr const char* CFG_PATH = "storage.cfg"; // in the data folder
     static constexpr const char* DEMO_STAGE = "demo_stage";// in the data folder
     static constexpr int CACHE_CAP_MB = 2048;
+    // A temporary file of the atomic writer younger than this may be another instance's save in flight.
+    static constexpr std::int64_t LEFTOVER_MIN_AGE_S = 60;
     static const std::vector<std::string> VIDEO_EXTS;
     static const std::vector<std::string> DEMO_CLIPS;  // the eight demo clips, in order
     static constexpr const char* IDLE_CLIP = "vxr-ident-720.mp4";
@@ -67,8 +71,9 @@ public:
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
 
-    // Connects the component, reads storage.cfg, takes the picked folder, makes the app clips folder and
-    // runs the first-run demo install. Call once, after connecting to the signals.
+    // Removes leftovers of interrupted saves, connects the component, reads storage.cfg, takes the picked
+    // folder, makes the app clips folder and runs the first-run demo install. Call once, after connecting
+    // to the signals.
     void start();
 
     // The one live instance (the most recently made), or null.
@@ -127,6 +132,7 @@ public:
 private:
     void _connect_plugin();
     void _disconnect_plugin();
+    void _sweep_interrupted_saves();
     void _read_settings();
     bool _write_settings() const;
     void _install_demo_clips();

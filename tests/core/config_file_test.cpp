@@ -117,9 +117,16 @@ TEST(SectionedConfigFile, OrderSetReplaceEraseAndDefaults) {
 
     f.erase_key("b", "z");
     EXPECT_FALSE(f.has_key("b", "z"));
+    f.set("b", "z", 6);
+    EXPECT_EQ(f.keys("b"), (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(f.get_int("b", "x", 0), 3);  // the keys after an erased one are still found
+    EXPECT_EQ(f.get_int("b", "z", 0), 6);
     EXPECT_TRUE(f.has_section("b"));
+    f.set("c", "w", 1);
     f.erase_section("b");
-    EXPECT_EQ(f.sections(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(f.sections(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(f.get_int("c", "w", 0), 1);
+    EXPECT_EQ(f.get_int("a", "y", 0), 2);
 }
 
 TEST(SectionedConfigFile, TypedGettersConvertAndRefuseNonFinite) {
@@ -166,6 +173,63 @@ TEST(SectionedConfigFile, HandWrittenFileWithCommentsAndSpacingLoads) {
     EXPECT_EQ(f.sections().size(), 2u);
 }
 
+TEST(SectionedConfigFile, AKeyRepeatedInASectionKeepsItsFirstPlaceAndItsLastValue) {
+    test::TempDir dir;
+    auto path = dir.write("settings.cfg", "[deck]\neffect = 1\nbpm = 120.0\neffect = 4\n"
+                                          "[perf]\nk = 1\n[deck]\neffect = 6\n")
+                    .string();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(path).ok());
+    EXPECT_EQ(f.get_int("deck", "effect", 0), 6);
+    EXPECT_EQ(f.keys("deck"), (std::vector<std::string>{"effect", "bpm"}));
+    ASSERT_TRUE(f.save(path));
+    const std::string saved = test::read_file(path);
+    EXPECT_EQ(saved, "[deck]\neffect = 6\nbpm = 120.0\n\n[perf]\nk = 1\n");
+}
+
+TEST(SectionedConfigFile, AByteOrderMarkOrAnOversizedIntegerCostsNoOtherKey) {
+    constexpr auto MAX = std::numeric_limits<std::int64_t>::max();
+    constexpr auto MIN = std::numeric_limits<std::int64_t>::min();
+    const std::string BOM = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;    // put between two keys a person added by hand
+        std::int64_t big;    // [deck] big, when the case has it
+        int warnings;
+    };
+    const Case cases[] = {
+        {"byte-order mark", BOM + "[perf]\nhand = 3\n[deck]\n", 0, 0},
+        {"huge integer", "[perf]\nhand = 3\n[deck]\nbig = 99999999999999999999\n", MAX, 1},
+        {"huge with a plus", "[perf]\nhand = 3\n[deck]\nbig = +18446744073709551616\n", MAX, 1},
+        {"huge negative", "[perf]\nhand = 3\n[deck]\nbig = -9223372036854775809\n", MIN, 1},
+        {"both", BOM + "[perf]\nhand = 3\n[deck]\nbig = 123456789012345678901234567890\n", MAX, 1},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        auto path = dir.write("settings.cfg", c.text + "effect = 2\n").string();
+        SectionedConfigFile f;
+        LogCapture cap;
+        ASSERT_TRUE(f.load(path).ok()) << c.name;
+        EXPECT_EQ(f.get_int("perf", "hand", 0), 3) << c.name;
+        EXPECT_EQ(f.get_int("deck", "effect", 0), 2) << c.name;
+        EXPECT_EQ(f.sections(), (std::vector<std::string>{"perf", "deck"})) << c.name;
+        const std::string logged = cap.text();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), c.warnings) << c.name << ": " << logged;
+        if (c.warnings) {
+            EXPECT_EQ(f.get_int("deck", "big", 0), c.big) << c.name;
+            EXPECT_TRUE(cap.contains("[config] " + path + " line 4: ")) << c.name << ": " << logged;
+        }
+        EXPECT_FALSE(std::filesystem::exists(config_bad_path(path))) << c.name;
+    }
+
+    // Where a real is wanted the digits are read as the real they spell, with nothing to warn about.
+    SectionedConfigFile f;
+    LogCapture cap;
+    ASSERT_TRUE(f.parse("[w]\nv = vec2(100000000000000000000, 1)\n").ok());
+    EXPECT_DOUBLE_EQ(f.get_vec2("w", "v", {}).x, 1e20);
+    EXPECT_EQ(cap.text(), "");
+}
+
 TEST(SectionedConfigFile, MalformedTextFailsAndLeavesTheObjectEmpty) {
     const std::vector<std::pair<const char*, int>> cases = {
         {"[a]\nk = \"unterminated\n", 2},
@@ -177,7 +241,7 @@ TEST(SectionedConfigFile, MalformedTextFailsAndLeavesTheObjectEmpty) {
         {"[a]\nk\n", 2},
         {"k = 1\n", 1},
         {"[a\nk = 1\n", 1},
-        {"[a]\nk = 99999999999999999999\n", 2},
+        {"[a]\nk = ivec2(99999999999999999999, 1)\n", 2},  // beyond 64 bits is still beyond 32
         {"[a]\nk = ivec2(1, 2.5)\n", 2},
         {"[a]\nk = texts[\"a\", 1]\n", 2},
         {"[a]\nk = \"bad \\q escape\"\n", 2},
@@ -242,6 +306,37 @@ TEST(SectionedConfigFile, LoadTellsMissingFromMalformedAndKeepsTheBadFile) {
     ASSERT_TRUE(f.save(path));
     EXPECT_EQ(test::read_file(config_bad_path(path)), broken);
     EXPECT_TRUE(f.load(path).ok());
+}
+
+TEST(SectionedConfigFile, EachMalformedLoadKeepsACopyAndTheThreeNewestStay) {
+    test::TempDir dir;
+    const std::string path = (dir / "settings.cfg").string();
+    auto broken = [](int n) { return "[perf]\nhand_tuned = " + std::to_string(n) + "\nk = vec2(1,\n"; };
+    auto kept = [&](int place) {
+        const std::string p = config_bad_path(path) + (place ? "." + std::to_string(place) : "");
+        return std::filesystem::exists(p) ? test::read_file(p) : std::string("(none)");
+    };
+    for (int start = 1; start <= 4; ++start) {
+        dir.write("settings.cfg", broken(start));
+        // A start loads the file, and its settings writer loads it once more before replacing it.
+        SectionedConfigFile reader, writer;
+        ASSERT_EQ(reader.load(path).status, ConfigLoadStatus::MALFORMED);
+        ASSERT_EQ(writer.load(path).status, ConfigLoadStatus::MALFORMED);
+        writer.set("perf", "hand_tuned", 0);
+        ASSERT_TRUE(writer.save(path));
+        if (start == 2) {
+            EXPECT_EQ(kept(0), broken(2));
+            EXPECT_EQ(kept(1), broken(1));
+            EXPECT_EQ(kept(2), "(none)");
+        }
+    }
+    EXPECT_EQ(kept(0), broken(4));
+    EXPECT_EQ(kept(1), broken(3));
+    EXPECT_EQ(kept(2), broken(2));
+    EXPECT_EQ(kept(3), "(none)");  // the first one is dropped
+    struct stat st {};
+    ASSERT_EQ(::stat((config_bad_path(path) + ".2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(SectionedConfigFile, AMalformedFileThatCannotBeKeptIsNotReplaced) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "core/config_file.h"
@@ -250,6 +251,48 @@ TEST(Storage, MalformedSettingsAreKeptAndReadAsDefaults) {
     EXPECT_TRUE(fs::exists(rig.data + "/storage.cfg.bad"));
     EXPECT_TRUE(cap.contains("[config]"));
     EXPECT_FALSE(s->setup_done());
+}
+
+TEST(Storage, StartRemovesOnlyOldLeftoversOfInterruptedSaves) {
+    Rig rig;
+    const std::int64_t now_s = 1700000000;  // the rig's clock
+    struct Case {
+        std::string rel;  // under the rig's folder
+        std::int64_t age_s;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"data/.settings.cfg.tmp.Ab3dE9", 61, true},
+        {"data/.storage.cfg.tmp.000000", 3600, true},
+        {"data/clips/." + Storage::DEMO_CLIPS[5] + ".tmp.qWeRtY", 600, true},  // a demo copy cut short
+        {"data/demo_stage/.vxr-ident-720.mp4.tmp.zzzzzz", 600, true},
+        {"data/.regions.cfg.tmp.Ab3dE9", 60, false},  // another instance's save may be in flight
+        {"data/.settings.cfg.tmp.young1", 5, false},
+        {"data/notes.txt", 3600, false},
+        {"data/clips/mine.mp4", 3600, false},
+        {"data/settings.cfg.tmp.Ab3dE9", 3600, false},
+        {"data/.settings.cfg.tmp-Ab3dE9", 3600, false},
+        {"data/.settings.cfg.tmp.Ab3dE", 3600, false},
+        {"data/.settings.cfg.tmp.Ab3dE9x", 3600, false},
+        {"data/.settings.cfg.tmp.Ab3-E9", 3600, false},
+        {"data/.tmp.Ab3dE9", 3600, false},
+        {"data/clips/show/.a.mp4.tmp.Ab3dE9", 3600, false},  // below the folders
+        {".outside.cfg.tmp.Ab3dE9", 3600, false},            // not our folder
+    };
+    for (const auto& c : cases) {
+        const fs::path p = rig.tmp.write(c.rel, "part");
+        fs::last_write_time(p, std::chrono::file_clock::from_sys(
+                                   std::chrono::sys_seconds(std::chrono::seconds(now_s - c.age_s))));
+    }
+    const fs::path folder = rig.tmp / "data/.folder.cfg.tmp.Ab3dE9";
+    fs::create_directory(folder);
+    fs::last_write_time(folder, fs::last_write_time(rig.tmp / cases[1].rel));
+
+    LogCapture cap;
+    auto s = rig.make();
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(rig.tmp / c.rel), !c.removed) << c.rel;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(cap.contains("[storage] removed 4 temporary files left by interrupted saves"));
 }
 
 // ---- with the storage-access component ----
