@@ -177,10 +177,15 @@ void ClipsFolder::on_pack_done(int imported, int skipped, const std::string& sta
     }
 }
 
+void ClipsFolder::on_lane_a_unplayable() {
+    _lane_a_stuck = true;
+    _status.hold("NO PLAYABLE CLIP \u2014 HOLDING THE PICTURE\n\nFIX OR REPLACE THE FILES, THEN RESCAN.");
+}
+
 void ClipsFolder::rescan() {
     DeckEngine* e = &_lane_a;
     e->scan();
-    _play_first_if(_nothing_current());
+    _play_first_if(_nothing_current() || _lane_a_stuck);
     list_changed.emit();
     _status.flash(fmt("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(e->clips().size())));
 }

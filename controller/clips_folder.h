@@ -34,7 +34,10 @@ public:
     void import_pack();
     void on_pack_progress(const std::string& file_name, int i, int n);
     void on_pack_done(int imported, int skipped, const std::string& status);
+    // A rescan after lane A ran out of playable clips plays again, whatever the clip on air was.
     void rescan();
+    void on_lane_a_unplayable();
+    void on_lane_a_playing() { _lane_a_stuck = false; }
 
     Signal<> list_changed;               // after lane A rescanned the folder
     Signal<std::string> no_clips;        // the searched folder held none
@@ -49,6 +52,7 @@ private:
     StatusLine& _status;
     DialogPort& _dialogs;
     bool _pack_open = false;
+    bool _lane_a_stuck = false;  // lane A holds its picture: no playable clip left
 };
 
 }  // namespace vxr

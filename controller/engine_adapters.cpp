@@ -11,6 +11,7 @@ ClipEngineLane::ClipEngineLane(ClipEngine& engine) : _e(engine) {
     _e.clip_changed.connect([this](const std::string& name, int i, int n) { clip_changed.emit(name, i, n); });
     _e.active_texture_changed.connect([this](std::shared_ptr<Texture> t) { active_texture_changed.emit(t); });
     _e.swap_held.connect([this] { swap_held.emit(); });
+    _e.clips_unplayable.connect([this] { clips_unplayable.emit(); });
 }
 
 CameraEngineCamera::CameraEngineCamera(CameraEngine& camera) : _c(camera) {

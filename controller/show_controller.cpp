@@ -331,7 +331,11 @@ void ShowController::_connect_lane_a() {
         if (SequenceStrip* strip = _views.strip()) strip->flash("HELD \u00B7 A");
     });
     e.clips_ready.connect([this](int n) { _shell.on_clips_ready(n); });
-    e.clip_changed.connect([this](const std::string& name, int i, int n) { _shell.on_clip_changed(name, i, n); });
+    e.clip_changed.connect([this](const std::string& name, int i, int n) {
+        _clips.on_lane_a_playing();
+        _shell.on_clip_changed(name, i, n);
+    });
+    e.clips_unplayable.connect([this] { _clips.on_lane_a_unplayable(); });
     e.clip_missing.connect([this](const std::string& dir) { _shell.on_clip_missing(dir); });
     e.active_texture_changed.connect([this](std::shared_ptr<Texture> t) { _deck.on_active_texture_changed(t); });
 }

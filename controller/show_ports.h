@@ -44,6 +44,8 @@ public:
     Signal<std::string, int, int> clip_changed;    // file name, index, count
     Signal<std::shared_ptr<Texture>> active_texture_changed;
     Signal<> swap_held;
+    // The clip on air failed and no playable clip is left: the lane holds its picture. Once per spell.
+    Signal<> clips_unplayable;
 };
 
 // The deck camera.

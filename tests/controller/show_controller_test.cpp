@@ -1166,4 +1166,25 @@ TEST_F(Show, AnEarlyCloseKeepsTheSavedClip) {
     EXPECT_EQ(f.get_int("deck", "clip", -9), 1);
 }
 
+// When lane A runs out of playable clips the status says so and keeps saying it; a rescan then plays
+// again although a clip is still current.
+TEST_F(Show, ALaneWithNoPlayableClipSaysSoAndARescanPlaysAgain) {
+    make();
+    show->start();
+    lane.pool = {"/clips/a.mp4", "/clips/b.mp4"};
+    lane.play_index(1);
+    lane.clips_unplayable.emit();
+    EXPECT_EQ(show->status().text(),
+              "NO PLAYABLE CLIP \u2014 HOLDING THE PICTURE\n\nFIX OR REPLACE THE FILES, THEN RESCAN.");
+    for (int i = 0; i < 60 * 5; ++i) frame();
+    EXPECT_TRUE(show->status().visible());
+    lane.calls.clear();
+    show->clips_folder().rescan();
+    EXPECT_EQ(lane.calls, (std::vector<std::string>{"scan", "play_index 0"}));
+    // Once a clip plays again, a rescan leaves the clip on air alone.
+    lane.calls.clear();
+    show->clips_folder().rescan();
+    EXPECT_EQ(lane.calls, (std::vector<std::string>{"scan"}));
+}
+
 }  // namespace vxr
