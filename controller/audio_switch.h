@@ -10,11 +10,10 @@
 //   bus.beat.connect([&] { sw.on_audio_onset(); });
 #include <optional>
 
-#include "controller/vocab.h"
-
 #include "controller/render_route.h"
 #include "controller/show_later.h"
 #include "controller/show_module.h"
+#include "controller/vocab.h"
 #include "platform/scene/clock.h"
 
 namespace vxr {

@@ -8,7 +8,6 @@
 
 #include "controller/dialog_port.h"
 #include "controller/show_ports.h"
-
 #include "platform/scene/signal.h"
 
 namespace vxr {

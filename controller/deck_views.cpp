@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controller/dialog_port.h"
 #include "controller/settings_file.h"
 #include "controller/show_ports.h"
 #include "controller/status_line.h"
-#include "controller/dialog_port.h"
 #include "platform/os/log.h"
 #include "platform/ui/style.h"
 

@@ -14,16 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "controller/help_hold.h"
+#include "controller/panel_kit.h"
+#include "controller/show_module.h"
 #include "engine/sequence.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 #include "ui/clip_grid.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/sequence_strip.h"
-
-#include "controller/help_hold.h"
-#include "controller/panel_kit.h"
-#include "controller/show_module.h"
-#include "platform/scene/main_queue.h"
 
 namespace vxr {
 

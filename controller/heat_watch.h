@@ -12,12 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene/main_queue.h"
-#include "platform/scene/timers.h"
-
 #include "controller/dialog_port.h"
 #include "controller/show_module.h"
 #include "controller/show_ports.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/timers.h"
 
 namespace vxr {
 

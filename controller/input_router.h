@@ -8,7 +8,6 @@
 
 #include "controller/panel_kit.h"
 #include "platform/scene/input_event.h"
-
 #include "platform/scene/signal.h"
 
 namespace vxr {

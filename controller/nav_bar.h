@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene/main_queue.h"
 #include "controller/panel_kit.h"
+#include "platform/scene/main_queue.h"
 
 namespace vxr {
 

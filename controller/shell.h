@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "controller/dialog_port.h"
-#include "controller/show_ports.h"
-#include "platform/gfx/geometry.h"
-
 #include "controller/show_later.h"
 #include "controller/show_module.h"
+#include "controller/show_ports.h"
+#include "platform/gfx/geometry.h"
 
 namespace vxr {
 

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/main_queue.h"
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
 #include "controller/chrome_layer.h"
@@ -50,6 +49,7 @@
 #include "controller/status_line.h"
 #include "controller/tour.h"
 #include "controller/vocab.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/node.h"
 
 namespace vxr {

@@ -1,9 +1,9 @@
 #pragma once
 // The narrow faces of the engine pieces as the controller drives them: lane A's clip engine, the camera,
-// the effect stage and the output warp, and the frame sampler of a soak run. Each real piece is wrapped
-// by a small adapter (controller/engine_adapters.h); tests drive fakes. The operations and signals keep
-// the engine's own names and meaning; the controller calls nothing else of them.
-// Main thread only.
+// the effect stage, the output warp, the drawn regions and the frame sampler of a soak run, and the app's
+// host. Each real piece is wrapped by a small adapter (controller/engine_adapters.h, app/); tests drive
+// fakes. The operations and signals keep the engine's own names and meaning; the controller calls nothing
+// else of them. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>

@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene/main_queue.h"
-#include "controller/show_ports.h"
-
 #include "controller/show_module.h"
+#include "controller/show_ports.h"
+#include "platform/scene/main_queue.h"
 
 namespace vxr {
 

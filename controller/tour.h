@@ -3,10 +3,8 @@
 // Card i is a confirmation titled "%s  (%d/%d)" with the card's body: NEXT (DONE on the last card) opens
 // the next card, SKIP (or any cancel) marks the tour seen; passing the last card marks it seen too.
 // Marking it seen marks the settings for saving. Main thread.
-#include <functional>
 
 #include "controller/dialog_port.h"
-
 #include "controller/show_module.h"
 #include "platform/scene/signal.h"
 

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/main_queue.h"
 #include "platform/net/net_address.h"
 #include "platform/net/udp_socket.h"
 #include "platform/scene/clock.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {

@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/main_queue.h"
 #include "platform/net/log_limiter.h"
 #include "platform/net/net_error.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/os/json.h"
 #include "platform/scene/clock.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {

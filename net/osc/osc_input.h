@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/main_queue.h"
 #include "net/osc/osc_codec.h"
 #include "platform/net/log_limiter.h"
 #include "platform/net/net_error.h"
 #include "platform/net/udp_socket.h"
 #include "platform/scene/clock.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the engine faces the controller drives: a lane that records its calls and emits on demand, a
 // camera, an effect stage with a real render target on a graph without GL, a warp, a soak sampler.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "controller/dialog_port.h"
 #include "controller/show_ports.h"
+#include "core/storage.h"
 #include "controller/splash.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/gfx/material.h"
@@ -137,6 +139,16 @@ struct FakeDialogs : DialogPort {
         return true;
     }
 };
+
+// Storage on a folder of its own with no storage-access component, as on the desktop.
+inline std::unique_ptr<Storage> desktop_storage(const std::filesystem::path& dir, SceneTree& tree, const Clock& clock) {
+    StorageOptions o;
+    o.data_dir = (dir / "storage").string();
+    o.demo_dir = (dir / "no_demo").string();
+    o.defer = [&tree](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
+    o.clock = &clock;
+    return std::make_unique<Storage>(std::move(o));
+}
 
 // The app's side of the show: deferral through the test's own tree, the frame rate and the window it sets.
 struct FakeHost : ShowHost {

@@ -64,12 +64,7 @@ struct DeckViewsShow : ::testing::Test {
     DeckViewsShow() {
         tree.set_input_handler(ui);
         host.tree = &tree;
-        StorageOptions o;
-        o.data_dir = (dir.path() / "storage").string();
-        o.demo_dir = (dir.path() / "no_demo").string();
-        o.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
-        o.clock = &clock;
-        storage = std::make_unique<Storage>(std::move(o));
+        storage = test::desktop_storage(dir.path(), tree, clock);
         // Paths are their own ids in the fake source.
         for (const ClipId& id : {A, B, C, D}) {
             src.add(id, "clip " + id);

@@ -2,11 +2,11 @@
 // AUDIO INPUT sliders reach the analyser through the sound input's setters (clamped) and ask for a save.
 #include <gtest/gtest.h>
 
+#include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
 #include "controller/audio_input.h"
 #include "controller/side_panels.h"
 #include "controller/status_line.h"
-#include "analysis/sound/beat_clock.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/timers.h"
 #include "tests/controller/controller_fakes.h"

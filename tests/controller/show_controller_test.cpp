@@ -155,12 +155,7 @@ struct Show : ::testing::Test {
     Show() {
         tree.set_input_handler(ui);
         regions.order = &order;
-        StorageOptions o;
-        o.data_dir = (dir.path() / "storage").string();
-        o.demo_dir = (dir.path() / "no_demo").string();
-        o.defer = [this](std::function<void()> fn) { tree.call_deferred(std::move(fn)); };
-        o.clock = &clock;
-        storage = std::make_unique<Storage>(std::move(o));
+        storage = test::desktop_storage(dir.path(), tree, clock);
     }
     ~Show() override {
         tree.set_input_handler(nullptr);
