@@ -2,6 +2,7 @@
 // Adapters from the engine's pieces to the faces the controller drives (show_ports.h): lane A's clip
 // engine, the camera, the effect stage, the output warp and the frame sampler. Each forwards its calls and
 // re-emits the piece's signals; no behaviour of its own. Main thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,20 @@ public:
     void swap() override { _e.swap(); }
     std::shared_ptr<Texture> active_texture() const override { return _e.active_texture(); }
     void set_rendering(bool live) override { _e.set_rendering(live); }
+    void set_processing(bool on) override { _e.set_processing(on); }
+    void set_current_index(int index) override { _e.current_index = index; }
+    int cued_index() const override { return _e.cued_index(); }
+    void set_order(const std::vector<std::string>& order) override { _e.set_order(order); }
+    void recue() override { _e.recue(); }
+    void set_next_index_provider(std::function<int()> provider) override {
+        _e.next_index_provider = std::move(provider);
+    }
+    std::vector<std::string> live_set() const override { return {_e.live_set.begin(), _e.live_set.end()}; }
+    void set_live(const std::vector<std::string>& paths) override { _e.set_live(paths); }
+    bool is_live(const std::string& path) const override { return _e.is_live(path); }
+    std::vector<int> live_indices() const override { return _e.live_indices(); }
+    int next_live_index() const override { return _e.next_live_index(); }
+    int random_live_index() override { return _e.random_live_index(); }
 
 private:
     ClipEngine& _e;

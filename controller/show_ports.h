@@ -38,6 +38,25 @@ public:
     virtual void swap() = 0;  // cut to the cued clip (held by the engine until it is warm)
     virtual std::shared_ptr<Texture> active_texture() const = 0;
     virtual void set_rendering(bool live) = 0;
+    // The per-frame step and swaps (lane B's engine stands still while lane B is disarmed).
+    virtual void set_processing(bool on) = 0;
+    // The clip on air is kept as it is; the controller may set it after a rescan.
+    virtual void set_current_index(int index) = 0;
+    virtual int cued_index() const = 0;  // -1: nothing cued
+    // A new play order: the listed clips first, the rest in scan order; the current and cued clips keep
+    // their identity.
+    virtual void set_order(const std::vector<std::string>& order) = 0;
+    // Drops a pending cue delay and cues from the provider at once.
+    virtual void recue() = 0;
+    // What to cue next: an index into clips(), negative to cue nothing; empty: the next live clip.
+    virtual void set_next_index_provider(std::function<int()> provider) = 0;
+    // The live set (empty: every clip is live); parked clips are skipped by the switching modes.
+    virtual std::vector<std::string> live_set() const = 0;
+    virtual void set_live(const std::vector<std::string>& paths) = 0;
+    virtual bool is_live(const std::string& path) const = 0;
+    virtual std::vector<int> live_indices() const = 0;
+    virtual int next_live_index() const = 0;
+    virtual int random_live_index() = 0;
 
     Signal<int> clips_ready;                       // count, once after the first scan found clips
     Signal<std::string> clip_missing;              // searched folder

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the engine faces the controller drives: a lane that records its calls and emits on demand, a
 // camera, an effect stage with a real render target on a graph without GL, a warp, a soak sampler.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,43 @@ struct FakeDeck : DeckEngine {
     void swap() override { calls.push_back("swap"); }
     std::shared_ptr<Texture> active_texture() const override { return tex; }
     void set_rendering(bool live) override { calls.push_back(live ? "rendering on" : "rendering off"); }
+    void set_processing(bool on) override { calls.push_back(on ? "processing on" : "processing off"); }
+    void set_current_index(int i) override { current = i; }
+    int cued_index() const override { return provider ? provider() : -1; }
+    void set_order(const std::vector<std::string>& order) override {
+        calls.push_back("set_order");
+        std::vector<std::string> out;
+        for (const auto& p : order)
+            if (std::find(pool.begin(), pool.end(), p) != pool.end() &&
+                std::find(out.begin(), out.end(), p) == out.end())
+                out.push_back(p);
+        for (const auto& p : pool)
+            if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+        pool = out;
+    }
+    void recue() override { calls.push_back("recue"); }
+    void set_next_index_provider(std::function<int()> p) override { provider = std::move(p); }
+    std::vector<std::string> live_set() const override { return live; }
+    void set_live(const std::vector<std::string>& paths) override { live = paths; }
+    bool is_live(const std::string& path) const override {
+        return live.empty() || std::find(live.begin(), live.end(), path) != live.end();
+    }
+    std::vector<int> live_indices() const override {
+        std::vector<int> out;
+        for (int i = 0; i < (int)pool.size(); ++i)
+            if (is_live(pool[(size_t)i])) out.push_back(i);
+        return out;
+    }
+    int next_live_index() const override {
+        auto li = live_indices();
+        for (int i : li)
+            if (i > current) return i;
+        return li.empty() ? -1 : li.front();
+    }
+    int random_live_index() override { return next_live_index(); }
+
+    std::function<int()> provider;
+    std::vector<std::string> live;
 };
 
 struct FakeCamera : CameraPort {
