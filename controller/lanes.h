@@ -66,4 +66,13 @@ public:
     virtual void remove_seq_slot(int r, LaneIndex lane) = 0;
 };
 
+// The crossfader as the performance strip and OSC move it.
+class CrossfaderPort {
+public:
+    virtual ~CrossfaderPort() = default;
+    virtual double value() const = 0;  // 0 lane A only .. 1 lane B only
+    // `_set_xfade_manual`: an automatic mode gives way to MANUAL, with its flash.
+    virtual void set_manual(double v) = 0;
+};
+
 }  // namespace vxr

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controller/nav_text.h"
 #include "controller/show_module.h"
@@ -61,6 +62,11 @@ public:
     virtual bool active() const = 0;
     virtual void toggle() = 0;
     virtual void exit() = 0;
+    // What the other concerns push to the strip while it exists.
+    virtual void set_xfade(double v) = 0;                     // the crossfader moved
+    virtual void push_lane_b() = 0;                           // lane B armed, disarmed or re-sourced
+    virtual void set_active_slot(int lane, int slot) = 0;     // an arrangement loaded into a lane
+    virtual void set_slots(const std::vector<std::string>& labels, const std::vector<bool>& exists) = 0;
 };
 
 // Lane B's mix world, made on lane B's first arming.

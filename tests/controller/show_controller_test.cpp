@@ -87,6 +87,10 @@ struct NotedPerf : PerfStripPort, Noted {
     bool active() const override { return on; }
     void toggle() override { on = !on; }
     void exit() override { on = false; }
+    void set_xfade(double) override {}
+    void push_lane_b() override {}
+    void set_active_slot(int, int) override {}
+    void set_slots(const std::vector<std::string>&, const std::vector<bool>&) override {}
 };
 
 struct Show : ::testing::Test {
