@@ -1,6 +1,5 @@
 #include "controller/seq_queue.h"
 
-#include <cstdio>
 
 #include "analysis/sound/beat_clock.h"
 #include "controller/status_line.h"
