@@ -6,11 +6,11 @@
 
 namespace vxr {
 
-void InputRouter::on_input(const InputEvent& e) {
+bool InputRouter::on_input(const InputEvent& e) {
     switch (e.type) {
-        case InputType::TOUCH_DOWN: _down(e.position); break;
+        case InputType::TOUCH_DOWN: return _finger_down(e);
         case InputType::TOUCH_MOVE: _move(e.relative); break;
-        case InputType::TOUCH_UP: _up(e.position); break;
+        case InputType::TOUCH_UP: _finger_up(e); break;
         case InputType::MOUSE_BUTTON:
             if (e.button != MouseButton::LEFT) break;
             if (e.pressed) {
@@ -24,6 +24,23 @@ void InputRouter::on_input(const InputEvent& e) {
             break;
         default: break;
     }
+    return false;
+}
+
+bool InputRouter::_finger_down(const InputEvent& e) {
+    _touches.insert(e.finger);
+    _down(e.position);
+    if (_touches.size() < 3 || _three_finger_fired) return false;
+    if (_screen_held && _screen_held()) return false;
+    _three_finger_fired = true;
+    three_finger_tap.emit();
+    return true;
+}
+
+void InputRouter::_finger_up(const InputEvent& e) {
+    _up(e.position);
+    _touches.erase(e.finger);
+    if (_touches.empty()) _three_finger_fired = false;
 }
 
 void InputRouter::_down(InputVec2 p) {

@@ -68,8 +68,8 @@ void Shell::on_pause() { _settings.flush_now(); }
 void Shell::on_close() { _settings.flush_now(); }
 
 void Shell::on_back_requested() {
-    if (_perf.present() && _perf->active()) {
-        _perf->exit();
+    if (_perf.active()) {
+        _perf.exit();
         _status.flash("UI RESTORED");
         return;
     }

@@ -3,8 +3,8 @@
 // scan, every clip change and an empty pool (the status bar's clip label, the status line, the settings);
 // the app's pause, close and resume (pause and close write pending settings at once); the Back key's
 // chain, first match wins; and the mapping from output pixels to the screen where the preview shows them.
-// The performance strip and the editors come later than the shell; until then Back skips them. The
-// outputs that follow the clip on air listen to lane A themselves. Main thread.
+// Back first leaves performance mode ("UI RESTORED"). The editors come later than the shell; until then
+// Back skips them. The outputs that follow the clip on air listen to lane A themselves. Main thread.
 #include <string>
 #include <vector>
 
@@ -38,15 +38,14 @@ bool preview_covers(int display_mode, int mirror_fill);
 class Shell {
 public:
     // `overlays`: the full-screen screens over the interface (the clip grid), offered the Back key after
-    // the editors.
+    // the editors. `perf`: performance mode, offered the Back key first.
     Shell(StatusLine& status, StatusBar& bar, DialogPort& dialogs, NavBar& nav, Storage& storage,
-          DeckEngine& lane_a, ShowSettings& settings, ClipsFolder& clips, ShowModule& overlays)
+          DeckEngine& lane_a, ShowSettings& settings, ClipsFolder& clips, ShowModule& overlays, PerfStripPort& perf)
         : _status(status), _bar(bar), _dialogs(dialogs), _nav(nav), _storage(storage), _lane_a(lane_a),
-          _settings(settings), _clips(clips), _overlays(overlays) {}
+          _settings(settings), _clips(clips), _overlays(overlays), _perf(perf) {}
 
-    // Neighbours made later, each offered the Back key while open: the performance strip first, then the
-    // calibration wizard, the warp editor and the region editor, in this order.
-    void set_perf(PerfStripPort& perf) { _perf.fill(perf); }
+    // Neighbours made later, each offered the Back key while open after performance mode: the calibration
+    // wizard, the warp editor and the region editor, in this order.
     void set_editors(CalibrationPort* wizard, WarpEditorPort* warp, MaskEditorPort* mask);
 
     void on_clips_ready(int count);
@@ -68,7 +67,7 @@ private:
     ShowSettings& _settings;
     ClipsFolder& _clips;
     ShowModule& _overlays;
-    Optional<PerfStripPort> _perf;     // absent: Back never restores the interface
+    PerfStripPort& _perf;
     Optional<ShowModule> _editors[3];  // absent: that editor never takes Back
 };
 

@@ -49,16 +49,20 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _readouts(_manual, _bar),
       _clips(_ctx.storage, _ctx.lane_a, _status, _dialogs),
       _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help, _ctx.data_dir),
-      _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views),
+      _seq(_ctx.beat_clock, _status),
+      _perf(_ctx.timers, _status, _nav, _ctx.ui_layer, _seq, _views, _ctx.clock),
+      _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views, _perf),
       _tour(_dialogs),
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
-      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views} {
+      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf} {
     // The later concerns that neighbours ask.
     if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
-    if (_later.perf_strip.present()) _shell.set_perf(_later.perf_strip.get());
+    if (_later.lanes.present()) _seq.set_sequencer(_later.lanes.get());
+    if (_later.lane_b.present()) _perf.set_lane_b(_later.lane_b.get());
+    if (_later.crossfader.present()) _perf.set_crossfader(_later.crossfader.get());
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
@@ -97,6 +101,15 @@ void ShowController::_connect_concerns() {
     });
     _input.shortcut.connect([this](ShowKey k) { _on_key(k); });
     _input.back_requested.connect([this] { _shell.on_back_requested(); });
+    _input.three_finger_tap.connect([this] { _perf.toggle(); });
+    // In performance mode three fingers always toggle; otherwise an open calibration wizard keeps them.
+    _input.set_screen_held([this] {
+        return !_perf.active() && _later.calibration.present() && _later.calibration->active();
+    });
+    _seq.applied_at_bar.connect([this](const SeqAction& a) {
+        if (a.op == "slot") _perf.on_applied_at_bar(a.lane == "b" ? 1 : 0, a.slot);
+    });
+    _seq.refused.connect([this](const std::string& what) { _refuse(what.c_str()); });
 }
 
 void ShowController::_on_key(ShowKey key) {
@@ -108,12 +121,17 @@ void ShowController::_on_key(ShowKey key) {
         case ShowKey::TAP_TEMPO: _audio.tap_tempo(); break;
         case ShowKey::RESCAN: _clips.rescan(); break;
         case ShowKey::ENTER_WARP: _enter_warp(); break;
-        case ShowKey::TOGGLE_PERF: _toggle_perf(); break;
+        case ShowKey::TOGGLE_PERF: _perf.toggle(); break;
     }
 }
 
-// A control whose feature is not in this build says so instead of doing nothing.
-void ShowController::_refuse(const char* feature) { _status.flash(std::string(feature) + ": NOT BUILT YET"); }
+// A control whose feature is not in this build says so instead of doing nothing: on the status line, and
+// on the performance strip's line while the chrome (and with it the status line) may be hidden.
+void ShowController::_refuse(const char* feature) {
+    const std::string text = std::string(feature) + ": NOT BUILT YET";
+    _status.flash(text);
+    _perf.flash(text);
+}
 
 void ShowController::_enter_warp() {
     if (!_later.warp_editor.present()) return _refuse("WARP EDITOR");
@@ -123,11 +141,6 @@ void ShowController::_enter_warp() {
 void ShowController::_enter_masks() {
     if (!_later.mask_editor.present()) return _refuse("MASK EDITOR");
     _later.mask_editor->enter();
-}
-
-void ShowController::_toggle_perf() {
-    if (!_later.perf_strip.present()) return _refuse("PERFORMANCE STRIP");
-    _later.perf_strip->toggle();
 }
 
 void ShowController::_toggle_rec() {
@@ -185,6 +198,7 @@ void ShowController::start() {
     // 9. The clock and sound signals.
     _step("clock_and_sound");
     _connect_clock_and_sound();
+    _seq.build();
     // 10. Lane A: start index and signals, before its own deferred first scan.
     _step("lane_a");
     _connect_lane_a();
@@ -261,7 +275,7 @@ void ShowController::start() {
     }
     // 25. The performance strip.
     _step("perf_strip");
-    if (_later.perf_strip.present()) _later.perf_strip->build();
+    _perf.build();
     // 26. The soak run's timer, when the settings name one.
     _step("soak");
     _soak.arm([this] { return _soak_context(); });
@@ -320,7 +334,8 @@ void ShowController::_connect_clock_and_sound() {
     _ctx.bus.band_beat.connect([this, alive](int band) {
         if (!alive.expired()) _switch.on_band_onset(band);
     });
-    // The beat-driven concerns (switching, sequencer, crossfader, flip, link) connect with their concerns.
+    // The bar-queued actions connect with their queue (right after this); the other beat-driven concerns
+    // (switching, sequencer, crossfader, flip, link) with theirs.
 }
 
 void ShowController::_connect_lane_a() {
@@ -361,6 +376,7 @@ void ShowController::_build_preview() {
     chrome->show_status(_status.text(), _status.visible());
     _dialogs.attach(*chrome);
     _views.set_layer(*chrome, _theme);
+    _perf.set_layer(*chrome, _theme);
 }
 
 void ShowController::_build_splash() {
@@ -384,7 +400,7 @@ void ShowController::_build_controls() {
     a.tap_tempo = [this] { _audio.tap_tempo(); };
     a.enter_warp = [this] { _enter_warp(); };
     a.enter_masks = [this] { _enter_masks(); };
-    a.enter_perf = [this] { _toggle_perf(); };
+    a.enter_perf = [this] { _perf.enter(); };
     a.toggle_rec = [this] { _toggle_rec(); };
     a.prompt_bpm = [this] { _refuse("TEMPO ENTRY"); };
     const EffectEntry* fx = _effects.current();
@@ -464,9 +480,9 @@ double ShowController::deck_intensity() const {
 }
 
 bool ShowController::input(const InputEvent& event) {
-    _input.on_input(event);
+    const bool taken = _input.on_input(event);
     _help.on_input(event);
-    return false;
+    return taken;
 }
 
 bool ShowController::unhandled_input(const InputEvent& event) { return _input.on_unhandled(event); }
@@ -536,7 +552,7 @@ SoakContext ShowController::_soak_context() const {
         {"peer_slot", "no-link"},
         {"td_slot", "not-built"},
         {"tracking", "false"},
-        {"perf_mode", "false"},
+        {"perf_mode", _perf.active() ? "true" : "false"},
     };
 }
 

@@ -9,6 +9,7 @@
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
+//   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
 // runs the services before it.
@@ -33,10 +34,13 @@
 #include "controller/heat_watch.h"
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
+#include "controller/lanes.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
+#include "controller/perf_mode.h"
 #include "controller/render_route.h"
+#include "controller/seq_queue.h"
 #include "controller/shell.h"
 #include "controller/show_later.h"
 #include "controller/show_module.h"
@@ -104,7 +108,10 @@ struct ShowLaterParts {
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
-    Optional<PerfStripPort> perf_strip;     // absent: PERF and key P refuse, Back never restores the UI
+    // The lanes' faces as performance mode and the bar queue use them.
+    Optional<LaneSequencer> lanes;          // absent: a queued slot or auto action refuses when it comes due
+    Optional<LaneBDeck> lane_b;             // absent: the strip shows lane B unarmed; its row says so
+    Optional<CrossfaderPort> crossfader;    // absent: the strip's crossfader refuses
 };
 
 class ShowController : public Node {
@@ -124,7 +131,7 @@ public:
     void start() override;
     // The per-frame step.
     void process(double delta_sec) override;
-    // Every event, before the interface (the touch flags); never consumes.
+    // Every event, before the interface (the touch flags); consumes only the three-finger tap.
     bool input(const InputEvent& event) override;
     // What no control took: the shortcut keys and the Back key.
     bool unhandled_input(const InputEvent& event) override;
@@ -159,6 +166,8 @@ public:
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
+    SeqQueue& seq_queue() { return _seq; }
+    PerfMode& perf() { return _perf; }
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
     void release_library() { _views.teardown(); }
     // Before the regions go: the route stops feeding them.
@@ -202,7 +211,6 @@ private:
     void _refuse(const char* feature);
     void _enter_warp();
     void _enter_masks();
-    void _toggle_perf();
     void _toggle_rec();
     void _connect_clock_and_sound();
     void _connect_lane_a();
@@ -241,6 +249,8 @@ private:
     DeckReadouts _readouts;
     ClipsFolder _clips;
     DeckViews _views;
+    SeqQueue _seq;
+    PerfMode _perf;
     Shell _shell;
     Tour _tour;
     SoakRun _soak;

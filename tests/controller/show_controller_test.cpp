@@ -80,18 +80,6 @@ struct NotedOutputs : OutputsPort, Noted {
     bool recording() const override { return take; }
     void toggle_recording() override { take = !take; }
 };
-struct NotedPerf : PerfStripPort, Noted {
-    explicit NotedPerf(std::vector<std::string>* o) : Noted{o} {}
-    bool on = false;
-    void build() override { note("build_perf_strip"); }
-    bool active() const override { return on; }
-    void toggle() override { on = !on; }
-    void exit() override { on = false; }
-    void set_xfade(double) override {}
-    void push_lane_b() override {}
-    void set_active_slot(int, int) override {}
-    void set_slots(const std::vector<std::string>&, const std::vector<bool>&) override {}
-};
 
 struct Show : ::testing::Test {
     test::TempDir dir;
@@ -131,7 +119,6 @@ struct Show : ::testing::Test {
     NotedMaskEditor mask_editor;
     NotedCalibration calibration{&order};
     NotedOutputs outputs{&order};
-    NotedPerf perf_strip{&order};
 
     // The app's side, read from the fixture's fields as the tests set them.
     struct Host : ShowHost {
@@ -185,7 +172,6 @@ struct Show : ::testing::Test {
         later.mask_editor.fill(mask_editor);
         later.calibration.fill(calibration);
         later.outputs.fill(outputs);
-        later.perf_strip.fill(perf_strip);
         show = tree.root().make_child<ShowController>(std::move(c), later);
         return show;
     }
@@ -224,8 +210,12 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
                                         "splash", "folder_prompt", "perf_strip", "soak", "lane_b"}));
     EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "load_sequence", "bind_library",
                                                "apply_cue_target", "build_warp_editor", "build_region_compositor",
-                                               "build_mask_overlay", "build_calibration", "build_outputs",
-                                               "build_perf_strip"}));
+                                               "build_mask_overlay", "build_calibration", "build_outputs"}));
+    // The performance strip, hidden, on the interface layer above the chrome layer.
+    ASSERT_NE(show->perf().strip(), nullptr);
+    EXPECT_EQ(show->perf().strip()->parent(), ui);
+    EXPECT_GT(show->perf().strip()->index_in_parent(), show->chrome()->index_in_parent());
+    EXPECT_FALSE(show->perf().strip()->is_visible());
     // Lane A's start index is set before anything could scan; the engine starts itself.
     ASSERT_FALSE(lane.calls.empty());
     EXPECT_EQ(lane.calls[0], "set_start_index 0");
@@ -429,14 +419,13 @@ TEST_F(Show, AMalformedSettingsFileIsKeptAsBadAndEveryDefaultHolds) {
 TEST_F(Show, BackDismissesADialogThenAnEditorThenAPanelThenRefuses) {
     make();
     warp_editor.open = true;
-    bool& perf = perf_strip.on;
     int& editor_backs = warp_editor.backs;
     show->start();
+    show->perf().enter();  // closes the panels: opened after it
     show->nav().toggle_fx_panel();
     show->chrome()->note("HELLO", "x");
-    perf = true;
     show->on_back_requested();
-    EXPECT_FALSE(perf);
+    EXPECT_FALSE(show->perf().active());
     EXPECT_EQ(show->status().text(), "UI RESTORED");
     EXPECT_NE(dialog(), nullptr);
     show->on_back_requested();
@@ -1134,8 +1123,6 @@ TEST_F(Show, CellsAndKeysOfAbsentConcernsFlashARefusal) {
         {[this] { show->nav().press(NavCellId::WRP); }, "WARP EDITOR: NOT BUILT YET"},
         {key('w'), "WARP EDITOR: NOT BUILT YET"},
         {[this] { show->nav().press(NavCellId::MSK); }, "MASK EDITOR: NOT BUILT YET"},
-        {[this] { show->nav().press(NavCellId::PERF); }, "PERFORMANCE STRIP: NOT BUILT YET"},
-        {key('p'), "PERFORMANCE STRIP: NOT BUILT YET"},
         {[this] { show->nav().press(NavCellId::REC); }, "RECORDING: NOT BUILT YET"},
         {[this] { show->nav().press_tempo(); }, "TEMPO ENTRY: NOT BUILT YET"},
     };
