@@ -26,6 +26,7 @@
 
 namespace vxr {
 
+class ClipPool;
 class Control;
 class DeckEngine;
 class DialogPort;
@@ -47,6 +48,8 @@ public:
     DeckViews& operator=(const DeckViews&) = delete;
     // The chrome layer the views are made on, once start-up has made it.
     void set_layer(Control& layer, std::shared_ptr<Theme> theme);
+    // What answers the grid's gestures and pushes the decks to it; before the views are built.
+    void set_pool(ClipPool& pool) { _pool.fill(pool); }
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     bool back() override { return handle_back(); }
@@ -94,6 +97,8 @@ public:
     void on_empty_action(const std::string& action);
     // `_remove_seq_slot` on lane A.
     void remove_seq_slot(int r);
+    // A clip dropped into lane A's sequence at k (clamped); the playing slot keeps its entry.
+    void insert_seq_slot(int k, const ClipId& id);
 
     Signal<> panels_close_requested;  // as the grid opens
     Signal<> demo_clips_requested;    // the empty grid's demo button
@@ -116,6 +121,9 @@ private:
     HelpHold& _help;
     std::string _data_dir;
     Optional<Control> _layer;  // absent before the chrome layer exists: nothing is built
+    // Absent (an owner with views only): a tap plays on lane A, the grid's other gestures change nothing
+    // and the grid shows lane A's sequence and deck A's clip only.
+    Optional<ClipPool> _pool;
     std::shared_ptr<Theme> _theme;
     Sequence _seq_a;
     int _index_a = -1;
