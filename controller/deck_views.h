@@ -2,11 +2,12 @@
 // DeckViews: the clip grid with its folder tabs and the sequencer strip along its bottom, and lane A's
 // working sequence behind the strip. Builds the views on first use (hidden on the chrome layer), shows and
 // hides them, keeps the grid's lane marks and deck highlights in step with the lanes, and answers the
-// views' signals: a tap plays the clip on lane A, the strip edits lane A's sequence (saved to its working
-// file on every change) and the six saved arrangements. Lane B, the performance strip and the drag into
-// the strip come with their concerns; until then their requests change nothing. Main thread.
+// views' signals: the grid's gestures go to the clip pool (controller/clip_pool.h), the strip edits lane
+// A's sequence (saved to its working file on every change) and the six saved arrangements. Lane B and the
+// performance strip come with their concerns; until then their requests change nothing. Main thread.
 //
 //   DeckViews views(timers, source, folders, lane_a, status, dialogs, flags, help, data_dir);
+//   views.set_pool(pool);
 //   views.load_sequence();           // start-up, before lane A's first scan
 //   views.toggle();                  // the LIB panel's "Clip Grid…" row
 //   Back chain: views.handle_back()  // true while the grid was shown

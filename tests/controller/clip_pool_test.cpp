@@ -247,6 +247,15 @@ TEST_F(PoolShow, ALongPressOnACellQueuesTheClipOnTheStripsLaneOrInsertsItWhereIt
     ASSERT_NE(pool().drag_picture(), nullptr);
     EXPECT_FALSE(pool().drag_picture()->is_visible());
 
+    // Released on another cell: the pool's order, not the strip.
+    touch(InputType::TOUCH_DOWN, cell(0));
+    frames(0.45);
+    touch(InputType::TOUCH_MOVE, cell(2));
+    touch(InputType::TOUCH_UP, cell(2));
+    EXPECT_EQ(file_names(), Names({"b", "a", "c", "d", "e"}));
+    EXPECT_EQ(flash(), "MOVED — A.MP4");
+    EXPECT_EQ(seq.size(), 3);
+
     // The strip on lane B: no lane B in this show, so its taps and drops refuse.
     strip->lane_button(1)->pressed.emit();
     grid->clip_activated.emit(id("a"));
