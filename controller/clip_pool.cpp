@@ -203,8 +203,8 @@ void ClipPool::on_grid_clip_activated(const ClipId& id) {
 
 void ClipPool::on_grid_park_toggled(const ClipId& id) {
     std::string path = _path_of(id);
-    if (path.empty()) return;
     std::vector<std::string> clips = _lane_a.clips();
+    if (path.empty() || index_in(clips, path) < 0) return;
     std::optional<std::vector<std::string>> live = toggle_live(clips, _lane_a.live_set(), path);
     if (!live) {
         _grid_flash("AT LEAST ONE CLIP MUST STAY LIVE");
