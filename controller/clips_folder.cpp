@@ -75,6 +75,7 @@ void ClipsFolder::on_storage_folder_changed(const std::string& dir) {
     DeckEngine* e = &_lane_a;
     e->set_clips_dir(dir);
     e->scan();
+    order_due.emit();
     list_changed.emit();
     int n = static_cast<int>(e->clips().size());
     if (n == 0) {
@@ -94,6 +95,7 @@ void ClipsFolder::on_storage_import_done(const std::vector<std::string>& names) 
         return;
     }
     _lane_a.scan();
+    order_due.emit();
     list_changed.emit();
     _play_first_if(_nothing_current());
     _status.flash(names.size() == 1 ? "IMPORTED \u2014 " + names[0]
@@ -110,6 +112,7 @@ void ClipsFolder::on_demo_clips_done(int copied, int skipped) {
     DeckEngine* e = &_lane_a;
     bool was_empty = e->clips().empty();
     e->scan();
+    order_due.emit();
     list_changed.emit();
     _play_first_if(was_empty || _nothing_current());
     std::string label = upper_utf8(_storage.folder_label());
@@ -164,6 +167,7 @@ void ClipsFolder::on_pack_done(int imported, int skipped, const std::string& sta
     if (imported > 0) {
         DeckEngine* e = &_lane_a;
         e->scan();
+        order_due.emit();
         list_changed.emit();
         _play_first_if(_nothing_current() || static_cast<int>(e->clips().size()) == imported);
     }
@@ -185,6 +189,8 @@ void ClipsFolder::on_lane_a_unplayable() {
 void ClipsFolder::rescan() {
     DeckEngine* e = &_lane_a;
     e->scan();
+    // A scan lists the folder in name order: the pool's own order comes back with it.
+    order_due.emit();
     _play_first_if(_nothing_current() || _lane_a_stuck);
     list_changed.emit();
     _status.flash(fmt("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(e->clips().size())));

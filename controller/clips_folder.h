@@ -39,6 +39,9 @@ public:
     void on_lane_a_playing() { _lane_a_stuck = false; }
 
     Signal<> list_changed;               // after lane A rescanned the folder
+    // Lane A has just rescanned (a new folder, new clips, a rescan), before anything plays: the saved pool
+    // order and live set are due again.
+    Signal<> order_due;
     Signal<std::string> no_clips;        // the searched folder held none
     Signal<> panels_close_requested;     // before a storage action that opens its own screen
 

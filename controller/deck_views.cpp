@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controller/clip_pool.h"
 #include "controller/dialog_port.h"
 #include "controller/settings_file.h"
 #include "controller/show_ports.h"
@@ -124,10 +125,18 @@ void DeckViews::build() {
     strip->press_gate = gate;
 
     grid->clip_activated.connect([this](const ClipId& id) { on_grid_clip_activated(id); });
-    grid->deck_filter_changed.connect([this](int mode) {
-        static constexpr const char* NAMES[3] = {"DECK: ALL", "DECK: A ONLY", "DECK: B ONLY"};
-        _grid_flash(NAMES[std::clamp(mode, 0, 2)]);
-    });
+    if (_pool.present()) {
+        ClipPool* pool = &_pool.get();
+        grid->clip_park_toggled.connect([pool](const ClipId& id) { pool->on_grid_park_toggled(id); });
+        grid->clip_reorder_requested.connect([pool](const ClipId& m, const ClipId& t) { pool->on_grid_reorder(m, t); });
+        grid->clip_remove_requested.connect([pool](const ClipId& id) { pool->on_grid_remove_requested(id); });
+        grid->clip_grab_started.connect([pool](const ClipId& id, std::shared_ptr<Texture> tex, Vec2 at) {
+            pool->on_grid_grab_started(id, std::move(tex), at);
+        });
+        grid->clip_grab_moved.connect([pool](Vec2 at) { pool->on_grid_grab_moved(at); });
+        grid->clip_grab_ended.connect([pool](Vec2 at) { pool->on_grid_grab_ended(at); });
+        grid->deck_filter_changed.connect([pool](int mode) { pool->on_grid_deck_filter(mode); });
+    }
     strip->slot_selected.connect([this](int i) { on_slot_selected(i); });
     strip->reorder_requested.connect([this](ReorderKind k, int from, int to) { on_reorder_requested(k, from, to); });
     strip->auto_advance_toggled.connect([this](bool on) { on_auto_toggled(on); });
@@ -171,6 +180,7 @@ bool DeckViews::handle_back() {
 void DeckViews::push_grid_decks() {
     ClipGrid* grid = _grid.get();
     if (!grid) return;
+    if (_pool.present()) return _pool->push_grid_decks();
     grid->set_membership(_seq_a.to_array(), {});
     ClipId a;
     if (_source.present()) {
@@ -218,7 +228,10 @@ void DeckViews::_set_active(int index) {
     if (SequenceStrip* s = _strip.get()) s->set_active(index);
 }
 
-void DeckViews::on_grid_clip_activated(const ClipId& id) { _play_on_lane_a(id); }
+void DeckViews::on_grid_clip_activated(const ClipId& id) {
+    if (_pool.present()) return _pool->on_grid_clip_activated(id);
+    _play_on_lane_a(id);
+}
 
 void DeckViews::on_slot_selected(int index) {
     if (index < 0 || index >= _seq_a.size()) return;
@@ -254,6 +267,14 @@ void DeckViews::remove_seq_slot(int r) {
     _seq_a.remove_at(r);
     _index_a = std::clamp(_index_a, -1, _seq_a.size() - 1);
     _set_active(was_playing ? -1 : _index_a);
+}
+
+void DeckViews::insert_seq_slot(int k, const ClipId& id) {
+    k = std::clamp(k, 0, _seq_a.size());
+    // The playing entry moves one on with the insertion, and the index with it.
+    if (_index_a >= 0 && k <= _index_a) ++_index_a;
+    _seq_a.insert(k, id);
+    _set_active(_index_a);
 }
 
 void DeckViews::on_clear() {

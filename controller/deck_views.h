@@ -2,11 +2,12 @@
 // DeckViews: the clip grid with its folder tabs and the sequencer strip along its bottom, and lane A's
 // working sequence behind the strip. Builds the views on first use (hidden on the chrome layer), shows and
 // hides them, keeps the grid's lane marks and deck highlights in step with the lanes, and answers the
-// views' signals: a tap plays the clip on lane A, the strip edits lane A's sequence (saved to its working
-// file on every change) and the six saved arrangements. Lane B, the performance strip and the drag into
-// the strip come with their concerns; until then their requests change nothing. Main thread.
+// views' signals: the grid's gestures go to the clip pool (controller/clip_pool.h), the strip edits lane
+// A's sequence (saved to its working file on every change) and the six saved arrangements. Lane B and the
+// performance strip come with their concerns; until then their requests change nothing. Main thread.
 //
 //   DeckViews views(timers, source, folders, lane_a, status, dialogs, flags, help, data_dir);
+//   views.set_pool(pool);
 //   views.load_sequence();           // start-up, before lane A's first scan
 //   views.toggle();                  // the LIB panel's "Clip Grid…" row
 //   Back chain: views.handle_back()  // true while the grid was shown
@@ -26,6 +27,7 @@
 
 namespace vxr {
 
+class ClipPool;
 class Control;
 class DeckEngine;
 class DialogPort;
@@ -47,6 +49,8 @@ public:
     DeckViews& operator=(const DeckViews&) = delete;
     // The chrome layer the views are made on, once start-up has made it.
     void set_layer(Control& layer, std::shared_ptr<Theme> theme);
+    // What answers the grid's gestures and pushes the decks to it; before the views are built.
+    void set_pool(ClipPool& pool) { _pool.fill(pool); }
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     bool back() override { return handle_back(); }
@@ -94,6 +98,8 @@ public:
     void on_empty_action(const std::string& action);
     // `_remove_seq_slot` on lane A.
     void remove_seq_slot(int r);
+    // A clip dropped into lane A's sequence at k (clamped); the playing slot keeps its entry.
+    void insert_seq_slot(int k, const ClipId& id);
 
     Signal<> panels_close_requested;  // as the grid opens
     Signal<> demo_clips_requested;    // the empty grid's demo button
@@ -116,6 +122,9 @@ private:
     HelpHold& _help;
     std::string _data_dir;
     Optional<Control> _layer;  // absent before the chrome layer exists: nothing is built
+    // Absent (an owner with views only): a tap plays on lane A, the grid's other gestures change nothing
+    // and the grid shows lane A's sequence and deck A's clip only.
+    Optional<ClipPool> _pool;
     std::shared_ptr<Theme> _theme;
     Sequence _seq_a;
     int _index_a = -1;

@@ -49,6 +49,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _readouts(_manual, _bar),
       _clips(_ctx.storage, _ctx.lane_a, _status, _dialogs),
       _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help, _ctx.data_dir),
+      _pool(_ctx.timers, _ctx.views, _ctx.lane_a, _ctx.storage, _status, _dialogs, _views, _ctx.data_dir),
       _seq(_ctx.beat_clock, _status),
       _perf(_ctx.timers, _status, _nav, _ctx.ui_layer, _seq, _views, _ctx.clock),
       _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views, _perf),
@@ -57,6 +58,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
       _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf} {
+    _views.set_pool(_pool);
     // The later concerns that neighbours ask.
     if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
@@ -94,6 +96,7 @@ void ShowController::_connect_concerns() {
     _clips.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.demo_clips_requested.connect([this] { _clips.load_demo_clips(); });
+    _clips.order_due.connect([this] { _pool.load_playlist_order(); });
     _route.region_routing_changed.connect([this] { _refresh_nav_values(); });
     _settings.collect.connect([this](SettingsRecord& r) { _collect_settings(r); });
     _status.changed.connect([this] {
@@ -204,6 +207,7 @@ void ShowController::start() {
     _connect_lane_a();
     // 11. The clip library bound to lane A (its clips_ready handler runs after ours).
     _step("bind_library");
+    _pool.build();
     _ctx.host.bind_library();
     // 12. The cue target.
     _step("cue_target");
@@ -345,7 +349,11 @@ void ShowController::_connect_lane_a() {
         log_line("seq", "HELD \u00B7 A");
         if (SequenceStrip* strip = _views.strip()) strip->flash("HELD \u00B7 A");
     });
-    e.clips_ready.connect([this](int n) { _shell.on_clips_ready(n); });
+    e.clips_ready.connect([this](int n) {
+        // The saved pool order and live set, before the first clip plays.
+        _pool.load_playlist_order();
+        _shell.on_clips_ready(n);
+    });
     e.clip_changed.connect([this](const std::string& name, int i, int n) {
         _clips.on_lane_a_playing();
         _shell.on_clip_changed(name, i, n);

@@ -8,6 +8,7 @@
 //   render_route (who feeds whom)          audio_input (sound settings, tap tempo)
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
+//   clip_pool (the grid's gestures, playlist.cfg)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
@@ -25,6 +26,7 @@
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
 #include "controller/chrome_layer.h"
+#include "controller/clip_pool.h"
 #include "controller/clips_folder.h"
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
@@ -166,10 +168,14 @@ public:
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
+    ClipPool& clip_pool() { return _pool; }
     SeqQueue& seq_queue() { return _seq; }
     PerfMode& perf() { return _perf; }
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
-    void release_library() { _views.teardown(); }
+    void release_library() {
+        _views.teardown();
+        _pool.teardown();
+    }
     // Before the regions go: the route stops feeding them.
     void release_regions() { _route.clear_regions(); }
     TouchFlags& touch_flags() { return _flags; }
@@ -249,6 +255,7 @@ private:
     DeckReadouts _readouts;
     ClipsFolder _clips;
     DeckViews _views;
+    ClipPool _pool;
     SeqQueue _seq;
     PerfMode _perf;
     Shell _shell;

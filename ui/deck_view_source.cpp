@@ -9,6 +9,7 @@ namespace vxr {
 LibraryViewSource::LibraryViewSource(ClipLibrary& library, ThumbnailService& thumbs, ClipEngine& deck_a,
                                      Storage& storage)
     : _library(library), _thumbs(thumbs), _deck(deck_a), _storage(storage) {
+    _c_ready = _library.library_ready.connect([this] { library_ready.emit(); });
     _c_folder = _library.folder_updated.connect([this](const FolderId& f) { folder_updated.emit(f); });
     _c_thumb = _thumbs.thumbnail_ready.connect(
         [this](const ClipId& id, const std::shared_ptr<Texture>& tex) { thumbnail_ready.emit(id, tex); });
@@ -17,6 +18,7 @@ LibraryViewSource::LibraryViewSource(ClipLibrary& library, ThumbnailService& thu
 }
 
 LibraryViewSource::~LibraryViewSource() {
+    _library.library_ready.disconnect(_c_ready);
     _library.folder_updated.disconnect(_c_folder);
     _thumbs.thumbnail_ready.disconnect(_c_thumb);
     _deck.clip_changed.disconnect(_c_clip);
@@ -29,5 +31,8 @@ void LibraryViewSource::request_thumbnail(const ClipId& id) { _thumbs.request(id
 std::vector<ClipPath> LibraryViewSource::deck_clips() const { return _deck.clips; }
 int LibraryViewSource::deck_current_index() const { return _deck.current_index; }
 std::string LibraryViewSource::idle_clip_path() { return _storage.idle_clip_path(); }
+void LibraryViewSource::rebuild_library() { _library.rebuild(); }
+void LibraryViewSource::refresh_live() { _library.refresh_live(); }
+void LibraryViewSource::request_all_thumbnails() { _thumbs.request_all(); }
 
 }  // namespace vxr

@@ -1,0 +1,127 @@
+// The clip pool in the app's own object graph on a headless GL context: the grid's reorder and curate
+// gestures change lane A and the library, every clip's thumbnail is made once the library is ready, a
+// confirmed removal deletes the file, and playlist.cfg brings the order and the live set back on the next
+// start, before the first clip plays.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/show_app.h"
+#include "controller/show_controller.h"
+#include "engine/clip_engine.h"
+#include "engine/clip_library.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/frame_loop.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/ui_root.h"
+#include "tests/support/clip_fixtures.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "ui/j6_dialog.h"
+
+namespace vxr {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PoolRun {
+    FakeClock clock;
+    MainQueue queue;
+    SceneTree tree;
+    FrameLoop loop{clock, queue, tree};
+    std::unique_ptr<ShowApp> app;
+
+    PoolRun(GfxDevice& gfx, const fs::path& data) {
+        loop.set_render([&gfx] { gfx.graph().render_frame(); });
+        ShowAppEnv env;
+        env.gfx = &gfx;
+        env.tree = &tree;
+        env.queue = &queue;
+        env.loop = &loop;
+        env.clock = &clock;
+        env.data_dir = data;
+        env.demo_dir = data / "no-demo-clips";
+        env.audio_input = false;
+        env.screen_size = [] { return Vec2{1280, 720}; };
+        env.thermal_root = data / "no-thermal-zones";
+        app = ShowApp::build(env);
+    }
+    ~PoolRun() {
+        app.reset();
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    }
+    bool until(const std::function<bool()>& done, int max_frames = 300) {
+        for (int i = 0; i < max_frames; ++i) {
+            if (done()) return true;
+            clock.advance_usec(33'333);
+            loop.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    ClipEngine& lane() { return app->lane_a(); }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const auto& p : lane().clips) out.push_back(fs::path(p).filename().string());
+        return out;
+    }
+};
+
+class ClipPoolGl : public test::GlTest {};
+
+TEST_F(ClipPoolGl, TheGridsGesturesChangeThePoolAndThePlaylistBringsItBackOnTheNextStart) {
+    test::TempDir data;
+    for (const char* n : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+        ASSERT_TRUE(test::make_clip((data.path() / "clips" / n).string(), {.width = 32, .height = 18, .frames = 3}));
+    using Names = std::vector<std::string>;
+    {
+        PoolRun run(*gfx, data.path());
+        ASSERT_TRUE(run.until([&] { return run.lane().current_index == 0; }));
+        ASSERT_EQ(run.names(), Names({"a.mp4", "b.mp4", "c.mp4", "d.mp4"}));
+        DeckViews& views = run.app->controller().deck_views();
+        views.toggle();
+        ClipGrid* grid = views.grid();
+        ASSERT_NE(grid, nullptr);
+        ClipLibrary& lib = run.app->library();
+        auto id = [&](const char* n) { return lib.id_for_path(run.lane().clips_dir + "/" + n); };
+
+        grid->clip_reorder_requested.emit(id("c.mp4"), id("a.mp4"));
+        EXPECT_EQ(run.names(), Names({"c.mp4", "a.mp4", "b.mp4", "d.mp4"}));
+        EXPECT_EQ(run.lane().current_index, 1);  // a still on air
+        grid->clip_park_toggled.emit(id("b.mp4"));
+        EXPECT_FALSE(lib.get_clip(id("b.mp4"))->is_live);
+        EXPECT_FALSE(run.lane().is_live(run.lane().clips_dir + "/b.mp4"));
+
+        // Every clip's thumbnail, once the library was first ready.
+        EXPECT_TRUE(run.until([&] {
+            for (const char* n : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+                if (!fs::exists(lib.thumb_path(id(n)))) return false;
+            return true;
+        }));
+
+        // d removed on confirmation: its file and thumbnail gone, the pool without it.
+        grid->clip_remove_requested.emit(id("d.mp4"));
+        J6Dialog* dialog = J6Dialog::topmost(*run.app->ui_layer());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title_label()->text(), "REMOVE CLIP");
+        dialog->accept_button()->pressed.emit();
+        EXPECT_FALSE(fs::exists(data.path() / "clips" / "d.mp4"));
+        EXPECT_FALSE(fs::exists(lib.thumb_path(id("d.mp4"))));
+        EXPECT_EQ(run.names(), Names({"c.mp4", "a.mp4", "b.mp4"}));
+        EXPECT_EQ(grid->shown_ids().size(), 3u);
+    }
+    {
+        PoolRun run(*gfx, data.path());
+        ASSERT_TRUE(run.until([&] { return run.lane().current_index >= 0; }));
+        EXPECT_EQ(run.names(), Names({"c.mp4", "a.mp4", "b.mp4"}));
+        EXPECT_FALSE(run.lane().is_live(run.lane().clips_dir + "/b.mp4"));
+        EXPECT_TRUE(run.lane().is_live(run.lane().clips_dir + "/c.mp4"));
+        EXPECT_FALSE(run.app->library().get_clip(run.app->library().id_for_path(run.lane().clips_dir + "/b.mp4"))->is_live);
+    }
+}
+
+}  // namespace
+}  // namespace vxr
