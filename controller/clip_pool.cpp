@@ -211,6 +211,9 @@ void ClipPool::on_grid_park_toggled(const ClipId& id) {
         return;
     }
     bool parked = !live->empty() && index_in(*live, path) < 0;
+    if (!live->empty())  // live clips that are away stay in the set: they come back with their clip
+        for (const std::string& p : _lane_a.live_set())
+            if (index_in(clips, p) < 0) live->push_back(p);
     _lane_a.set_live(*live);
     if (_source.present()) _source->refresh_live();
     save_playlist_live();
@@ -395,9 +398,13 @@ void ClipPool::save_playlist_order() {
 void ClipPool::save_playlist_live() {
     if (_playlist_path.empty()) return;
     std::vector<std::string> names;
-    if (!_lane_a.live_set().empty()) {
-        for (const std::string& c : _lane_a.clips())
+    const std::vector<std::string> set = _lane_a.live_set();
+    if (!set.empty()) {
+        const std::vector<std::string> clips = _lane_a.clips();
+        for (const std::string& c : clips)
             if (_lane_a.is_live(c)) names.push_back(bare_file_name(c));
+        for (const std::string& p : set)  // live clips that are away keep their place in the file
+            if (index_in(clips, p) < 0) names.push_back(bare_file_name(p));
     }
     if (!write_playlist_live(_playlist_path, names)) log_line("pool", "cannot write %s", _playlist_path.c_str());
 }
@@ -421,7 +428,11 @@ void ClipPool::load_playlist_order() {
     if (!names->live.empty()) {
         std::vector<std::string> live;
         for (const std::string& n : names->live) live.push_back(_resolve_name(n));
-        _lane_a.set_live(live);
+        // Names of clips that are gone stay in the set (they come back with their clip); a set that names
+        // none of this folder's clips would park them all, so it counts as no set at all.
+        const std::vector<std::string> clips = _lane_a.clips();
+        bool any = std::any_of(live.begin(), live.end(), [&](const std::string& p) { return index_in(clips, p) >= 0; });
+        _lane_a.set_live(any ? live : std::vector<std::string>{});
     }
 }
 

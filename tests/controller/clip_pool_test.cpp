@@ -410,5 +410,19 @@ TEST_F(PoolShow, TheFirstLibraryReadyAsksForEveryThumbnailOnceTwoSecondsLater) {
     EXPECT_EQ(src.all_thumbs, 1);
 }
 
+TEST_F(PoolShow, LiveNamesOfClipsThatAreAwayStayInTheFileAndASetNamingNoneOfTheFolderParksNothing) {
+    std::ofstream(playlist()) << "[playlist]\nlive = texts[\"x.mp4\", \"y.mp4\"]\n";
+    make();
+    EXPECT_TRUE(lane.live.empty());  // nothing of this folder named: every clip live
+    for (const std::string& c : lane.pool) EXPECT_TRUE(lane.is_live(c)) << c;
+
+    std::ofstream(playlist()) << "[playlist]\nlive = texts[\"a.mp4\", \"b.mp4\", \"x.mp4\"]\n";
+    make();
+    EXPECT_TRUE(lane.is_live(path("a")));
+    EXPECT_FALSE(lane.is_live(path("c")));
+    open_grid()->clip_park_toggled.emit(id("c"));  // c comes live; x, away, keeps its place
+    EXPECT_EQ(key("live"), Names({"a.mp4", "b.mp4", "c.mp4", "x.mp4"}));
+}
+
 }  // namespace
 }  // namespace vxr
