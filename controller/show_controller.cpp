@@ -49,12 +49,15 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _readouts(_manual, _bar),
       _clips(_ctx.storage, _ctx.lane_a, _status, _dialogs),
       _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help, _ctx.data_dir),
+      _lane_b(_ctx.lane_b_maker, _ctx.output_world, _ctx.stage, _ctx.lane_a, _route, _status, _views, _ctx.views,
+              _later.lane_sequencer, _later.perf_strip),
+      _xfade(_lane_b, _ctx.beat_clock, _ctx.bus, _ctx.clock, _status, _later.perf_strip),
       _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views),
       _tour(_dialogs),
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
-      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views} {
+      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_lane_b, &_xfade} {
     // The later concerns that neighbours ask.
     if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
@@ -76,6 +79,14 @@ void ShowController::_connect_concerns() {
     _audio.settings_changed.connect(dirty);
     _tour.settings_changed.connect(dirty);
     _views.settings_changed.connect(dirty);
+    _lane_b.settings_changed.connect(dirty);
+    _xfade.settings_changed.connect(dirty);
+    _lane_b.mix_made.connect([this](MixWorld& mix) {
+        _route.set_mix(_lane_b);
+        _deck.set_mix(_lane_b);
+        _xfade.set_deck_b(mix);
+    });
+    _clips.list_changed.connect([this] { _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir()); });
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
     _effects.stage_resized.connect([this] { _route.refresh_output_source(); });
@@ -219,6 +230,12 @@ void ShowController::start() {
     pa.toggle_clip_grid = [this] { _views.toggle(); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.mark_dirty = [this] { _settings.mark_dirty(); };
+    pa.lane_b_rows = [this] {
+        _lane_b.build_arm_rows(_kit);
+        _xfade.build_rows(_kit);
+        _lane_b.build_pattern_rows(_kit);
+    };
+    _lane_b.build();
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, _mode, pa);
         _panels.build_fx_panel(chrome, pa);
@@ -267,7 +284,10 @@ void ShowController::start() {
     _soak.arm([this] { return _soak_context(); });
     // 27. Lane B re-armed, last.
     _step("lane_b");
-    if (_later.sequencer.present() && _settings.record().seq.lane_b_armed) _later.sequencer->rearm_lane_b();
+    if (_settings.record().seq.lane_b_armed) {
+        _lane_b.rearm();
+        if (_later.sequencer.present()) _later.sequencer->rearm_lane_b();
+    }
 }
 
 void ShowController::_apply_global_theme() {
@@ -320,7 +340,8 @@ void ShowController::_connect_clock_and_sound() {
     _ctx.bus.band_beat.connect([this, alive](int band) {
         if (!alive.expired()) _switch.on_band_onset(band);
     });
-    // The beat-driven concerns (switching, sequencer, crossfader, flip, link) connect with their concerns.
+    _xfade.build();
+    // The other beat-driven concerns (switching, sequencer, flip, link) connect with their concerns.
 }
 
 void ShowController::_connect_lane_a() {
@@ -510,6 +531,8 @@ void ShowController::_frame_step(double delta_sec) {
     // 11. The video link's latency stamp comes with the link.
     // 12-17. The clip switching clock, the crossfader and the sequencer playheads (the learn floor, the beat
     // flip and the playback speed come with the tempo and modulation concerns).
+    _xfade.frame(delta_sec);
+    _lane_b.frame(delta_sec);
     if (_later.sequencer.present()) _later.sequencer->frame(delta_sec);
     // 18. The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);
@@ -522,17 +545,16 @@ SoakContext ShowController::_soak_context() const {
     const SettingsRecord& r = _settings.record();
     const EffectEntry* fx = _effects.current();
     char xf[16];
-    std::snprintf(xf, sizeof xf, "%.2f", std::round(r.seq.xfade * 100.0) / 100.0);
-    static constexpr const char* XFADE_MODES[4] = {"MANUAL", "BEAT", "AUDIO", "LFO"};
+    std::snprintf(xf, sizeof xf, "%.2f", std::round(_xfade.value() * 100.0) / 100.0);
     return {
         {"device", _ctx.host.device_name()},
         {"deck_mode", MODE_NAMES[static_cast<std::size_t>(_mode)]},
         {"effect", fx ? fx->name : "Off"},
         {"display", display_mode_label(r.deck.display_mode, r.deck.dual_feed)},
-        {"lane_b_armed", "false"},  // lane B is armed by its own concern; none yet
-        {"lane_b_source", "CLIPS"},
+        {"lane_b_armed", _lane_b.armed() ? "true" : "false"},
+        {"lane_b_source", lane_b_source_name(_lane_b.source())},
         {"xfade", xf},
-        {"xfade_mode", XFADE_MODES[std::clamp(r.seq.xfade_mode, 0, 3)]},
+        {"xfade_mode", XFADE_MODE_NAMES[static_cast<std::size_t>(_xfade.mode())]},
         {"peer_slot", "no-link"},
         {"td_slot", "not-built"},
         {"tracking", "false"},

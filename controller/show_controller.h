@@ -25,6 +25,7 @@
 #include "controller/audio_switch.h"
 #include "controller/chrome_layer.h"
 #include "controller/clips_folder.h"
+#include "controller/crossfader.h"
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
 #include "controller/deck_views.h"
@@ -33,6 +34,8 @@
 #include "controller/heat_watch.h"
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
+#include "controller/lane_b.h"
+#include "controller/lanes.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
@@ -94,6 +97,9 @@ struct ShowContext {
     // Native components a machine may lack.
     Optional<VextrelPresentation> presentation;  // absent (desktop): OUT shows none, the recorder hears nothing
     Optional<AndroidProbe> probe;                 // absent: no heat watch
+    // The app's maker of lane B's engine and mix world; absent (a show without a second deck): arming
+    // lane B refuses.
+    Optional<LaneBMaker> lane_b_maker = {};
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -105,6 +111,7 @@ struct ShowLaterParts {
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
     Optional<PerfStripPort> perf_strip;     // absent: PERF and key P refuse, Back never restores the UI
+    Optional<LaneSequencer> lane_sequencer; // absent: lane B plays its clips in order; "B pattern auto" refuses
 };
 
 class ShowController : public Node {
@@ -159,6 +166,13 @@ public:
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
+    LaneB& lane_b() { return _lane_b; }
+    Crossfader& crossfader() { return _xfade; }
+    // Before lane B's engine and mix world go: they are forgotten.
+    void release_lane_b() {
+        _xfade.clear_deck_b();
+        _lane_b.release();
+    }
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
     void release_library() { _views.teardown(); }
     // Before the regions go: the route stops feeding them.
@@ -241,6 +255,8 @@ private:
     DeckReadouts _readouts;
     ClipsFolder _clips;
     DeckViews _views;
+    LaneB _lane_b;
+    Crossfader _xfade;
     Shell _shell;
     Tour _tour;
     SoakRun _soak;
