@@ -32,8 +32,10 @@ public:
 private:
     void _draw(Canvas& canvas) {
         const Rect2 all{0, 0, static_cast<float>(_target.width()), static_cast<float>(_target.height())};
-        if (_a) canvas.draw_texture_rect(_a, all, FitMode::STRETCH);
-        if (_b && _visible && _opacity > 0.0) {
+        const bool b_shown = _b && _visible && _opacity > 0.0;
+        // An opaque deck B covers deck A whole: A is not drawn under it.
+        if (_a && !(b_shown && _opacity >= 1.0)) canvas.draw_texture_rect(_a, all, FitMode::STRETCH);
+        if (b_shown) {
             canvas.draw_texture_rect(_b, all, FitMode::STRETCH, Color{1, 1, 1, static_cast<float>(_opacity)});
         }
     }
