@@ -285,7 +285,8 @@ void ShowController::start() {
     // 27. Lane B re-armed, last.
     _step("lane_b");
     if (_settings.record().seq.lane_b_armed) {
-        _lane_b.rearm();
+        _lane_b.rearm();  // armed, then its auto when that was saved on too
+        // The sequencer's own step after the re-arming (lane B's state is the lane's concern's).
         if (_later.sequencer.present()) _later.sequencer->rearm_lane_b();
     }
 }

@@ -8,6 +8,7 @@
 //   render_route (who feeds whom)          audio_input (sound settings, tap tempo)
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
+//   lane_b (the second deck and its mix)    crossfader (lane B over lane A, by hand or on the beat)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop

@@ -142,6 +142,22 @@ TEST_F(LaneBShow, ArmingMakesLaneBOnceAndTheRouteTakesTheMixOneDrawnFrameLater) 
     EXPECT_EQ(maker.engines_made, 1);
     EXPECT_EQ(maker.engine.calls.back(), "rendering on");
     EXPECT_TRUE(show->settings().dirty());
+    // A swap held for its decoder says so for lane B.
+    maker.engine.swap_held.emit();
+    EXPECT_TRUE(log.contains("[seq] HELD \u00B7 B"));
+}
+
+// Lane B follows the clips folder; a pool that was empty at its first arming starts on its second clip.
+TEST_F(LaneBShow, ARescanReachesLaneBAndStartsAnEmptyPool) {
+    maker.engine.pool.clear();
+    start();
+    show->lane_b().set_armed(true);
+    maker.engine.pool = {"/new/a.mp4", "/new/b.mp4"};
+    lane_a.dir = "/new";
+    show->clips_folder().rescan();
+    EXPECT_EQ(maker.engine.dir, "/new");
+    EXPECT_NE(std::find(maker.engine.calls.begin(), maker.engine.calls.end(), "scan"), maker.engine.calls.end());
+    EXPECT_EQ(maker.engine.current, 1);
 }
 
 TEST_F(LaneBShow, StreamSourcesAreRefusedWithoutTheVideoLink) {
