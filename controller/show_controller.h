@@ -171,6 +171,7 @@ public:
     Crossfader& crossfader() { return _xfade; }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
+        _route.clear_mix();
         _xfade.clear_deck_b();
         _lane_b.release();
     }
