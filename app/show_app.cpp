@@ -4,6 +4,7 @@
 #include "analysis/sound/global_bus.h"
 #include "analysis/sound/tempo_detect.h"
 #include "app/show_host.h"
+#include "app/show_mix.h"
 #include "app/show_regions.h"
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
@@ -45,6 +46,7 @@ struct ShowApp::Parts {
     std::unique_ptr<ShaderSlot> stage;
     std::unique_ptr<QuadWarp> warp;
     std::unique_ptr<ShowRegions> regions;
+    std::unique_ptr<ShowMix> mix;  // lane B's engine and mix world, made on its first arming
     std::unique_ptr<ClipEngineLane> lane_port;
     std::unique_ptr<CameraEngineCamera> camera_port;
     std::unique_ptr<ShaderSlotStage> stage_port;
@@ -103,6 +105,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     // The drawn regions and the image mask, built inside the output world at the builders step.
     p.regions = std::make_unique<ShowRegions>(gfx, queue, clock, tree.timers(), *p.storage, *p.output_world, *p.warp,
                                               Vec2{OUTPUT_W, OUTPUT_H}, data + "/regions.cfg");
+    p.mix = std::make_unique<ShowMix>(gfx, *p.storage, queue, clock, defer);
     p.lane_port = std::make_unique<ClipEngineLane>(*p.lane_a);
     p.camera_port = std::make_unique<CameraEngineCamera>(*p.camera);
     p.stage_port = std::make_unique<ShaderSlotStage>(*p.stage, gfx);
@@ -117,6 +120,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     loop.add_service(*p.beat);
     loop.add_service(*p.tempo);
     loop.add_service(*p.lane_a);
+    ShowMix* mix = p.mix.get();
+    loop.add_service([mix](double dt) { mix->process(dt); });
     loop.add_service(*p.camera);
     loop.add_service(*p.stage);
     ShowRegions* regions = p.regions.get();
@@ -140,7 +145,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.ui_layer, *p.storage, *p.bus, *p.beat, tree.timers(), gfx.graph(), clock, *p.host,
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
-                        Optional<AndroidProbe>(*p.probe)};
+                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix)};
     // Known to the builders before the tree starts it as it joins.
     auto owned = std::make_unique<ShowController>(std::move(context));
     ShowController* controller = owned.get();
@@ -160,6 +165,7 @@ ShowApp::~ShowApp() {
         _p->controller->on_close();
         // The controller (the tree's) outlives these parts: it must not route into them after.
         _p->controller->release_regions();
+        _p->controller->release_lane_b();
         // The library, thumbnails and lane A go before the controller: the clip grid lets go of them first.
         _p->controller->release_library();
     }
@@ -175,6 +181,8 @@ CameraEngine& ShowApp::camera() { return *_p->camera; }
 ShaderSlot& ShowApp::effect_stage() { return *_p->stage; }
 UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }
 MaskOverlay* ShowApp::mask_overlay() { return _p->regions->mask(); }
+ClipEngine* ShowApp::lane_b() { return _p->mix->lane_b(); }
+RenderTarget* ShowApp::mix_world() { return _p->mix->world(); }
 
 
 }  // namespace vxr

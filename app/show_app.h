@@ -62,6 +62,8 @@ public:
     ShaderSlot& effect_stage();
     UiRoot* ui_layer();
     MaskOverlay* mask_overlay();  // the image mask over the warped picture
+    ClipEngine* lane_b();         // lane B's engine; null before its first arming
+    RenderTarget* mix_world();    // lane B's mix world; null before its first arming
 
     struct Parts;
 

@@ -84,11 +84,9 @@ void RenderRoute::refresh_output_source() {
         bool live = lane_b_live();
         if (live) {
             RenderTarget* before = own ? mask : &stage_target;
-            if (drawn_after(_graph, mix, before)) {
-                // Deck B is drawn before the mix it feeds, so it moves with it.
-                _mix->lane_b_target().move_before(before);
-                mix->move_before(before);
-            }
+            // Deck B's decoders are producers of the mix (its dependencies), so they draw before it
+            // wherever it sits.
+            if (drawn_after(_graph, mix, before)) mix->move_before(before);
         }
         depend(&stage_target, mix, live && !own);
         depend(mask, mix, live && own);

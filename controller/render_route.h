@@ -35,6 +35,11 @@ public:
     void clear_regions() { _regions.clear(); }
     // Lane B's mix world, once lane B was first armed.
     void set_mix(MixPort& mix) { _mix.fill(mix); }
+    // Before the mix world goes: lane A feeds the chain again.
+    void clear_mix() {
+        _mix.clear();
+        _mix_warmed = false;
+    }
     void set_mask_edit_active(bool on) { _mask_edit_active = on; }
     bool masks_own() const;
     bool mix_should_render() const;

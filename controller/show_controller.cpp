@@ -52,19 +52,22 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _pool(_ctx.timers, _ctx.views, _ctx.lane_a, _ctx.storage, _status, _dialogs, _views, _ctx.data_dir),
       _seq(_ctx.beat_clock, _status),
       _perf(_ctx.timers, _status, _nav, _ctx.ui_layer, _seq, _views, _ctx.clock),
+      _lane_b(_ctx.lane_b_maker, _ctx.output_world, _ctx.stage, _ctx.lane_a, _route, _status, _views, _ctx.views,
+              _later.lanes, Optional<PerfStripPort>(_perf)),
+      _xfade(_lane_b, _ctx.beat_clock, _ctx.bus, _ctx.clock, _status, Optional<PerfStripPort>(_perf)),
       _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views, _perf),
       _tour(_dialogs),
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
-      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf} {
+      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf, &_lane_b, &_xfade} {
     _views.set_pool(_pool);
+    _perf.set_lane_b(_lane_b);
+    _perf.set_crossfader(_xfade);
     // The later concerns that neighbours ask.
     if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
     if (_later.lanes.present()) _seq.set_sequencer(_later.lanes.get());
-    if (_later.lane_b.present()) _perf.set_lane_b(_later.lane_b.get());
-    if (_later.crossfader.present()) _perf.set_crossfader(_later.crossfader.get());
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
@@ -82,6 +85,14 @@ void ShowController::_connect_concerns() {
     _audio.settings_changed.connect(dirty);
     _tour.settings_changed.connect(dirty);
     _views.settings_changed.connect(dirty);
+    _lane_b.settings_changed.connect(dirty);
+    _xfade.settings_changed.connect(dirty);
+    _lane_b.mix_made.connect([this](MixWorld& mix) {
+        _route.set_mix(_lane_b);
+        _deck.set_mix(_lane_b);
+        _xfade.set_deck_b(mix);
+    });
+    _clips.list_changed.connect([this] { _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir()); });
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
     _effects.stage_resized.connect([this] { _route.refresh_output_source(); });
@@ -237,6 +248,12 @@ void ShowController::start() {
     pa.toggle_clip_grid = [this] { _views.toggle(); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.mark_dirty = [this] { _settings.mark_dirty(); };
+    pa.lane_b_rows = [this] {
+        _lane_b.build_arm_rows(_kit);
+        _xfade.build_rows(_kit);
+        _lane_b.build_pattern_rows(_kit);
+    };
+    _lane_b.build();
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, _mode, pa);
         _panels.build_fx_panel(chrome, pa);
@@ -285,7 +302,11 @@ void ShowController::start() {
     _soak.arm([this] { return _soak_context(); });
     // 27. Lane B re-armed, last.
     _step("lane_b");
-    if (_later.sequencer.present() && _settings.record().seq.lane_b_armed) _later.sequencer->rearm_lane_b();
+    if (_settings.record().seq.lane_b_armed) {
+        _lane_b.rearm();  // armed, then its auto when that was saved on too
+        // The sequencer's own step after the re-arming (lane B's state is the lane's concern's).
+        if (_later.sequencer.present()) _later.sequencer->rearm_lane_b();
+    }
 }
 
 void ShowController::_apply_global_theme() {
@@ -338,8 +359,9 @@ void ShowController::_connect_clock_and_sound() {
     _ctx.bus.band_beat.connect([this, alive](int band) {
         if (!alive.expired()) _switch.on_band_onset(band);
     });
+    _xfade.build();
     // The bar-queued actions connect with their queue (right after this); the other beat-driven concerns
-    // (switching, sequencer, crossfader, flip, link) with theirs.
+    // (switching, sequencer, flip, link) with theirs.
 }
 
 void ShowController::_connect_lane_a() {
@@ -534,6 +556,8 @@ void ShowController::_frame_step(double delta_sec) {
     // 11. The video link's latency stamp comes with the link.
     // 12-17. The clip switching clock, the crossfader and the sequencer playheads (the learn floor, the beat
     // flip and the playback speed come with the tempo and modulation concerns).
+    _xfade.frame(delta_sec);
+    _lane_b.frame(delta_sec);
     if (_later.sequencer.present()) _later.sequencer->frame(delta_sec);
     // 18. The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);
@@ -546,17 +570,16 @@ SoakContext ShowController::_soak_context() const {
     const SettingsRecord& r = _settings.record();
     const EffectEntry* fx = _effects.current();
     char xf[16];
-    std::snprintf(xf, sizeof xf, "%.2f", std::round(r.seq.xfade * 100.0) / 100.0);
-    static constexpr const char* XFADE_MODES[4] = {"MANUAL", "BEAT", "AUDIO", "LFO"};
+    std::snprintf(xf, sizeof xf, "%.2f", std::round(_xfade.value() * 100.0) / 100.0);
     return {
         {"device", _ctx.host.device_name()},
         {"deck_mode", MODE_NAMES[static_cast<std::size_t>(_mode)]},
         {"effect", fx ? fx->name : "Off"},
         {"display", display_mode_label(r.deck.display_mode, r.deck.dual_feed)},
-        {"lane_b_armed", "false"},  // lane B is armed by its own concern; none yet
-        {"lane_b_source", "CLIPS"},
+        {"lane_b_armed", _lane_b.armed() ? "true" : "false"},
+        {"lane_b_source", lane_b_source_name(_lane_b.source())},
         {"xfade", xf},
-        {"xfade_mode", XFADE_MODES[std::clamp(r.seq.xfade_mode, 0, 3)]},
+        {"xfade_mode", XFADE_MODE_NAMES[static_cast<std::size_t>(_xfade.mode())]},
         {"peer_slot", "no-link"},
         {"td_slot", "not-built"},
         {"tracking", "false"},

@@ -9,6 +9,7 @@
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   clip_pool (the grid's gestures, playlist.cfg)
+//   lane_b (the second deck and its mix)    crossfader (lane B over lane A, by hand or on the beat)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
@@ -28,6 +29,7 @@
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
 #include "controller/clips_folder.h"
+#include "controller/crossfader.h"
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
 #include "controller/deck_views.h"
@@ -36,6 +38,7 @@
 #include "controller/heat_watch.h"
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
+#include "controller/lane_b.h"
 #include "controller/lanes.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
@@ -100,6 +103,9 @@ struct ShowContext {
     // Native components a machine may lack.
     Optional<VextrelPresentation> presentation;  // absent (desktop): OUT shows none, the recorder hears nothing
     Optional<AndroidProbe> probe;                 // absent: no heat watch
+    // The app's maker of lane B's engine and mix world; absent (a show without a second deck): arming
+    // lane B refuses.
+    Optional<LaneBMaker> lane_b_maker = {};
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -110,10 +116,9 @@ struct ShowLaterParts {
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
-    // The lanes' faces as performance mode and the bar queue use them.
-    Optional<LaneSequencer> lanes;          // absent: a queued slot or auto action refuses when it comes due
-    Optional<LaneBDeck> lane_b;             // absent: the strip shows lane B unarmed; its row says so
-    Optional<CrossfaderPort> crossfader;    // absent: the strip's crossfader refuses
+    // The lanes' sequencer as performance mode, the bar queue and lane B use it.
+    Optional<LaneSequencer> lanes;          // absent: queued actions refuse when due; lane B plays its clips in
+                                            // order and "B pattern auto" refuses
 };
 
 class ShowController : public Node {
@@ -171,6 +176,14 @@ public:
     ClipPool& clip_pool() { return _pool; }
     SeqQueue& seq_queue() { return _seq; }
     PerfMode& perf() { return _perf; }
+    LaneB& lane_b() { return _lane_b; }
+    Crossfader& crossfader() { return _xfade; }
+    // Before lane B's engine and mix world go: they are forgotten.
+    void release_lane_b() {
+        _route.clear_mix();
+        _xfade.clear_deck_b();
+        _lane_b.release();
+    }
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
     void release_library() {
         _views.teardown();
@@ -258,6 +271,8 @@ private:
     ClipPool _pool;
     SeqQueue _seq;
     PerfMode _perf;
+    LaneB _lane_b;
+    Crossfader _xfade;
     Shell _shell;
     Tour _tour;
     SoakRun _soak;

@@ -69,15 +69,51 @@ public:
     virtual void set_slots(const std::vector<std::string>& labels, const std::vector<bool>& exists) = 0;
 };
 
-// Lane B's mix world, made on lane B's first arming.
+class DeckEngine;
+
+// Lane B's mix world as the route and the deck source read it (lane B's concern answers it once the mix
+// exists).
 class MixPort {
 public:
     virtual ~MixPort() = default;
     virtual RenderTarget& world() = 0;
-    virtual RenderTarget& lane_b_target() = 0;  // moved with the mix so deck B is drawn before it
     virtual bool lane_b_armed() const = 0;
     virtual std::shared_ptr<Texture> texture() const = 0;
     virtual void set_deck_a(std::shared_ptr<Texture> texture) = 0;  // deck A's picture inside the mix
+};
+
+// The mix world as the app draws it: deck A's picture and above it deck B's at its opacity, both
+// stretched over the whole target, so with deck B opaque the mix is A * (1 - x) + B * x.
+class MixWorld {
+public:
+    virtual ~MixWorld() = default;
+    virtual RenderTarget& world() = 0;
+    virtual void set_deck_a(std::shared_ptr<Texture> texture) = 0;
+    virtual void set_deck_b(std::shared_ptr<Texture> texture) = 0;
+    virtual std::shared_ptr<Texture> deck_b() const = 0;
+    virtual void set_deck_b_opacity(double opacity) = 0;  // 0..1
+    virtual double deck_b_opacity() const = 0;
+    virtual void set_deck_b_visible(bool visible) = 0;     // hidden: the mix shows deck A alone
+    virtual bool deck_b_visible() const = 0;
+};
+
+// The app's side of lane B: the pieces its first arming makes, each once; both live until the app goes.
+class LaneBMaker {
+public:
+    virtual ~LaneBMaker() = default;
+    // A mix world of the given size, not yet placed and not drawing.
+    virtual MixWorld& make_mix_world(int width, int height) = 0;
+    // Lane B's clip engine over the clips folder, its decoders drawn before `consumer` in every frame.
+    virtual DeckEngine& make_lane_b_engine(RenderTarget& consumer) = 0;
+};
+
+// A picture received over the video link (the peer slot or the TD slot), as lane B shows it.
+class LinkReceiverPort {
+public:
+    virtual ~LinkReceiverPort() = default;
+    virtual std::string codec() const = 0;  // "jpeg" or "h264"
+    virtual std::shared_ptr<Texture> texture() const = 0;
+    virtual bool lost() const = 0;          // its freshness is LOST
 };
 
 // The tracker's camera, which the deck's camera source shares while tracking runs.

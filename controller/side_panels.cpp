@@ -30,6 +30,10 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
             _kit.add_button_row(MODE_NAMES[i], [set = a.set_mode, i] { set(static_cast<int>(i)); }));
     }
     update_mode_buttons(mode);
+    if (a.lane_b_rows) {
+        _kit.add_collapsible("LANE B", false);
+        a.lane_b_rows();
+    }
     _input_scope = nullptr;
     _gain_slider = _floor_slider = _sens_slider = nullptr;
     {

@@ -26,6 +26,8 @@ struct SidePanelActions {
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
     std::function<void()> mark_dirty;
+    // The rows of the MODE panel's LANE B section (lane B's and the crossfader's); empty: no such section.
+    std::function<void()> lane_b_rows;
 };
 
 class SidePanels {

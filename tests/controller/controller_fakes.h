@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/dialog_port.h"
+#include "controller/show_later.h"
 #include "controller/show_ports.h"
 #include "core/storage.h"
 #include "controller/splash.h"
@@ -187,6 +188,42 @@ inline std::unique_ptr<Storage> desktop_storage(const std::filesystem::path& dir
     o.clock = &clock;
     return std::make_unique<Storage>(std::move(o));
 }
+
+// Lane B's mix world without GL: what it would draw, as values.
+struct FakeMix : MixWorld {
+    RenderTarget target_;
+    std::shared_ptr<Texture> a, b;
+    double opacity = 0.0;
+    int opacity_writes = 0;
+    bool visible = true;
+    FakeMix(RenderGraph& g, int w, int h) : target_(g, "MixWorld", w, h) {}
+    RenderTarget& world() override { return target_; }
+    void set_deck_a(std::shared_ptr<Texture> t) override { a = std::move(t); }
+    void set_deck_b(std::shared_ptr<Texture> t) override { b = std::move(t); }
+    std::shared_ptr<Texture> deck_b() const override { return b; }
+    void set_deck_b_opacity(double o) override { opacity = o, ++opacity_writes; }
+    double deck_b_opacity() const override { return opacity; }
+    void set_deck_b_visible(bool v) override { visible = v; }
+    bool deck_b_visible() const override { return visible; }
+};
+
+// The app's maker of lane B: a fake engine over `pool` and a fake mix, each counted.
+struct FakeLaneBMaker : LaneBMaker {
+    RenderGraph& graph;
+    std::unique_ptr<FakeMix> mix;
+    FakeDeck engine;
+    int mixes_made = 0, engines_made = 0;
+    explicit FakeLaneBMaker(RenderGraph& g) : graph(g) {}
+    MixWorld& make_mix_world(int w, int h) override {
+        ++mixes_made;
+        mix = std::make_unique<FakeMix>(graph, w, h);
+        return *mix;
+    }
+    DeckEngine& make_lane_b_engine(RenderTarget&) override {
+        ++engines_made;
+        return engine;
+    }
+};
 
 // The app's side of the show: deferral through the test's own tree, the frame rate and the window it sets.
 struct FakeHost : ShowHost {

@@ -45,7 +45,6 @@ struct DeckRoute : ::testing::Test {
         std::shared_ptr<Texture> deck_a;
         explicit Mix(DeckRoute& test) : t(test) {}
         RenderTarget& world() override { return *t.mix; }
-        RenderTarget& lane_b_target() override { return *t.lane_b; }
         bool lane_b_armed() const override { return t.armed; }
         std::shared_ptr<Texture> texture() const override { return t.mix->texture(); }
         void set_deck_a(std::shared_ptr<Texture> tex) override { deck_a = std::move(tex); }
@@ -81,6 +80,7 @@ struct DeckRoute : ::testing::Test {
         mix = std::make_unique<RenderTarget>(graph, "MixWorld", 1920, 1080);
         mix->set_parent(&output);
         mix->set_update_mode(UpdateMode::DISABLED);
+        mix->add_dependency(lane_b.get());  // deck B's decoder feeds the mix
         route.set_mix(mix_port);
         deck.set_mix(mix_port);
     }

@@ -108,7 +108,7 @@ struct PerfShow : ::testing::Test {
     FakeLaneB lane_b;
     FakeXfade xfade;
     FakeWizard wizard;
-    bool with_lanes = true, with_lane_b = true, with_xfade = true;
+    bool with_lanes = true, with_lane_b = true;
     ShowController* show = nullptr;
 
     PerfShow() {
@@ -129,11 +129,13 @@ struct PerfShow : ::testing::Test {
                       clock, host, src, tabs, dir.path().string(), "", {}, {}};
         ShowLaterParts later;
         if (with_lanes) later.lanes.fill(lanes);
-        if (with_lane_b) later.lane_b.fill(lane_b);
-        if (with_xfade) later.crossfader.fill(xfade);
         later.calibration.fill(wizard);
         show = tree.root().make_child<ShowController>(std::move(c), later);
         show->start();
+        // Fakes in place of the show's own lane B and crossfader, to set their state; without the fake
+        // lane B the show's own, never armed, answers.
+        if (with_lane_b) show->perf().set_lane_b(lane_b);
+        show->perf().set_crossfader(xfade);
         lanes.strip = &show->perf();
         lanes.queue = &show->seq_queue();
         return show;
@@ -423,11 +425,6 @@ TEST_F(PerfShow, TheStripsCrossfaderSetsTheCrossfadeAndLogsEveryTenth) {
     EXPECT_EQ(lines, 11u);
     EXPECT_TRUE(cap.contains("[perf] xfade -> 1.00"));
 
-    with_xfade = false;
-    make();
-    enter_perf();
-    strip()->xfade()->set_value(0.4);
-    EXPECT_EQ(strip_flash(), "CROSSFADER: NOT BUILT YET");
 }
 
 }  // namespace
