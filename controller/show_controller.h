@@ -9,6 +9,7 @@
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
+//   switch_clock (the switching modes, the cue target)   sequencer (both lanes, their files, the strip)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
 // runs the services before it.
@@ -37,6 +38,7 @@
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
 #include "controller/render_route.h"
+#include "controller/sequencer.h"
 #include "controller/shell.h"
 #include "controller/show_later.h"
 #include "controller/show_module.h"
@@ -47,6 +49,7 @@
 #include "controller/splash.h"
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
+#include "controller/switch_clock.h"
 #include "controller/tour.h"
 #include "controller/vocab.h"
 #include "platform/scene/main_queue.h"
@@ -99,7 +102,7 @@ struct ShowContext {
 // The concerns that come with later work, each absent until it is built.
 struct ShowLaterParts {
     Optional<ShowModule> modulation;        // absent: the matrix is off, intensity = AUDIO_BASE + level * AUDIO_AMOUNT
-    Optional<SequencerPort> sequencer;      // absent: lane A alone, cut by hand and by the audio switch
+    Optional<LaneBDeck> lane_b;             // absent: lane B never arms nor drives; its strip tab edits its sequence
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
@@ -159,8 +162,13 @@ public:
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
-    // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
-    void release_library() { _views.teardown(); }
+    SwitchClock& switching() { return _switching; }
+    Sequencer& sequencer() { return _seq; }
+    // Before the library, the thumbnails or lane A's engine go: the deck views and the lanes' reading of them.
+    void release_library() {
+        _views.teardown();
+        _seq.teardown();
+    }
     // Before the regions go: the route stops feeding them.
     void release_regions() { _route.clear_regions(); }
     TouchFlags& touch_flags() { return _flags; }
@@ -182,8 +190,8 @@ public:
     // `_set_mode`: the switching mode (clamped to 0..3), with the grid reset, the MODE cell and rows, the
     // cue target, the save and the status; `_cycle_mode`: the next mode (key M).
     void set_mode(int mode);
-    void cycle_mode() { set_mode((static_cast<int>(_mode) + 1) % static_cast<int>(MODE_NAMES.size())); }
-    SwitchMode mode() const { return _mode; }
+    void cycle_mode() { set_mode((static_cast<int>(mode()) + 1) % static_cast<int>(MODE_NAMES.size())); }
+    SwitchMode mode() const { return _switching.mode(); }
 
     // The names of the start-up steps as they ran, for the order tests.
     const std::vector<std::string>& startup_log() const { return _startup_log; }
@@ -241,6 +249,8 @@ private:
     DeckReadouts _readouts;
     ClipsFolder _clips;
     DeckViews _views;
+    SwitchClock _switching;
+    Sequencer _seq;
     Shell _shell;
     Tour _tour;
     SoakRun _soak;
@@ -259,7 +269,6 @@ private:
     Vec2 _ui_size{0, 0};
     int _saved_clip_index = 0;  // lane A's start index
     int _loaded_clip = -1;      // [deck] clip as read, written back until lane A has played a clip
-    SwitchMode _mode = SwitchMode::MANUAL;
 
     std::uint64_t _frames = 0;
     std::int64_t _step_usec = 0;

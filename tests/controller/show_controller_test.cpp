@@ -38,12 +38,16 @@ struct NotedModulation : ShowModule, Noted {
     explicit NotedModulation(std::vector<std::string>* o) : Noted{o} {}
     void build() override { note("mod_init_defaults"); }
 };
-struct NotedSequencer : SequencerPort, Noted {
-    explicit NotedSequencer(std::vector<std::string>* o) : Noted{o} {}
-    void build() override { note("load_sequence"); }
-    void apply_cue_target() override { note("apply_cue_target"); }
-    bool drives_lane_a() const override { return false; }
-    void rearm_lane_b() override { note("rearm_lane_b"); }
+struct NotedLaneB : LaneBDeck, Noted {
+    explicit NotedLaneB(std::vector<std::string>* o) : Noted{o} {}
+    bool on = false;
+    bool armed() const override { return on; }
+    LaneBSource source() const override { return LaneBSource::CLIP; }
+    Optional<DeckEngine> engine() const override { return {}; }
+    void set_armed(bool a) override {
+        on = a;
+        note(a ? "arm_lane_b" : "disarm_lane_b");
+    }
 };
 struct NotedWarpEditor : WarpEditorPort, Noted {
     std::optional<WarpNavState> state;
@@ -113,6 +117,7 @@ struct Show : ::testing::Test {
     double fps = 42.0;
     Vec2 screen{1920, 1080};
     std::vector<std::string> order;  // what the later concerns saw, in order
+    long recues_at_bind = -1;        // lane A's re-cues when the library was bound
     test::FakeSampler* sampler = nullptr;
     bool real_sampler = false;  // the frame sampler that writes the log
     ShowController* show = nullptr;
@@ -126,7 +131,7 @@ struct Show : ::testing::Test {
         std::string folder_name(const std::string& id) const override { return id; }
     } tabs;
     NotedModulation modulation{&order};
-    NotedSequencer sequencer{&order};
+    NotedLaneB lane_b{&order};
     NotedWarpEditor warp_editor{&order};
     NotedMaskEditor mask_editor;
     NotedCalibration calibration{&order};
@@ -143,7 +148,10 @@ struct Show : ::testing::Test {
         int max_fps() const override { return s.max_fps; }
         void set_max_fps(int f) override { s.max_fps = f; }
         std::string device_name() const override { return "desktop"; }
-        void bind_library() override { s.order.push_back("bind_library"); }
+        void bind_library() override {
+            s.order.push_back("bind_library");
+            s.recues_at_bind = std::count(s.deck->calls.begin(), s.deck->calls.end(), "recue");
+        }
         std::unique_ptr<SoakSampler> make_sampler() override {
             if (s.real_sampler) {
                 return std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(s.dir.path(), s.clock));
@@ -180,7 +188,7 @@ struct Show : ::testing::Test {
             return show;
         }
         later.modulation.fill(modulation);
-        later.sequencer.fill(sequencer);
+        later.lane_b.fill(lane_b);
         later.warp_editor.fill(warp_editor);
         later.mask_editor.fill(mask_editor);
         later.calibration.fill(calibration);
@@ -222,14 +230,16 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
                                         "bind_library", "cue_target", "storage", "render_chain", "builders",
                                         "apply_effect_and_source", "resize", "deferred", "presentation", "outputs",
                                         "splash", "folder_prompt", "perf_strip", "soak", "lane_b"}));
-    EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "load_sequence", "bind_library",
-                                               "apply_cue_target", "build_warp_editor", "build_region_compositor",
+    EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "bind_library", "build_warp_editor", "build_region_compositor",
                                                "build_mask_overlay", "build_calibration", "build_outputs",
                                                "build_perf_strip"}));
     // Lane A's start index is set before anything could scan; the engine starts itself.
     ASSERT_FALSE(lane.calls.empty());
     EXPECT_EQ(lane.calls[0], "set_start_index 0");
     EXPECT_EQ(std::count(lane.calls.begin(), lane.calls.end(), "scan"), 0);
+    // The cue target right after the library is bound to lane A.
+    EXPECT_EQ(recues_at_bind, 0);
+    EXPECT_EQ(std::count(lane.calls.begin(), lane.calls.end(), "recue"), 1);
     frame();
     EXPECT_EQ(order.back(), "after_first_frame");  // deferred to the end of the start-up frame
     EXPECT_EQ(stage.in, lane.tex);
@@ -284,7 +294,7 @@ TEST_F(Show, TheSettingsPrimeTheStepsThatFollowAndLaneBComesBackLast) {
     EXPECT_EQ(stage.w, 960);
     EXPECT_DOUBLE_EQ(beat.bpm, 300.0);
     EXPECT_EQ(show->deck_source().source(), ClipSource::VIDEO);
-    EXPECT_EQ(order.back(), "rearm_lane_b");
+    EXPECT_EQ(order.back(), "arm_lane_b");
     EXPECT_EQ(show->nav().bpm_text(), "300");
     // Restoring the tempo does not count as a change; applying the effect does.
     EXPECT_TRUE(show->settings().dirty());
@@ -521,7 +531,7 @@ TEST_F(Show, ModeRowsAndKeyMSwitchTheModeAndTheAudioSlidersAreSaved) {
     make();
     show->start();
     frame(1.6);  // the start-up's own write
-    auto cue_asks = [&] { return std::count(order.begin(), order.end(), std::string("apply_cue_target")); };
+    auto cue_asks = [&] { return std::count(deck->calls.begin(), deck->calls.end(), std::string("recue")); };
     const auto asked_at_start = cue_asks();
     EXPECT_EQ(show->nav().value(NavCellId::MODE), "MAN");
     beat.process(0.3);
