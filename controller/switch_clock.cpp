@@ -80,9 +80,10 @@ void SwitchClock::frame(double delta_sec) {
         const double interval = std::max(_random_interval_sec, RANDOM_MIN_INTERVAL);
         _random_accum += delta_sec;
         if (_random_accum >= interval) {
-            // The rest carries over, but never a whole interval: after a stalled frame the clock cuts
-            // once and goes on at its rate instead of cutting on every frame to catch up.
-            _random_accum = std::min(_random_accum - interval, interval * 0.999);
+            // The rest carries over, unless a stalled frame left a whole interval or more: then the clock
+            // cuts once and goes on at its rate instead of cutting on every frame to catch up.
+            _random_accum -= interval;
+            if (_random_accum >= interval) _random_accum = 0.0;
             _lane.swap();
         }
     } else if (_mode == SwitchMode::LFO) {
