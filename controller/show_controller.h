@@ -163,6 +163,7 @@ public:
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
     SwitchClock& switching() { return _switching; }
+    BeatClock& beat_clock() { return _ctx.beat_clock; }
     Sequencer& sequencer() { return _seq; }
     // Before the library, the thumbnails or lane A's engine go: the deck views and the lanes' reading of them.
     void release_library() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "analysis/sound/beat_clock.h"
 #include "controller/render_route.h"
@@ -53,16 +54,21 @@ void SwitchClock::set_mode(SwitchMode mode) {
 }
 
 void SwitchClock::apply_cue_target(bool recue) {
+    // The engine may ask after this object has gone (at the show's end): then it cues nothing.
+    std::weak_ptr<void> alive = _alive.token();
+    auto guarded = [alive](std::function<int()> fn) {
+        return [alive, fn = std::move(fn)] { return alive.expired() ? -1 : fn(); };
+    };
     DeckEngine* lane = &_lane;
     if (_seq.present() && _seq->seq_drives()) {
         Sequencer* seq = &_seq.get();
-        _lane.set_next_index_provider([seq] { return seq->seq_next_engine_index(); });
+        _lane.set_next_index_provider(guarded([seq] { return seq->seq_next_engine_index(); }));
     } else if (_mode == SwitchMode::LFO) {
-        _lane.set_next_index_provider([this] { return lfo_next_index(); });
+        _lane.set_next_index_provider(guarded([this] { return lfo_next_index(); }));
     } else if (_mode == SwitchMode::RANDOM) {
-        _lane.set_next_index_provider([lane] { return lane->random_live_index(); });
+        _lane.set_next_index_provider(guarded([lane] { return lane->random_live_index(); }));
     } else {
-        _lane.set_next_index_provider([lane] { return lane->next_live_index(); });
+        _lane.set_next_index_provider(guarded([lane] { return lane->next_live_index(); }));
     }
     if (recue) _lane.recue();
 }
