@@ -4,7 +4,8 @@
 // frame, minus the beat's exact time on the clock's own grid), and every drawn frame is checked for a gap
 // (a picture that is no clip's frame, or a cut that does not open on the new clip's first frame).
 // Figures: lanes.swap_error_ms_mean / _worst (ms), lanes.cuts, lanes.beats_without_cut (cuts the engine
-// held past the next beat), lanes.gap_frames (must be 0), lanes.frames_checked.
+// held past the next beat), lanes.gap_frames (must be 0), lanes.frames_checked and
+// lanes.frame_interval_ms_mean (the resolution of the timing).
 // Usage: bench_lanes_swap_timing   (makes its clips with ffmpeg in a temporary folder)
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ int main() {
     std::vector<double> beat_at;  // s: each beat's exact time on the clock's grid
     std::vector<double> cut_at;   // s: the frame time at which the output first showed a new clip
     int gap_frames = 0, frames_checked = 0, last_clip = -1;
+    double first_t = -1.0, last_t = -1.0;  // s: the checked frames' span
     bool started = false;
     const auto t_end = std::chrono::steady_clock::now() + std::chrono::seconds(30 + static_cast<int>(BEATS * 60 / BPM));
     while (std::chrono::steady_clock::now() < t_end && static_cast<int>(beat_at.size()) < BEATS + 1) {
@@ -125,6 +127,8 @@ int main() {
             beat_at.push_back(t - (beats_in - std::floor(beats_in)) * beat.period_sec());
         }
         ++frames_checked;
+        if (first_t < 0) first_t = t;
+        last_t = t;
         if (!known) {
             ++gap_frames;
             continue;
@@ -158,6 +162,9 @@ int main() {
     std::printf("lanes.swap_error_ms_mean.ratio = %.3f\n", mean / (1000.0 / 60.0));  // against one 60 Hz frame
     std::printf("lanes.gap_frames = %d frames\n", gap_frames);
     std::printf("lanes.frames_checked = %d frames\n", frames_checked);
+    // The error cannot be finer than the frame interval (the read-back of every frame slows the loop).
+    std::printf("lanes.frame_interval_ms_mean = %.2f ms\n",
+                frames_checked > 1 ? (last_t - first_t) * 1000.0 / (frames_checked - 1) : -1.0);
 
     app.reset();
     while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
