@@ -81,6 +81,7 @@ void SwitchClock::on_beat(int) {
 }
 
 void SwitchClock::frame(double delta_sec) {
+    if (_mode != SwitchMode::RANDOM && _mode != SwitchMode::LFO) return;  // they cut on the beat or by hand
     if (!(delta_sec > 0.0) || !_switchable()) return;
     if (_mode == SwitchMode::RANDOM) {
         const double interval = std::max(_random_interval_sec, RANDOM_MIN_INTERVAL);
