@@ -109,7 +109,7 @@ bool Sequencer::_read_lane_file(const std::string& path, Sequence& seq) {
     return false;
 }
 
-void Sequencer::_save_lane(LaneIndex lane) {
+void Sequencer::_save_sequence(LaneIndex lane) {
     if (_data_dir.empty()) return;
     const bool kept = lane == LaneIndex::B ? _lane_b_file_kept : _lane_a_file_kept;
     const std::string path = lane_path(lane);
@@ -129,7 +129,7 @@ void Sequencer::load_sequence() {
     std::weak_ptr<void> alive = _alive.token();
     _lane_a.sequence.changed.connect([this, alive] {
         if (alive.expired()) return;
-        _save_lane(LaneIndex::A);
+        _save_sequence(LaneIndex::A);
         _on_sequence_changed();
         _views.push_grid_decks();
     });
@@ -146,7 +146,7 @@ void Sequencer::ensure_lane_b_model() {
     std::weak_ptr<void> alive = _alive.token();
     _lane_b.sequence.changed.connect([this, alive] {
         if (alive.expired()) return;
-        _save_lane(LaneIndex::B);
+        _save_sequence(LaneIndex::B);
         _views.push_grid_decks();
         if (lane_b_drives()) _recue_lane_b();
     });
@@ -250,6 +250,22 @@ void Sequencer::bind_lane_b_engine(DeckEngine& engine) {
     std::weak_ptr<void> alive = _alive.token();
     engine.set_next_index_provider([this, alive] { return alive.expired() ? -1 : lane_b_next_engine_index(); });
     ensure_lane_b_model();
+}
+
+void Sequencer::set_lane_b_deck(LaneBDeck& deck) {
+    _deck_b.fill(deck);
+    std::weak_ptr<void> alive = _alive.token();
+    deck.changed.connect([this, alive] {
+        if (!alive.expired()) _on_lane_b_deck_changed();
+    });
+}
+
+void Sequencer::_on_lane_b_deck_changed() {
+    if (!_deck_b.present()) return;
+    Optional<DeckEngine> e = _deck_b->engine();
+    if (e.present() && !_lane_b.engine.present()) bind_lane_b_engine(e.get());
+    if (SequenceStrip* s = _strip()) s->set_lane_b_badge(lane_b_badge(_deck_b->source()));
+    if (!lane_b_drives()) reset_strip_playhead(LaneIndex::B);
 }
 
 void Sequencer::_recue_lane_b() {

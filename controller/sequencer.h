@@ -46,8 +46,9 @@ public:
     Sequencer(const Sequencer&) = delete;
     Sequencer& operator=(const Sequencer&) = delete;
 
-    // Lane B's deck, once its concern exists.
-    void set_lane_b_deck(LaneBDeck& deck) { _deck_b.fill(deck); }
+    // Lane B's deck, once its concern exists: its changes reach the strip (badge, a stopped lane's
+    // playhead) and its engine, once made, takes lane B's next-clip provider.
+    void set_lane_b_deck(LaneBDeck& deck);
     // The performance strip, once its concern exists.
     void set_perf_strip(PerfStripPort& perf) { _perf.fill(perf); }
     // Before the library goes: nothing reads it after.
@@ -118,7 +119,7 @@ private:
     // A lane file at start-up: its sequence into `seq` when it reads; a file that does not is kept as
     // .bad first. False when such a file could not be kept: then it is never replaced.
     bool _read_lane_file(const std::string& path, Sequence& seq);
-    void _save_lane(LaneIndex lane);
+    void _save_sequence(LaneIndex lane);
     void _on_sequence_changed();
     void _recue_lane_b();
     int _engine_index_for_clip_id(const DeckEngine& engine, const ClipId& id) const;
@@ -130,6 +131,7 @@ private:
     double _lane_progress(const SeqLane& lane, double within) const;
     void _connect_strip(SequenceStrip& strip);
     bool _lane_b_clips_armed() const;
+    void _on_lane_b_deck_changed();
 
     DeckEngine& _lane_a_engine;
     BeatClock& _beat;

@@ -24,7 +24,7 @@ void SwitchClock::build() {
     _connected = true;
     std::weak_ptr<void> alive = _alive.token();
     _beat.beat.connect([this, alive](int i) {
-        if (!alive.expired()) on_beat(i);
+        if (!alive.expired()) on_beat_clock_beat(i);
     });
 }
 
@@ -73,14 +73,14 @@ void SwitchClock::apply_cue_target(bool recue) {
     if (recue) _lane.recue();
 }
 
-void SwitchClock::on_beat(int) {
+void SwitchClock::on_beat_clock_beat(int) {
     if (_mode != SwitchMode::SEQUENTIAL) return;
     if (_seq.present() && _seq->seq_drives()) return;
     if (!_switchable()) return;
     _lane.swap();
 }
 
-void SwitchClock::frame(double delta_sec) {
+void SwitchClock::advance_clock(double delta_sec) {
     if (_mode != SwitchMode::RANDOM && _mode != SwitchMode::LFO) return;  // they cut on the beat or by hand
     if (!(delta_sec > 0.0) || !_switchable()) return;
     if (_mode == SwitchMode::RANDOM) {

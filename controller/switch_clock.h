@@ -41,8 +41,9 @@ public:
     void collect_settings(SettingsRecord& r) const override;
     // The beat clock's beat to the SEQUENTIAL cut.
     void build() override;
-    // `_advance_clock`.
-    void frame(double delta_sec) override;
+    void frame(double delta_sec) override { advance_clock(delta_sec); }
+    // The RANDOM and LFO cuts; nothing in the other modes.
+    void advance_clock(double delta_sec);
 
     SwitchMode mode() const { return _mode; }
     // The mode change's own steps, in order: the mode, the beat grid's restart, the LFO from its start,
@@ -51,8 +52,8 @@ public:
     void set_mode(SwitchMode mode);
     // `_apply_cue_target`: deck A's next-clip provider, then (unless told not to) a recue from it.
     void apply_cue_target(bool recue = true);
-    // `_on_beat_clock_beat`.
-    void on_beat(int index);
+    // The SEQUENTIAL cut.
+    void on_beat_clock_beat(int index);
 
     // The two rates, for the run only; clamped to their sliders' ranges.
     double lfo_sec_per_clip() const { return _lfo_sec_per_clip; }

@@ -128,10 +128,12 @@ struct Lanes : ::testing::Test {
     long count(const test::FakeDeck& d, const std::string& call) {
         return std::count(d.calls.begin(), d.calls.end(), call);
     }
+    // Lane B's deck arms and makes its engine, which takes lane B's provider through the deck's change.
     void arm_lane_b() {
         lane_b.on = true;
         lane_b.eng.fill(deck_b);
-        seq().bind_lane_b_engine(deck_b);
+        lane_b.changed.emit();
+        ASSERT_TRUE(lane_of(LaneIndex::B).engine.present());
     }
 };
 
