@@ -77,6 +77,12 @@ void Sequencer::collect_settings(SettingsRecord& r) const {
     r.seq.lane_b_auto = _lane_b_auto_touched ? _lane_b.auto_advance : _saved_lane_b_auto;
 }
 
+SeqLane& Sequencer::lane(LaneIndex l) {
+    if (l == LaneIndex::A) return _lane_a;
+    ensure_lane_b_model();
+    return _lane_b;
+}
+
 std::string Sequencer::lane_path(LaneIndex lane) const {
     return _data_dir + (lane == LaneIndex::B ? "/sequence_b" : "/sequence");
 }

@@ -68,8 +68,9 @@ public:
     // `_snap_bps`: the nearest of 1, 2, 4, 8, a tie to the smaller.
     static int snap_bps(int beats);
 
-    // LaneSequencer.
-    SeqLane& lane(LaneIndex lane) override { return lane == LaneIndex::B ? _lane_b : _lane_a; }
+    // LaneSequencer. Lane B handed out is lane B read from its file: an edit can never be lost to a
+    // later first read.
+    SeqLane& lane(LaneIndex lane) override;
     bool seq_drives() const override;
     bool lane_b_drives() const override;
     void ensure_lane_b_model() override;

@@ -357,9 +357,11 @@ TEST_F(Lanes, LaneFilesSurviveARestartAndADamagedOneIsKeptAside) {
     for (const ClipId& id : {D, B, D}) lane_of(LaneIndex::B).sequence.append(id);
     make(true);
     EXPECT_EQ(lane_of(LaneIndex::A).sequence.entries(), (std::vector<ClipId>{A, C}));
-    EXPECT_TRUE(lane_of(LaneIndex::B).sequence.is_empty());  // read on lane B's first use
-    seq().ensure_lane_b_model();
-    EXPECT_EQ(lane_of(LaneIndex::B).sequence.entries(), (std::vector<ClipId>{D, B, D}));
+    // Lane B is read on its first use, before anything can edit it.
+    lane_of(LaneIndex::B).sequence.append(A);
+    EXPECT_EQ(lane_of(LaneIndex::B).sequence.entries(), (std::vector<ClipId>{D, B, D, A}));
+    make(true);
+    EXPECT_EQ(lane_of(LaneIndex::B).sequence.entries(), (std::vector<ClipId>{D, B, D, A}));
 
     struct Case {
         const char* text;
@@ -413,6 +415,10 @@ TEST_F(Lanes, TheStripsBTabShowsLaneBAndATapWithoutItsDeckSaysNotArmed) {
     EXPECT_EQ(flash(), "SAVED SLOT 4 \u00B7 LATE NIGHT SET");
     EXPECT_EQ(read_sequence_file(seq().slot_path(4))->entries, (std::vector<ClipId>{C, B}));
     EXPECT_EQ(read_sequence_file(seq().slot_path(4))->label, "late night set");
+
+    strip()->save_slot_pressed.emit(5, "   ");  // spaces only: no label
+    EXPECT_EQ(flash(), "SAVED SLOT 5");
+    EXPECT_EQ(read_sequence_file(seq().slot_path(5))->label, "");
 
     strip()->lane_button(0)->pressed.emit();
     EXPECT_EQ(strip()->model(), &lane_of(LaneIndex::A).sequence);
