@@ -29,7 +29,7 @@ void AudioSwitch::on_band_onset(int band) {
 
 bool AudioSwitch::fire() {
     if (!_enabled || _mode == SwitchMode::MANUAL) return false;
-    if (_sequencer.present() && _sequencer->drives_lane_a()) return false;
+    if (_sequencer.present() && _sequencer->seq_drives()) return false;
     if (_picture.source_is_camera()) return false;
     double now = static_cast<double>(_clock.now_usec()) / 1e6;
     if (_last_cut && now - *_last_cut < REFRACTORY_SEC) return false;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "controller/render_route.h"
-#include "controller/show_later.h"
+#include "controller/lanes.h"
 #include "controller/show_module.h"
 #include "controller/vocab.h"
 #include "platform/scene/clock.h"
@@ -31,8 +31,8 @@ public:
     // `bus`: its level goes into the log line; `picture`: no cuts while it shows the camera.
     AudioSwitch(DeckEngine& lane, const GlobalBus& bus, const Clock& clock, const PictureSource& picture)
         : _lane(lane), _bus(bus), _clock(clock), _picture(picture) {}
-    // The sequencer, once it exists: no cuts while a sequence drives lane A.
-    void set_sequencer(const SequencerPort& sequencer) { _sequencer.fill(sequencer); }
+    // The lanes, made after this object: no cuts while lane A's sequence drives.
+    void set_sequencer(const LaneSequencer& sequencer) { _sequencer.fill(sequencer); }
 
     // The switching choice and the mode, from the settings; the mode again on every change.
     void apply_settings(const SettingsRecord& r) override;
@@ -51,7 +51,7 @@ private:
     const GlobalBus& _bus;
     const Clock& _clock;
     const PictureSource& _picture;
-    Optional<const SequencerPort> _sequencer;  // absent: no sequence drives lane A
+    Optional<const LaneSequencer> _sequencer;  // absent (a test of the switch alone): no sequence drives lane A
     SwitchMode _mode = SwitchMode::MANUAL;
     bool _enabled = false;
     TrigBand _band = TrigBand::ONSET;

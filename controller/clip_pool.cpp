@@ -58,7 +58,7 @@ std::optional<std::vector<std::string>> toggle_live(const std::vector<std::strin
 }
 
 ClipPool::ClipPool(Timers& timers, DeckViewSource& source, DeckEngine& lane_a, Storage& storage, StatusLine& status,
-                   DialogPort& dialogs, DeckViews& views, std::string data_dir)
+                   DialogPort& dialogs, DeckViews& views, LaneSequencer& lanes, std::string data_dir)
     : _timers(timers),
       _source(source),
       _lane_a(lane_a),
@@ -66,6 +66,7 @@ ClipPool::ClipPool(Timers& timers, DeckViewSource& source, DeckEngine& lane_a, S
       _status(status),
       _dialogs(dialogs),
       _views(views),
+      _lanes(lanes),
       _playlist_path(data_dir.empty() ? std::string() : data_dir + "/" + PLAYLIST_FILE_NAME) {}
 
 ClipPool::~ClipPool() {
@@ -97,24 +98,15 @@ int ClipPool::_strip_lane() const {
 }
 
 Sequence* ClipPool::_sequence(LaneIndex lane) const {
-    if (_sequencer.present()) return &_sequencer->lane(lane).sequence;
-    return lane == LaneIndex::A ? &_views.lane_a_sequence() : nullptr;
+    return &_lanes.lane(lane).sequence;
 }
 
 void ClipPool::_remove_slot(int r, LaneIndex lane) {
-    if (_sequencer.present()) {
-        _sequencer->remove_seq_slot(r, lane);
-    } else if (lane == LaneIndex::A) {
-        _views.remove_seq_slot(r);
-    }
+    _lanes.remove_seq_slot(r, lane);
 }
 
 void ClipPool::_insert_slot(int k, const ClipId& id, LaneIndex lane) {
-    if (!_sequencer.present()) {
-        if (lane == LaneIndex::A) _views.insert_seq_slot(k, id);
-        return;
-    }
-    SeqLane& l = _sequencer->lane(lane);
+    SeqLane& l = _lanes.lane(lane);
     k = std::clamp(k, 0, l.sequence.size());
     // An entry inserted at or before the playing slot moves it one on: the index keeps naming it.
     if (l.index >= 0 && k <= l.index) ++l.index;
@@ -166,9 +158,7 @@ void ClipPool::jump_to_clip_id(const ClipId& id) {
 void ClipPool::push_grid_decks() {
     ClipGrid* grid = _views.grid();
     if (!grid) return;
-    Sequence* a = _sequence(LaneIndex::A);
-    Sequence* b = _sequence(LaneIndex::B);
-    grid->set_membership(a ? a->to_array() : std::vector<ClipId>{}, b ? b->to_array() : std::vector<ClipId>{});
+    grid->set_membership(_sequence(LaneIndex::A)->to_array(), _sequence(LaneIndex::B)->to_array());
     grid->set_deck_active(0, current_clip_id(Optional<DeckEngine>(_lane_a)));
     grid->set_deck_active(1, current_clip_id(_deck_b()));
 }
@@ -304,10 +294,9 @@ void ClipPool::remove_clip_file(const ClipId& id, const std::string& path) {
         _lane_a.set_live(live.size() == clips.size() ? std::vector<std::string>{} : live);
     }
 
-    if (_sequencer.present()) _sequencer->ensure_lane_b_model();
+    _lanes.ensure_lane_b_model();
     for (LaneIndex lane : {LaneIndex::A, LaneIndex::B}) {
         Sequence* seq = _sequence(lane);
-        if (!seq) continue;
         // From the last slot to the first, so every index still names the slot it named.
         for (int r = seq->size() - 1; r >= 0; --r)
             if (seq->get_id(r) == id) _remove_slot(r, lane);
@@ -316,7 +305,7 @@ void ClipPool::remove_clip_file(const ClipId& id, const std::string& path) {
     _lane_a.recue();
     if (Optional<DeckEngine> b = _deck_b(); b.present()) {
         b->scan();
-        if (_sequencer.present() && _sequencer->lane_b_drives()) b->recue();
+        if (_lanes.lane_b_drives()) b->recue();
     }
 
     if (!thumb.empty()) {
@@ -367,10 +356,6 @@ void ClipPool::on_grid_grab_ended(Vec2 position) {
     LaneIndex lane = _strip_lane() == 1 ? LaneIndex::B : LaneIndex::A;
     const char* letter = lane == LaneIndex::B ? "B" : "A";
     Sequence* seq = _sequence(lane);
-    if (!seq) {
-        _status.flash("LANE B SEQUENCE: NOT BUILT YET");
-        return;
-    }
     if (k >= 0) {
         _insert_slot(k, id, lane);
         _status.flash(fmt("INSERTED %s \u2014 %s", letter, _name_of(id).c_str()));

@@ -51,15 +51,13 @@ public:
     static constexpr double THUMBS_DELAY_SEC = 2.0;  // after the library's first ready
 
     ClipPool(Timers& timers, DeckViewSource& source, DeckEngine& lane_a, Storage& storage, StatusLine& status,
-             DialogPort& dialogs, DeckViews& views, std::string data_dir);
+             DialogPort& dialogs, DeckViews& views, LaneSequencer& lanes, std::string data_dir);
     ~ClipPool() override;
     ClipPool(const ClipPool&) = delete;
     ClipPool& operator=(const ClipPool&) = delete;
 
     // Lane B's deck, once its concern exists.
     void set_lane_b(LaneBDeck& lane_b) { _lane_b.fill(lane_b); }
-    // The sequencer that owns both lanes' sequences, once it exists.
-    void set_sequencer(LaneSequencer& sequencer) { _sequencer.fill(sequencer); }
     // Connects to the library's ready signal.
     void build() override;
     // Forgets the library's reading before it goes.
@@ -124,9 +122,7 @@ private:
     // Absent until lane B's concern exists: strip-lane-B taps say "LANE B NOT ARMED", deck B is never
     // highlighted and never refuses a removal.
     Optional<LaneBDeck> _lane_b;
-    // Absent until the sequencer exists: lane A's sequence is the deck views' own, lane B has none, so a
-    // drop on lane B's strip refuses.
-    Optional<LaneSequencer> _sequencer;
+    LaneSequencer& _lanes;  // both lanes' sequences
     ConnectionId _c_ready = 0;
     bool _thumbs_asked = false;
     ClipId _grab_id;

@@ -21,7 +21,7 @@ namespace vxr {
 
 LaneB::LaneB(Optional<LaneBMaker> maker, RenderTarget& output_world, EffectStagePort& stage, DeckEngine& lane_a,
              RenderRoute& route, StatusLine& status, DeckViews& views, DeckViewSource& view_source,
-             Optional<LaneSequencer> sequencer, Optional<PerfStripPort> perf)
+             LaneSequencer& sequencer, Optional<PerfStripPort> perf)
     : _maker(maker),
       _output_world(output_world),
       _stage(stage),
@@ -50,13 +50,13 @@ void LaneB::apply_settings(const SettingsRecord& r) {
     _saved_auto = s.lane_b_auto;
     _source = static_cast<LaneBSource>(std::clamp(s.lane_b_source, 0, 2));
     _bar_offset = std::clamp(s.lane_b_bar_offset, 0, 16);
-    if (_sequencer.present()) _sequencer->lane(LaneIndex::B).bar_offset = _bar_offset;
+    _sequencer.lane(LaneIndex::B).bar_offset = _bar_offset;
 }
 
 void LaneB::collect_settings(SettingsRecord& r) const {
     SeqSettings& s = r.seq;
     s.lane_b_armed = _armed;
-    s.lane_b_auto = _sequencer.present() ? _sequencer->lane(LaneIndex::B).auto_advance : _saved_auto;
+    s.lane_b_auto = _sequencer.lane(LaneIndex::B).auto_advance;
     s.lane_b_source = static_cast<int>(_source);
     s.lane_b_bar_offset = _bar_offset;
 }
@@ -69,8 +69,8 @@ void LaneB::build() {
 }
 
 void LaneB::frame(double) {
-    if (!_auto_toggle || !_sequencer.present()) return;
-    bool on = _sequencer->lane(LaneIndex::B).auto_advance;
+    if (!_auto_toggle) return;
+    bool on = _sequencer.lane(LaneIndex::B).auto_advance;
     if (_auto_toggle->is_pressed() != on) _auto_toggle->set_pressed_no_signal(on);
 }
 
@@ -123,10 +123,8 @@ bool LaneB::_ensure_lane_b() {
     _engine.fill(engine);
     // 5. Deck B shows lane B's picture; the sequencer takes the engine (its next-clip provider).
     mix.set_deck_b(engine.active_texture());
-    if (_sequencer.present()) {
-        _sequencer->bind_lane_b_engine(engine);
-        _sequencer->ensure_lane_b_model();
-    }
+    _sequencer.bind_lane_b_engine(engine);
+    _sequencer.ensure_lane_b_model();
     mix_made.emit(mix);
     return true;
 }
@@ -203,7 +201,7 @@ void LaneB::apply_source() {
             if (_armed) {
                 _engine_live(true);
                 _play_if_idle();
-                if (_sequencer.present() && _sequencer->lane_b_drives()) _engine->recue();
+                if (_sequencer.lane_b_drives()) _engine->recue();
             }
         }
     }
@@ -229,19 +227,14 @@ void LaneB::_play_if_idle() {
 }
 
 void LaneB::set_auto(bool on) {
-    if (!_sequencer.present()) {
-        _status.flash("LANE B PATTERN: NOT BUILT YET");
-        if (_auto_toggle) _auto_toggle->set_pressed_no_signal(false);
-        return;
-    }
-    _sequencer->set_lane_auto(LaneIndex::B, on);
-    if (_auto_toggle) _auto_toggle->set_pressed_no_signal(_sequencer->lane(LaneIndex::B).auto_advance);
+    _sequencer.set_lane_auto(LaneIndex::B, on);
+    if (_auto_toggle) _auto_toggle->set_pressed_no_signal(_sequencer.lane(LaneIndex::B).auto_advance);
     settings_changed.emit();
 }
 
 void LaneB::set_bar_offset(int beats) {
     _bar_offset = std::clamp(beats, 0, 16);
-    if (_sequencer.present()) _sequencer->lane(LaneIndex::B).bar_offset = _bar_offset;
+    _sequencer.lane(LaneIndex::B).bar_offset = _bar_offset;
     settings_changed.emit();
 }
 
@@ -250,7 +243,7 @@ void LaneB::rescan_engine_b(const std::string& dir) {
     _engine->set_clips_dir(dir);
     _engine->scan();
     if (_armed && _source == LaneBSource::CLIP) _play_if_idle();
-    if (_sequencer.present() && _sequencer->lane_b_drives()) _engine->recue();
+    if (_sequencer.lane_b_drives()) _engine->recue();
 }
 
 void LaneB::flash_held(const std::string& lane_tag) {
@@ -262,7 +255,7 @@ void LaneB::flash_held(const std::string& lane_tag) {
 void LaneB::rearm() {
     if (!_saved_armed) return;
     set_armed(true);
-    if (_armed && _saved_auto && _sequencer.present()) set_auto(true);
+    if (_armed && _saved_auto) set_auto(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -296,7 +289,7 @@ void LaneB::build_arm_rows(PanelKit& kit) {
 }
 
 void LaneB::build_pattern_rows(PanelKit& kit) {
-    bool on = _sequencer.present() && _sequencer->lane(LaneIndex::B).auto_advance;
+    bool on = _sequencer.lane(LaneIndex::B).auto_advance;
     _auto_toggle = kit.add_toggle_row("B pattern auto", on, [this](bool v) { set_auto(v); }).toggle;
     _offset_slider = kit.add_slider_row("B bar offset", 0.0, BAR_OFFSET_UI_MAX, 1.0,
                                         std::min(_bar_offset, BAR_OFFSET_UI_MAX), " bt",

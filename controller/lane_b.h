@@ -39,12 +39,12 @@ public:
     static constexpr int START_INDEX = 1;      // lane B plays the pool's second clip first (wrapped)
     static constexpr int BAR_OFFSET_UI_MAX = 8;  // beats, the MODE panel's slider
 
-    // `maker`: absent in a show without a second deck: arming refuses. `sequencer`: absent: lane B plays
-    // its clips in the engine's order and "B pattern auto" refuses. `perf`: absent until the performance
-    // strip is built: nothing is pushed to it.
+    // `maker`: absent in a show without a second deck: arming refuses. `sequencer`: lane B's sequence,
+    // its auto-advance and next-clip provider. `perf`: absent until the performance strip is built:
+    // nothing is pushed to it.
     LaneB(Optional<LaneBMaker> maker, RenderTarget& output_world, EffectStagePort& stage, DeckEngine& lane_a,
           RenderRoute& route, StatusLine& status, DeckViews& views, DeckViewSource& view_source,
-          Optional<LaneSequencer> sequencer, Optional<PerfStripPort> perf);
+          LaneSequencer& sequencer, Optional<PerfStripPort> perf);
 
     // The video link's receivers, once the link is built (absent: NET and TD are refused).
     void set_link_receivers(Optional<LinkReceiverPort> peer, Optional<LinkReceiverPort> td);
@@ -119,7 +119,7 @@ private:
     StatusLine& _status;
     DeckViews& _views;
     DeckViewSource& _view_source;
-    Optional<LaneSequencer> _sequencer;  // absent: no sequence steps lane B; its auto refuses
+    LaneSequencer& _sequencer;
     Optional<PerfStripPort> _perf;       // absent: nothing is pushed
     Optional<LinkReceiverPort> _net_rx;  // absent: the video link is off; NET is refused
     Optional<LinkReceiverPort> _td_rx;   // absent: TD is refused

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "controller/deck_views.h"
+#include "controller/sequencer.h"
 #include "controller/nav_bar.h"
 #include "controller/seq_queue.h"
 #include "controller/settings_file.h"
@@ -18,8 +18,8 @@
 namespace vxr {
 
 PerfMode::PerfMode(Timers& timers, StatusLine& status, NavBar& nav, UiRoot& ui, SeqQueue& seq,
-                   const DeckViews& views, const Clock& clock)
-    : _timers(timers), _status(status), _nav(nav), _ui(ui), _seq(seq), _views(views), _clock(clock) {}
+                   const Sequencer& lanes, const Clock& clock)
+    : _timers(timers), _status(status), _nav(nav), _ui(ui), _seq(seq), _lanes(lanes), _clock(clock) {}
 
 PerfMode::~PerfMode() {
     // The strip's handlers point here: it goes with this object (unless the interface layer went first).
@@ -129,7 +129,7 @@ void PerfMode::_push_slot_labels() {
     std::vector<std::string> labels;
     std::vector<bool> exists;
     for (int slot = 1; slot <= SeqQueue::SEQ_SLOT_COUNT; ++slot) {
-        const std::string path = _views.slot_path(slot);
+        const std::string path = _lanes.slot_path(slot);
         std::error_code ec;
         exists.push_back(std::filesystem::exists(path, ec));
         std::optional<SequenceRecord> r = exists.back() ? read_sequence_file(path) : std::nullopt;
@@ -176,7 +176,7 @@ void PerfMode::on_perf_slot(int lane, int slot) {
     std::error_code ec;
     // The slot names a file: only the six there are.
     const bool in_range = slot >= 1 && slot <= SeqQueue::SEQ_SLOT_COUNT;
-    if (!in_range || !std::filesystem::exists(_views.slot_path(slot), ec)) {
+    if (!in_range || !std::filesystem::exists(_lanes.slot_path(slot), ec)) {
         std::snprintf(msg, sizeof msg, "SLOT %d EMPTY", slot);
         return _strip_flash(msg);
     }

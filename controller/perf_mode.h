@@ -27,7 +27,7 @@
 namespace vxr {
 
 class Clock;
-class DeckViews;
+class Sequencer;
 class NavBar;
 class SeqQueue;
 class StatusLine;
@@ -39,9 +39,9 @@ public:
     static constexpr double HIDE_DELAY_SEC = 1.3;  // the chrome stays this long after entering
     static constexpr double XFADE_LOG_STEP = 0.1;  // the crossfader is logged every this much of travel
 
-    // `ui`: the interface layer the strip goes on; `views`: where the six saved arrangements live;
+    // `ui`: the interface layer the strip goes on; `lanes`: where the six saved arrangements live;
     // `clock`: the strip's pulse.
-    PerfMode(Timers& timers, StatusLine& status, NavBar& nav, UiRoot& ui, SeqQueue& seq, const DeckViews& views,
+    PerfMode(Timers& timers, StatusLine& status, NavBar& nav, UiRoot& ui, SeqQueue& seq, const Sequencer& lanes,
              const Clock& clock);
     ~PerfMode() override;
     PerfMode(const PerfMode&) = delete;
@@ -101,7 +101,7 @@ private:
     NavBar& _nav;
     UiRoot& _ui;
     SeqQueue& _seq;
-    const DeckViews& _views;
+    const Sequencer& _lanes;  // where the six saved arrangements live
     const Clock& _clock;
     Optional<Control> _chrome;        // absent before start-up made it: nothing to hide, no strip built
     std::shared_ptr<Theme> _theme;

@@ -10,9 +10,6 @@
 
 namespace vxr {
 
-namespace {
-
-// 1, 2, 4 or 8: the nearest, a tie going to the smaller.
 int snap_bps(std::int64_t beats) {
     if (beats <= 1) return 1;
     if (beats >= 8) return 8;
@@ -22,6 +19,8 @@ int snap_bps(std::int64_t beats) {
     }
     return best;
 }
+
+namespace {
 
 // The remainder of division by 360, its sign kept (-90 stays -90).
 int wrap_degrees(std::int64_t degrees) { return static_cast<int>(degrees % 360); }

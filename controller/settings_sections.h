@@ -8,12 +8,16 @@
 //   settings_sections().for_each([&](const auto& section) {
 //       read_rows(file, section.name, section.rows, record.*section.part);
 //   });
+#include <cstdint>
 #include <vector>
 
 #include "controller/settings_file.h"
 #include "controller/settings_table.h"
 
 namespace vxr {
+
+// A lane's beats per slot: 1, 2, 4 or 8, the nearest, a tie going to the smaller.
+int snap_bps(std::int64_t beats);
 
 template <class S>
 struct SettingsSection {

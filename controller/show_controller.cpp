@@ -48,31 +48,39 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _panels(_kit, _effects, _audio, _ctx.bus),
       _readouts(_manual, _bar),
       _clips(_ctx.storage, _ctx.lane_a, _status, _dialogs),
-      _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help, _ctx.data_dir),
-      _pool(_ctx.timers, _ctx.views, _ctx.lane_a, _ctx.storage, _status, _dialogs, _views, _ctx.data_dir),
-      _seq(_ctx.beat_clock, _status),
-      _perf(_ctx.timers, _status, _nav, _ctx.ui_layer, _seq, _views, _ctx.clock),
+      _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help),
+      _switching(_ctx.lane_a, _ctx.beat_clock, _deck),
+      _seq(_ctx.lane_a, _ctx.beat_clock, _switching, _views, _ctx.views, _status, _dialogs, _ctx.data_dir),
+      _pool(_ctx.timers, _ctx.views, _ctx.lane_a, _ctx.storage, _status, _dialogs, _views, _seq, _ctx.data_dir),
+      _queue(_ctx.beat_clock, _status),
+      _perf(_ctx.timers, _status, _nav, _ctx.ui_layer, _queue, _seq, _ctx.clock),
       _lane_b(_ctx.lane_b_maker, _ctx.output_world, _ctx.stage, _ctx.lane_a, _route, _status, _views, _ctx.views,
-              _later.lanes, Optional<PerfStripPort>(_perf)),
+              _seq, Optional<PerfStripPort>(_perf)),
       _xfade(_lane_b, _ctx.beat_clock, _ctx.bus, _ctx.clock, _status, Optional<PerfStripPort>(_perf)),
       _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views, _perf),
       _tour(_dialogs),
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
-      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf, &_lane_b, &_xfade} {
+      _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
+                        &_xfade} {
+    // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
+    _switch.set_sequencer(_seq);
+    _switching.set_sequencer(_seq);
+    _views.set_lanes(_seq);
     _views.set_pool(_pool);
+    _pool.set_lane_b(_lane_b);
+    _queue.set_sequencer(_seq);
+    _seq.set_perf_strip(_perf);
+    _seq.set_lane_b_deck(_lane_b);
     _perf.set_lane_b(_lane_b);
     _perf.set_crossfader(_xfade);
     // The later concerns that neighbours ask.
-    if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
-    if (_later.lanes.present()) _seq.set_sequencer(_later.lanes.get());
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
     if (_later.modulation.present()) _settings_modules.push_back(&_later.modulation.get());
-    if (_later.sequencer.present()) _settings_modules.push_back(&_later.sequencer.get());
     if (_later.outputs.present()) _settings_modules.push_back(&_later.outputs.get());
     _connect_concerns();
 }
@@ -84,7 +92,7 @@ void ShowController::_connect_concerns() {
     _deck.settings_changed.connect(dirty);
     _audio.settings_changed.connect(dirty);
     _tour.settings_changed.connect(dirty);
-    _views.settings_changed.connect(dirty);
+    _seq.settings_changed.connect(dirty);
     _lane_b.settings_changed.connect(dirty);
     _xfade.settings_changed.connect(dirty);
     _lane_b.mix_made.connect([this](MixWorld& mix) {
@@ -120,10 +128,10 @@ void ShowController::_connect_concerns() {
     _input.set_screen_held([this] {
         return !_perf.active() && _later.calibration.present() && _later.calibration->active();
     });
-    _seq.applied_at_bar.connect([this](const SeqAction& a) {
+    _queue.applied_at_bar.connect([this](const SeqAction& a) {
         if (a.op == "slot") _perf.on_applied_at_bar(a.lane == "b" ? 1 : 0, a.slot);
     });
-    _seq.refused.connect([this](const std::string& what) { _refuse(what.c_str()); });
+    _queue.refused.connect([this](const std::string& what) { _refuse(what.c_str()); });
 }
 
 void ShowController::_on_key(ShowKey key) {
@@ -205,14 +213,13 @@ void ShowController::start() {
     _step("help_timers");
     _help.start();
     if (!_tour.seen()) _ctx.timers.after(Tour::DELAY_SEC, [this] { _tour.show(0); }, _alive.token());
-    // 8. Lane A's sequence.
+    // 8. Lane A's sequence, right after the settings.
     _step("load_sequence");
-    _views.load_sequence();
-    if (_later.sequencer.present()) _later.sequencer->build();
+    _seq.load_sequence();
     // 9. The clock and sound signals.
     _step("clock_and_sound");
     _connect_clock_and_sound();
-    _seq.build();
+    _queue.build();
     // 10. Lane A: start index and signals, before its own deferred first scan.
     _step("lane_a");
     _connect_lane_a();
@@ -222,7 +229,7 @@ void ShowController::start() {
     _ctx.host.bind_library();
     // 12. The cue target.
     _step("cue_target");
-    if (_later.sequencer.present()) _later.sequencer->apply_cue_target();
+    _switching.apply_cue_target();
     // 13-14. Storage's signals and the camera's failure (the cloud drive and the recordings folder come
     // with their concerns).
     _step("storage");
@@ -247,6 +254,10 @@ void ShowController::start() {
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
     pa.toggle_clip_grid = [this] { _views.toggle(); };
     pa.set_mode = [this](int m) { set_mode(m); };
+    pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
+    pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
+    pa.lfo_sec_per_clip = _switching.lfo_sec_per_clip();
+    pa.random_interval_sec = _switching.random_interval_sec();
     pa.mark_dirty = [this] { _settings.mark_dirty(); };
     pa.lane_b_rows = [this] {
         _lane_b.build_arm_rows(_kit);
@@ -255,7 +266,7 @@ void ShowController::start() {
     };
     _lane_b.build();
     if (ChromeLayer* chrome = _chrome.get()) {
-        _panels.build_mode_panel(chrome, _mode, pa);
+        _panels.build_mode_panel(chrome, mode(), pa);
         _panels.build_fx_panel(chrome, pa);
         _panels.build_params_panel(chrome, pa);
         _nav.set_panels(_panels.mode_panel(), _panels.fx_panel(), _panels.lib_panel());
@@ -302,11 +313,7 @@ void ShowController::start() {
     _soak.arm([this] { return _soak_context(); });
     // 27. Lane B re-armed, last.
     _step("lane_b");
-    if (_settings.record().seq.lane_b_armed) {
-        _lane_b.rearm();  // armed, then its auto when that was saved on too
-        // The sequencer's own step after the re-arming (lane B's state is the lane's concern's).
-        if (_later.sequencer.present()) _later.sequencer->rearm_lane_b();
-    }
+    if (_settings.record().seq.lane_b_armed) _lane_b.rearm();  // armed, then its auto when that was saved on too
 }
 
 void ShowController::_apply_global_theme() {
@@ -327,12 +334,10 @@ void ShowController::_prime_from_settings() {
     for (ShowModule* m : _settings_modules) m->apply_settings(r);
     _loaded_clip = r.deck.clip;
     _saved_clip_index = std::max(0, r.deck.clip);
-    _mode = static_cast<SwitchMode>(std::clamp(r.deck.mode, 0, 3));
 }
 
 void ShowController::_collect_settings(SettingsRecord& r) const {
     for (const ShowModule* m : _settings_modules) m->collect_settings(r);
-    r.deck.mode = static_cast<int>(_mode);
     // Lane A's clip on air; until lane A has played one (-1, an empty pool too) the value as it was read,
     // so a close in the first second never loses the saved clip.
     int on_air = _ctx.lane_a.current_index();
@@ -340,14 +345,13 @@ void ShowController::_collect_settings(SettingsRecord& r) const {
 }
 
 void ShowController::set_mode(int mode) {
-    _mode = static_cast<SwitchMode>(std::clamp(mode, 0, static_cast<int>(MODE_NAMES.size()) - 1));
-    // The next beat, and with it the next SEQUENTIAL cut, comes one full beat from now.
-    _ctx.beat_clock.reset_grid();
-    const char* caption = MODE_NAMES[static_cast<std::size_t>(_mode)];
+    const auto m = static_cast<SwitchMode>(std::clamp(mode, 0, static_cast<int>(MODE_NAMES.size()) - 1));
+    // The mode, the beat grid, the LFO, lane A's count, the strip's playhead and the cue target.
+    _switching.set_mode(m);
+    _switch.set_mode(m);
+    const char* caption = MODE_NAMES[static_cast<std::size_t>(m)];
     _nav.set_value(NavCellId::MODE, caption);
-    _panels.update_mode_buttons(_mode);
-    _switch.set_mode(_mode);
-    if (_later.sequencer.present()) _later.sequencer->apply_cue_target();
+    _panels.update_mode_buttons(m);
     _settings.mark_dirty();
     _status.flash("MODE: " + upper_utf8(caption));
 }
@@ -359,9 +363,12 @@ void ShowController::_connect_clock_and_sound() {
     _ctx.bus.band_beat.connect([this, alive](int band) {
         if (!alive.expired()) _switch.on_band_onset(band);
     });
+    // The beat: the lanes step, then the SEQUENTIAL cut (which stands aside while lane A's sequence
+    // drives), then the crossfader. The bar-queued actions connect with their queue (right after this); the
+    // flip and the link with theirs.
+    _seq.build();
+    _switching.build();
     _xfade.build();
-    // The bar-queued actions connect with their queue (right after this); the other beat-driven concerns
-    // (switching, sequencer, flip, link) with theirs.
 }
 
 void ShowController::_connect_lane_a() {
@@ -434,7 +441,7 @@ void ShowController::_build_controls() {
     a.toggle_rec = [this] { _toggle_rec(); };
     a.prompt_bpm = [this] { _refuse("TEMPO ENTRY"); };
     const EffectEntry* fx = _effects.current();
-    _nav.build(chrome, _kit, a, MODE_NAMES[static_cast<std::size_t>(_mode)], fx ? fx->name : "Off",
+    _nav.build(chrome, _kit, a, MODE_NAMES[static_cast<std::size_t>(mode())], fx ? fx->name : "Off",
                source_name(_deck.source()));
     _nav.set_bpm(_ctx.beat_clock.bpm);
     _bar.build(chrome, _kit);
@@ -554,11 +561,13 @@ void ShowController::_frame_step(double delta_sec) {
     // 10. The frame-rate label.
     _readouts.update_fps(delta_sec, _ctx.host.fps(), _heat.capped());
     // 11. The video link's latency stamp comes with the link.
-    // 12-17. The clip switching clock, the crossfader and the sequencer playheads (the learn floor, the beat
-    // flip and the playback speed come with the tempo and modulation concerns).
+    // 12. The clip switching clock.
+    _switching.frame(delta_sec);
+    // 13-16. The learn floor, the beat flip and the playback speed come with their concerns; the crossfader.
     _xfade.frame(delta_sec);
     _lane_b.frame(delta_sec);
-    if (_later.sequencer.present()) _later.sequencer->frame(delta_sec);
+    // 17. The sequencer strip's playheads.
+    _seq.frame(delta_sec);
     // 18. The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);
 }
@@ -573,7 +582,7 @@ SoakContext ShowController::_soak_context() const {
     std::snprintf(xf, sizeof xf, "%.2f", std::round(_xfade.value() * 100.0) / 100.0);
     return {
         {"device", _ctx.host.device_name()},
-        {"deck_mode", MODE_NAMES[static_cast<std::size_t>(_mode)]},
+        {"deck_mode", MODE_NAMES[static_cast<std::size_t>(mode())]},
         {"effect", fx ? fx->name : "Off"},
         {"display", display_mode_label(r.deck.display_mode, r.deck.dual_feed)},
         {"lane_b_armed", _lane_b.armed() ? "true" : "false"},

@@ -12,6 +12,7 @@
 //   lane_b (the second deck and its mix)    crossfader (lane B over lane A, by hand or on the beat)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
+//   switch_clock (the switching modes, the cue target)   sequencer (both lanes, their files, the strip)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
 // runs the services before it.
@@ -46,6 +47,7 @@
 #include "controller/perf_mode.h"
 #include "controller/render_route.h"
 #include "controller/seq_queue.h"
+#include "controller/sequencer.h"
 #include "controller/shell.h"
 #include "controller/show_later.h"
 #include "controller/show_module.h"
@@ -56,6 +58,7 @@
 #include "controller/splash.h"
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
+#include "controller/switch_clock.h"
 #include "controller/tour.h"
 #include "controller/vocab.h"
 #include "platform/scene/main_queue.h"
@@ -111,14 +114,10 @@ struct ShowContext {
 // The concerns that come with later work, each absent until it is built.
 struct ShowLaterParts {
     Optional<ShowModule> modulation;        // absent: the matrix is off, intensity = AUDIO_BASE + level * AUDIO_AMOUNT
-    Optional<SequencerPort> sequencer;      // absent: lane A alone, cut by hand and by the audio switch
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
-    // The lanes' sequencer as performance mode, the bar queue and lane B use it.
-    Optional<LaneSequencer> lanes;          // absent: queued actions refuse when due; lane B plays its clips in
-                                            // order and "B pattern auto" refuses
 };
 
 class ShowController : public Node {
@@ -174,20 +173,24 @@ public:
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
     ClipPool& clip_pool() { return _pool; }
-    SeqQueue& seq_queue() { return _seq; }
+    SeqQueue& seq_queue() { return _queue; }
     PerfMode& perf() { return _perf; }
     LaneB& lane_b() { return _lane_b; }
     Crossfader& crossfader() { return _xfade; }
+    SwitchClock& switching() { return _switching; }
+    BeatClock& beat_clock() { return _ctx.beat_clock; }
+    Sequencer& sequencer() { return _seq; }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
         _xfade.clear_deck_b();
         _lane_b.release();
     }
-    // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
+    // Before the library, the thumbnails or lane A's engine go: the deck views and the lanes' reading of them.
     void release_library() {
         _views.teardown();
         _pool.teardown();
+        _seq.teardown();
     }
     // Before the regions go: the route stops feeding them.
     void release_regions() { _route.clear_regions(); }
@@ -210,8 +213,8 @@ public:
     // `_set_mode`: the switching mode (clamped to 0..3), with the grid reset, the MODE cell and rows, the
     // cue target, the save and the status; `_cycle_mode`: the next mode (key M).
     void set_mode(int mode);
-    void cycle_mode() { set_mode((static_cast<int>(_mode) + 1) % static_cast<int>(MODE_NAMES.size())); }
-    SwitchMode mode() const { return _mode; }
+    void cycle_mode() { set_mode((static_cast<int>(mode()) + 1) % static_cast<int>(MODE_NAMES.size())); }
+    SwitchMode mode() const { return _switching.mode(); }
 
     // The names of the start-up steps as they ran, for the order tests.
     const std::vector<std::string>& startup_log() const { return _startup_log; }
@@ -268,8 +271,10 @@ private:
     DeckReadouts _readouts;
     ClipsFolder _clips;
     DeckViews _views;
+    SwitchClock _switching;
+    Sequencer _seq;
     ClipPool _pool;
-    SeqQueue _seq;
+    SeqQueue _queue;
     PerfMode _perf;
     LaneB _lane_b;
     Crossfader _xfade;
@@ -291,7 +296,6 @@ private:
     Vec2 _ui_size{0, 0};
     int _saved_clip_index = 0;  // lane A's start index
     int _loaded_clip = -1;      // [deck] clip as read, written back until lane A has played a clip
-    SwitchMode _mode = SwitchMode::MANUAL;
 
     std::uint64_t _frames = 0;
     std::int64_t _step_usec = 0;

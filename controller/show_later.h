@@ -1,6 +1,6 @@
 #pragma once
 // The faces of the concerns that are absent from a show: native components a machine lacks, and concerns
-// that come with later work (lanes and sequencing, modulation, the editors, the calibration wizard, the
+// that come with later work (modulation, the editors, the calibration wizard, the
 // outputs, the performance strip). Each is held as an Optional; its absent behaviour is written beside the
 // holder's declaration, and a control that would open it flashes a refusal. Main thread.
 #include <memory>
@@ -15,15 +15,6 @@
 namespace vxr {
 
 class RenderTarget;
-
-// Lanes, the sequencer and the switching modes. build() reads the lanes' sequence files (start-up step 8);
-// frame() runs the switching clock, the crossfader and the playheads.
-class SequencerPort : public ShowModule {
-public:
-    virtual void apply_cue_target() = 0;    // start-up step 12 and every mode change
-    virtual bool drives_lane_a() const = 0; // a sequence cuts lane A
-    virtual void rearm_lane_b() = 0;        // start-up's last step, when the settings saved it armed
-};
 
 // The warp editor. build() makes it (start-up builders); after_first_frame() puts slot 1 on the output.
 class WarpEditorPort : public ShowModule {

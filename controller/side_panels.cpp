@@ -21,7 +21,8 @@ std::string bar8(double v) {
 }
 
 void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a) {
-    require_connected(a.set_mode && a.mark_dirty, "the MODE panel's actions");
+    require_connected(a.set_mode && a.mark_dirty && a.set_lfo_sec_per_clip && a.set_random_interval_sec,
+                      "the MODE panel's actions");
     _mode = _kit.make_panel(layer, "MODE");
     _kit.add_collapsible("SWITCH MODE", true);
     _mode_buttons.clear();
@@ -30,6 +31,10 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
             _kit.add_button_row(MODE_NAMES[i], [set = a.set_mode, i] { set(static_cast<int>(i)); }));
     }
     update_mode_buttons(mode);
+    _kit.add_collapsible("MODE SETTINGS", false);
+    _lfo_slider = _kit.add_slider_row("LFO sec/clip", 0.05, 4.0, 0.05, a.lfo_sec_per_clip, " s", a.set_lfo_sec_per_clip);
+    _random_slider =
+        _kit.add_slider_row("Random rate", 0.0, 4.0, 0.05, a.random_interval_sec, " s", a.set_random_interval_sec);
     if (a.lane_b_rows) {
         _kit.add_collapsible("LANE B", false);
         a.lane_b_rows();

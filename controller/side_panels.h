@@ -26,6 +26,11 @@ struct SidePanelActions {
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
     std::function<void()> mark_dirty;
+    // The MODE SETTINGS sliders (for the run only) and the values they open at.
+    std::function<void(double)> set_lfo_sec_per_clip;
+    std::function<void(double)> set_random_interval_sec;
+    double lfo_sec_per_clip = 0.5;
+    double random_interval_sec = 1.0;
     // The rows of the MODE panel's LANE B section (lane B's and the crossfader's); empty: no such section.
     std::function<void()> lane_b_rows;
 };
@@ -58,6 +63,9 @@ public:
     SliderRow* gain_slider() const { return _gain_slider; }
     SliderRow* floor_slider() const { return _floor_slider; }
     SliderRow* sens_slider() const { return _sens_slider; }
+    // The MODE SETTINGS rows.
+    SliderRow* lfo_slider() const { return _lfo_slider; }
+    SliderRow* random_slider() const { return _random_slider; }
 
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
@@ -96,6 +104,8 @@ private:
     SliderRow* _gain_slider = nullptr;
     SliderRow* _floor_slider = nullptr;
     SliderRow* _sens_slider = nullptr;
+    SliderRow* _lfo_slider = nullptr;
+    SliderRow* _random_slider = nullptr;
 };
 
 // `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.

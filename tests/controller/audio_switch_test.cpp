@@ -17,11 +17,17 @@ struct Picture : PictureSource {
     std::shared_ptr<Texture> source_texture() const override { return nullptr; }
     bool source_is_camera() const override { return camera; }
 };
-struct Sequencer : SequencerPort {
+struct Sequencer : LaneSequencer {
     bool drives = false;
-    void apply_cue_target() override {}
-    bool drives_lane_a() const override { return drives; }
-    void rearm_lane_b() override {}
+    SeqLane lanes[2];
+    SeqLane& lane(LaneIndex l) override { return lanes[static_cast<int>(l)]; }
+    bool seq_drives() const override { return drives; }
+    bool lane_b_drives() const override { return false; }
+    void ensure_lane_b_model() override {}
+    void bind_lane_b_engine(DeckEngine&) override {}
+    void set_lane_auto(LaneIndex, bool) override {}
+    void load_seq_slot_into(LaneIndex, int) override {}
+    void remove_seq_slot(int, LaneIndex) override {}
 };
 // Seconds on a fake clock.
 struct Now {

@@ -221,7 +221,7 @@ TEST_F(PoolShow, ALongPressOnACellQueuesTheClipOnTheStripsLaneOrInsertsItWhereIt
         return grid->global_position() + Vec2{grid->left_margin() + i * (ClipGrid::CELL_W + ClipGrid::GAP) + 40,
                                               ClipGrid::HEADER_H + ClipGrid::PAD + 40};
     };
-    Sequence& seq = show->deck_views().lane_a_sequence();
+    Sequence& seq = show->sequencer().lane(LaneIndex::A).sequence;
 
     // Held still and released where it was: queued at the end of lane A.
     touch(InputType::TOUCH_DOWN, cell(1));
@@ -256,13 +256,14 @@ TEST_F(PoolShow, ALongPressOnACellQueuesTheClipOnTheStripsLaneOrInsertsItWhereIt
     EXPECT_EQ(flash(), "MOVED — A.MP4");
     EXPECT_EQ(seq.size(), 3);
 
-    // The strip on lane B: no lane B in this show, so its taps and drops refuse.
+    // The strip on lane B: lane B is not armed, so a tap refuses; a drop queues on lane B's sequence.
     strip->lane_button(1)->pressed.emit();
     grid->clip_activated.emit(id("a"));
     EXPECT_EQ(flash(), "LANE B NOT ARMED");
     grid->clip_grab_started.emit(id("e"), nullptr, cell(4));
     grid->clip_grab_ended.emit(cell(4));
-    EXPECT_EQ(show->status().text(), "LANE B SEQUENCE: NOT BUILT YET");
+    EXPECT_EQ(show->status().text(), "QUEUED B \u2014 E.MP4");
+    EXPECT_EQ(show->sequencer().lane(LaneIndex::B).sequence.to_array(), std::vector<ClipId>{id("e")});
     EXPECT_EQ(seq.size(), 3);
 }
 
@@ -311,7 +312,7 @@ TEST_F(PoolShow, CurateTapsParkAndUnparkAndWriteOrEraseTheLiveKey) {
 TEST_F(PoolShow, ARemovalRefusesWhatItMustAndOtherwiseDeletesTheFileAndEverySlotOfTheClip) {
     make();
     ClipGrid* grid = open_grid();
-    Sequence& seq = show->deck_views().lane_a_sequence();
+    Sequence& seq = show->sequencer().lane(LaneIndex::A).sequence;
     for (const char* n : {"b", "c", "b", "d", "b"}) seq.append(id(n));
     show->deck_views().strip()->slot_selected.emit(3);  // d plays, from slot 3
     ASSERT_EQ(lane.current, 3);
@@ -343,7 +344,7 @@ TEST_F(PoolShow, ARemovalRefusesWhatItMustAndOtherwiseDeletesTheFileAndEverySlot
     EXPECT_FALSE(fs::exists(path("b")));
     EXPECT_FALSE(fs::exists(src.thumbs + "/" + id("b") + ".webp"));
     EXPECT_EQ(seq.entries(), std::vector<ClipId>({id("c"), id("d")}));
-    EXPECT_EQ(show->deck_views().lane_a_index(), 1);
+    EXPECT_EQ(show->sequencer().lane(LaneIndex::A).index, 1);
     EXPECT_EQ(file_names(), Names({"a", "c", "d"}));
     EXPECT_EQ(lane.pool[(size_t)lane.current], path("d"));  // still on air
     EXPECT_EQ(key("order"), Names({"a.mp4", "c.mp4", "d.mp4"}));

@@ -112,12 +112,12 @@ TEST_F(DeckViewsGl, TheGridListsTheLibraryAndATapPlaysTheClipOnLaneA) {
     EXPECT_EQ(engine->current_index, target);
 
     // A saved slot of library ids loads back whole.
-    views.lane_a_sequence().append(b);
-    views.lane_a_sequence().append(a);
-    views.on_save_slot(1, "");
-    views.lane_a_sequence().clear();
-    views.on_load_slot(1);
-    EXPECT_EQ(views.lane_a_sequence().entries(), std::vector<ClipId>({b, a}));
+    show->sequencer().lane(LaneIndex::A).sequence.append(b);
+    show->sequencer().lane(LaneIndex::A).sequence.append(a);
+    show->sequencer().on_seq_save_slot(1, "");
+    show->sequencer().lane(LaneIndex::A).sequence.clear();
+    show->sequencer().on_seq_load_slot(1);
+    EXPECT_EQ(show->sequencer().lane(LaneIndex::A).sequence.entries(), std::vector<ClipId>({b, a}));
     EXPECT_EQ(views.strip()->flash_label()->text(), "LOADED SLOT 1");
 }
 

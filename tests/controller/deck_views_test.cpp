@@ -87,7 +87,9 @@ struct DeckViewsShow : ::testing::Test {
         return show;
     }
     DeckViews& views() { return show->deck_views(); }
-    Sequence& seq() { return views().lane_a_sequence(); }
+    Sequencer& lanes() { return show->sequencer(); }
+    SeqLane& lane_a() { return lanes().lane(LaneIndex::A); }
+    Sequence& seq() { return lane_a().sequence; }
     void open_grid() {
         if (!views().shown()) views().toggle();
         ASSERT_TRUE(views().shown());
@@ -156,7 +158,7 @@ TEST_F(DeckViewsShow, StripEditsAreSavedAndReadBackOnTheNextStart) {
     for (const ClipId& id : {A, B, C, D}) seq().append(id);
     SequenceStrip* strip = views().strip();
     strip->slot_selected.emit(1);  // B plays
-    EXPECT_EQ(views().lane_a_index(), 1);
+    EXPECT_EQ(lane_a().index, 1);
     EXPECT_EQ(lane.current, 1);
     // The playing entry keeps playing wherever a move puts it.
     struct Case {
@@ -173,14 +175,14 @@ TEST_F(DeckViewsShow, StripEditsAreSavedAndReadBackOnTheNextStart) {
     for (const Case& c : cases) {
         strip->reorder_requested.emit(ReorderKind::REORDER_MOVE, c.from, c.to);
         EXPECT_EQ(seq().entries(), c.order) << c.from << "->" << c.to;
-        EXPECT_EQ(views().lane_a_index(), c.playing) << c.from << "->" << c.to;
+        EXPECT_EQ(lane_a().index, c.playing) << c.from << "->" << c.to;
         EXPECT_EQ(strip->active_index(), c.playing);
-        EXPECT_EQ(saved(views().sequence_path()), c.order);
+        EXPECT_EQ(saved(lanes().lane_path(LaneIndex::A)), c.order);
     }
     // Removing the playing slot: nothing marked, the next advance plays what followed.
     strip->reorder_requested.emit(ReorderKind::REORDER_REMOVE, 3, -1);
     EXPECT_EQ(seq().entries(), std::vector<ClipId>({C, A, D}));
-    EXPECT_EQ(views().lane_a_index(), 2);
+    EXPECT_EQ(lane_a().index, 2);
     EXPECT_EQ(strip->active_index(), -1);
     strip->reorder_requested.emit(ReorderKind::REORDER_REMOVE, 7, -1);  // outside: nothing
     EXPECT_EQ(seq().size(), 3);
@@ -199,10 +201,10 @@ TEST_F(DeckViewsShow, ClearAsksFirstAndShuffleKeepsThePlayingClip) {
     strip->slot_selected.emit(2);
     strip->shuffle_pressed.emit();
     EXPECT_EQ(seq().size(), 5);
-    EXPECT_EQ(seq().get_id(views().lane_a_index()), C);
-    EXPECT_EQ(strip->active_index(), views().lane_a_index());
+    EXPECT_EQ(seq().get_id(lane_a().index), C);
+    EXPECT_EQ(strip->active_index(), lane_a().index);
     EXPECT_EQ(show->status().text(), "SHUFFLED \u00B7 5");
-    EXPECT_EQ(saved(views().sequence_path()), seq().entries());
+    EXPECT_EQ(saved(lanes().lane_path(LaneIndex::A)), seq().entries());
 
     strip->clear_pressed.emit();
     ASSERT_EQ(dialogs.open.size(), 1u);
@@ -213,9 +215,9 @@ TEST_F(DeckViewsShow, ClearAsksFirstAndShuffleKeepsThePlayingClip) {
     strip->clear_pressed.emit();
     accept();
     EXPECT_TRUE(seq().is_empty());
-    EXPECT_EQ(views().lane_a_index(), -1);
+    EXPECT_EQ(lane_a().index, -1);
     EXPECT_EQ(strip->active_index(), -1);
-    EXPECT_TRUE(saved(views().sequence_path()).empty());
+    EXPECT_TRUE(saved(lanes().lane_path(LaneIndex::A)).empty());
     EXPECT_EQ(lane.current, 2);  // the playing clip keeps going
 }
 
@@ -226,25 +228,25 @@ TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConf
     for (const ClipId& id : {A, B, C}) seq().append(id);
     strip->save_slot_pressed.emit(2, "warm up");
     EXPECT_EQ(flash(), "SAVED SLOT 2 \u00B7 WARM UP");
-    auto r = read_sequence_file(views().slot_path(2));
+    auto r = read_sequence_file(lanes().slot_path(2));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->entries, std::vector<ClipId>({A, B, C}));
     EXPECT_EQ(r->label, "warm up");
 
     // A slot naming a clip the library no longer knows loads without it; deck A's clip is marked.
-    ASSERT_TRUE(write_sequence_file(views().slot_path(3), {D, "0000ffff", B}, ""));
+    ASSERT_TRUE(write_sequence_file(lanes().slot_path(3), {D, "0000ffff", B}, ""));
     lane.play_index(1);
     strip->load_slot_pressed.emit(3);
     EXPECT_EQ(seq().entries(), std::vector<ClipId>({D, B}));
-    EXPECT_EQ(views().lane_a_index(), 1);
+    EXPECT_EQ(lane_a().index, 1);
     EXPECT_EQ(strip->active_index(), 1);
     EXPECT_EQ(flash(), "LOADED SLOT 3 \u00B7 1 DROPPED");
-    EXPECT_EQ(saved(views().sequence_path()), std::vector<ClipId>({D, B}));
+    EXPECT_EQ(saved(lanes().lane_path(LaneIndex::A)), std::vector<ClipId>({D, B}));
     strip->load_slot_pressed.emit(2);
     EXPECT_EQ(seq().entries(), std::vector<ClipId>({A, B, C}));
     EXPECT_EQ(flash(), "LOADED SLOT 2");
 
-    std::ofstream(views().slot_path(4)) << "[sequence\nentries = 3";
+    std::ofstream(lanes().slot_path(4)) << "[sequence\nentries = 3";
     struct Case {
         int slot;
         const char* flash;
@@ -257,8 +259,8 @@ TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConf
     // Slots outside the six never name a file.
     strip->save_slot_pressed.emit(0, "");
     strip->save_slot_pressed.emit(7, "");
-    EXPECT_FALSE(std::filesystem::exists(views().slot_path(0)));
-    EXPECT_FALSE(std::filesystem::exists(views().slot_path(7)));
+    EXPECT_FALSE(std::filesystem::exists(lanes().slot_path(0)));
+    EXPECT_FALSE(std::filesystem::exists(lanes().slot_path(7)));
 
     strip->clear_slot_pressed.emit(5);
     EXPECT_EQ(flash(), "SLOT 5 EMPTY");
@@ -267,10 +269,10 @@ TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConf
     ASSERT_EQ(dialogs.open.size(), 1u);
     EXPECT_EQ(dialogs.open[0].title, "CLEAR SLOT 2");
     dialogs.dismiss_topmost();
-    EXPECT_TRUE(std::filesystem::exists(views().slot_path(2)));
+    EXPECT_TRUE(std::filesystem::exists(lanes().slot_path(2)));
     strip->clear_slot_pressed.emit(2);
     accept();
-    EXPECT_FALSE(std::filesystem::exists(views().slot_path(2)));
+    EXPECT_FALSE(std::filesystem::exists(lanes().slot_path(2)));
     EXPECT_EQ(flash(), "CLEARED SLOT 2");
     EXPECT_EQ(seq().entries(), std::vector<ClipId>({A, B, C}));  // the working sequence is untouched
 }
@@ -280,14 +282,16 @@ TEST_F(DeckViewsShow, AutoAndBeatsPerSlotAreKeptAndTheEmptyGridLoadsTheDemoClips
     open_grid();
     std::size_t calls = lane.calls.size();
     views().strip()->auto_advance_toggled.emit(true);
-    EXPECT_TRUE(views().auto_advance());
+    EXPECT_TRUE(lane_a().auto_advance);
     EXPECT_TRUE(views().strip()->auto_enabled());
-    EXPECT_EQ(lane.calls.size(), calls);  // deck A is left alone
+    // In MANUAL the lane does not drive: deck A only cues again from the mode's own provider.
+    EXPECT_EQ(std::vector<std::string>(lane.calls.begin() + static_cast<long>(calls), lane.calls.end()),
+              std::vector<std::string>({"recue"}));
     views().strip()->beats_per_slot_changed.emit(8);
-    EXPECT_EQ(views().beats_per_slot(), 8);
+    EXPECT_EQ(lane_a().beats_per_slot, 8);
     ASSERT_TRUE(show->settings().flush_now());
     make();
-    EXPECT_EQ(views().beats_per_slot(), 8);
+    EXPECT_EQ(lane_a().beats_per_slot, 8);
     open_grid();
     EXPECT_EQ(views().strip()->beats_per_slot(), 8);
 

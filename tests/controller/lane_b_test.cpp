@@ -21,27 +21,6 @@
 namespace vxr {
 namespace {
 
-// The sequencer's face as lane B calls it, noting the calls.
-struct FakeLanes : LaneSequencer {
-    SeqLane a, b;
-    std::vector<std::string> calls;
-    bool drives = false;
-    SeqLane& lane(LaneIndex l) override { return l == LaneIndex::B ? b : a; }
-    bool seq_drives() const override { return false; }
-    bool lane_b_drives() const override { return drives; }
-    void ensure_lane_b_model() override { calls.push_back("ensure_lane_b_model"); }
-    void bind_lane_b_engine(DeckEngine& e) override {
-        calls.push_back("bind_lane_b_engine");
-        b.engine.fill(e);
-    }
-    void set_lane_auto(LaneIndex l, bool on) override {
-        calls.push_back(std::string("auto ") + (l == LaneIndex::B ? "b " : "a ") + (on ? "on" : "off"));
-        lane(l).auto_advance = on;
-    }
-    void load_seq_slot_into(LaneIndex, int) override {}
-    void remove_seq_slot(int, LaneIndex) override {}
-};
-
 struct LaneBShow : ::testing::Test {
     test::TempDir dir;
     FakeClock clock;
@@ -64,8 +43,6 @@ struct LaneBShow : ::testing::Test {
     } tabs;
     test::FakeHost host;
     test::FakeLaneBMaker maker{graph};
-    FakeLanes lanes;
-    bool with_lanes = false;
     ShowController* show = nullptr;
 
     LaneBShow() {
@@ -81,9 +58,7 @@ struct LaneBShow : ::testing::Test {
     void start() {
         ShowContext c{output, lane_a, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
                       clock, host, views, tabs, dir.path().string(), "", {}, {}, Optional<LaneBMaker>(maker)};
-        ShowLaterParts later;
-        if (with_lanes) later.lanes.fill(lanes);
-        show = tree.root().make_child<ShowController>(std::move(c), later);
+        show = tree.root().make_child<ShowController>(std::move(c));
         show->start();
         frame();
     }
@@ -174,9 +149,6 @@ TEST_F(LaneBShow, StreamSourcesAreRefusedWithoutTheVideoLink) {
     EXPECT_EQ(b.source(), LaneBSource::CLIP);
     b.set_source(2);
     EXPECT_EQ(show->status().text(), "LANE B: NET NEEDS VIDEO LINK ON");
-    b.auto_toggle()->set_pressed(true);  // no sequencer in this build
-    EXPECT_EQ(show->status().text(), "LANE B PATTERN: NOT BUILT YET");
-    EXPECT_FALSE(b.auto_toggle()->is_pressed());
 
     // With a receiver, the peer's picture is deck B's; hidden while it is lost.
     struct Rx : LinkReceiverPort {
@@ -200,7 +172,6 @@ TEST_F(LaneBShow, StreamSourcesAreRefusedWithoutTheVideoLink) {
 }
 
 TEST_F(LaneBShow, SeqSettingsComeBackAtStartUpAndGoOutAgain) {
-    with_lanes = true;
     write_settings("[help]\ntour_seen = true\n[seq]\nlane_b_armed = true\nlane_b_auto = true\n"
                    "lane_b_bar_offset = 5\nxfade = 0.3\nxfade_mode = 2\nxfade_every = 1\nxfade_switch = 3\n"
                    "xfade_lfo = 0\n");
@@ -208,8 +179,9 @@ TEST_F(LaneBShow, SeqSettingsComeBackAtStartUpAndGoOutAgain) {
     LaneB& b = show->lane_b();
     Crossfader& xf = show->crossfader();
     EXPECT_TRUE(b.armed());  // re-armed at the end of start-up, then auto
-    EXPECT_EQ(lanes.calls, (std::vector<std::string>{"bind_lane_b_engine", "ensure_lane_b_model", "auto b on"}));
-    EXPECT_EQ(lanes.b.bar_offset, 5);
+    SeqLane& lane = show->sequencer().lane(LaneIndex::B);
+    EXPECT_TRUE(lane.auto_advance);
+    EXPECT_EQ(lane.bar_offset, 5);
     EXPECT_TRUE(b.auto_toggle()->is_pressed());
     EXPECT_TRUE(b.arm_toggle()->is_pressed());
     EXPECT_DOUBLE_EQ(b.bar_offset_slider()->slider()->value(), 5.0);
@@ -224,7 +196,7 @@ TEST_F(LaneBShow, SeqSettingsComeBackAtStartUpAndGoOutAgain) {
     EXPECT_EQ(xf.mode_button()->text(), "XFADE MODE: LFO");
     xf.lfo_button()->activate();
     b.bar_offset_slider()->step(+1);
-    lanes.b.auto_advance = false;  // the strip switched it off
+    show->sequencer().set_lane_auto(LaneIndex::B, false);  // the strip switched it off
     frame();
     EXPECT_FALSE(b.auto_toggle()->is_pressed());
     b.arm_toggle()->set_pressed(false);

@@ -45,6 +45,7 @@ struct ModePanel : ::testing::Test {
     SidePanels panels{kit, effects, audio, bus};
     std::vector<int> modes;
     int dirty = 0;
+    double lfo = -1, rate = -1;
 
     void build(SwitchMode start) {
         kit.set_theme(make_j6_theme());
@@ -52,6 +53,8 @@ struct ModePanel : ::testing::Test {
         SidePanelActions a;
         a.set_mode = [this](int m) { modes.push_back(m); };
         a.mark_dirty = [this] { ++dirty; };
+        a.set_lfo_sec_per_clip = [this](double v) { lfo = v; };
+        a.set_random_interval_sec = [this](double v) { rate = v; };
         panels.build_mode_panel(layer, start, a);
     }
 };
@@ -76,18 +79,36 @@ TEST_F(ModePanel, AudioInputSitsBeforeTheModMatrixWithTheLevelScopeAndTheSavedSt
     audio.set_audio_gain(12.0);
     build(SwitchMode::MANUAL);
     auto& sections = panels.mode_panel()->sections();
-    ASSERT_EQ(sections.size(), 3u);
+    ASSERT_EQ(sections.size(), 4u);
     EXPECT_EQ(sections[0].title, "SWITCH MODE");
-    EXPECT_EQ(sections[1].title, "AUDIO INPUT");
-    EXPECT_EQ(sections[2].title, "MOD MATRIX");
+    EXPECT_EQ(sections[1].title, "MODE SETTINGS");
+    EXPECT_EQ(sections[2].title, "AUDIO INPUT");
+    EXPECT_EQ(sections[3].title, "MOD MATRIX");
     EXPECT_EQ(panels.mode_panel()->open_section(), 0);
     ASSERT_NE(panels.input_scope(), nullptr);
-    EXPECT_TRUE(inside(sections[1].content, panels.input_scope()));
-    EXPECT_TRUE(inside(sections[1].content, panels.sens_slider()));
+    EXPECT_TRUE(inside(sections[2].content, panels.input_scope()));
+    EXPECT_TRUE(inside(sections[2].content, panels.sens_slider()));
     EXPECT_EQ(panels.gain_slider()->value_label()->text(), "12.00x");
     EXPECT_DOUBLE_EQ(panels.floor_slider()->slider()->value(), 0.15);
     EXPECT_EQ(panels.sens_slider()->value_label()->text(), "1.45x");
     EXPECT_EQ(dirty, 0);  // building calls no handler
+}
+
+// The two rates open at the values they are given and hand every move on; they are for the run only.
+TEST_F(ModePanel, ModeSettingsSlidersOpenAtTheRatesAndHandMovesOn) {
+    build(SwitchMode::LFO);
+    auto& sections = panels.mode_panel()->sections();
+    ASSERT_NE(panels.lfo_slider(), nullptr);
+    ASSERT_NE(panels.random_slider(), nullptr);
+    EXPECT_TRUE(inside(sections[1].content, panels.lfo_slider()));
+    EXPECT_TRUE(inside(sections[1].content, panels.random_slider()));
+    EXPECT_EQ(panels.lfo_slider()->value_label()->text(), "0.50 s");
+    EXPECT_EQ(panels.random_slider()->value_label()->text(), "1.00 s");
+    panels.lfo_slider()->slider()->set_value(1.25);
+    panels.random_slider()->slider()->set_value(0.0);
+    EXPECT_DOUBLE_EQ(lfo, 1.25);
+    EXPECT_DOUBLE_EQ(rate, 0.0);
+    EXPECT_EQ(dirty, 0);  // not saved
 }
 
 TEST_F(ModePanel, AudioSlidersGoThroughTheSettersClampedAndAskForASave) {

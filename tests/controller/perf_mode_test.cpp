@@ -108,7 +108,7 @@ struct PerfShow : ::testing::Test {
     FakeLaneB lane_b;
     FakeXfade xfade;
     FakeWizard wizard;
-    bool with_lanes = true, with_lane_b = true;
+    bool with_lane_b = true;
     ShowController* show = nullptr;
 
     PerfShow() {
@@ -128,10 +128,11 @@ struct PerfShow : ::testing::Test {
         ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
                       clock, host, src, tabs, dir.path().string(), "", {}, {}};
         ShowLaterParts later;
-        if (with_lanes) later.lanes.fill(lanes);
         later.calibration.fill(wizard);
         show = tree.root().make_child<ShowController>(std::move(c), later);
         show->start();
+        // A fake in place of the show's own sequencer, to note what the queue asks of it.
+        show->seq_queue().set_sequencer(lanes);
         // Fakes in place of the show's own lane B and crossfader, to set their state; without the fake
         // lane B the show's own, never armed, answers.
         if (with_lane_b) show->perf().set_lane_b(lane_b);
@@ -161,7 +162,7 @@ struct PerfShow : ::testing::Test {
     }
     void save_slot(int slot, const std::string& label) {
         std::filesystem::create_directories(dir.path() / "sequences");
-        ASSERT_TRUE(write_sequence_file(show->deck_views().slot_path(slot), {"0000000a"}, label));
+        ASSERT_TRUE(write_sequence_file(show->sequencer().slot_path(slot), {"0000000a"}, label));
     }
     void touch(InputType t, Vec2 p, int finger = 0) {
         InputEvent e;
@@ -278,7 +279,6 @@ TEST_F(PerfShow, SlotTapsFlashWhyTheyQueueOrNot) {
 
 // The link's sequencer messages: "now" applies at once without a word, anything else waits for the bar
 // and says so; an unknown op and a slot outside the six are logged and skipped, the rest still applies.
-// Without the sequencer a due action refuses.
 TEST_F(PerfShow, LinkSequencerMessagesApplyNowOrAtTheBar) {
     make();
     SeqQueue& q = show->seq_queue();
@@ -314,13 +314,6 @@ TEST_F(PerfShow, LinkSequencerMessagesApplyNowOrAtTheBar) {
     run_beats(4);
     EXPECT_EQ(q.bar_index(), 1);
 
-    with_lanes = false;
-    make();
-    show->seq_queue().on_link_seq("a", "slot", 2, false, "bar");
-    log.clear();
-    run_beats(4);
-    EXPECT_TRUE(std::find(log.begin(), log.end(), "load a 2") == log.end());
-    EXPECT_EQ(show->status().text(), "SEQUENCER: NOT BUILT YET");
 }
 
 // PERF, key P, three fingers and Back: the chrome stays HIDE_DELAY_SEC and then hides, leaving sooner

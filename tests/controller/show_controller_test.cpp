@@ -38,13 +38,6 @@ struct NotedModulation : ShowModule, Noted {
     explicit NotedModulation(std::vector<std::string>* o) : Noted{o} {}
     void build() override { note("mod_init_defaults"); }
 };
-struct NotedSequencer : SequencerPort, Noted {
-    explicit NotedSequencer(std::vector<std::string>* o) : Noted{o} {}
-    void build() override { note("load_sequence"); }
-    void apply_cue_target() override { note("apply_cue_target"); }
-    bool drives_lane_a() const override { return false; }
-    void rearm_lane_b() override { note("rearm_lane_b"); }
-};
 struct NotedWarpEditor : WarpEditorPort, Noted {
     std::optional<WarpNavState> state;
     explicit NotedWarpEditor(std::vector<std::string>* o) : Noted{o} {}
@@ -101,6 +94,7 @@ struct Show : ::testing::Test {
     double fps = 42.0;
     Vec2 screen{1920, 1080};
     std::vector<std::string> order;  // what the later concerns saw, in order
+    long recues_at_bind = -1;        // lane A's re-cues when the library was bound
     test::FakeSampler* sampler = nullptr;
     bool real_sampler = false;  // the frame sampler that writes the log
     ShowController* show = nullptr;
@@ -114,7 +108,7 @@ struct Show : ::testing::Test {
         std::string folder_name(const std::string& id) const override { return id; }
     } tabs;
     NotedModulation modulation{&order};
-    NotedSequencer sequencer{&order};
+    test::FakeLaneBMaker lane_b_maker{graph};
     NotedWarpEditor warp_editor{&order};
     NotedMaskEditor mask_editor;
     NotedCalibration calibration{&order};
@@ -130,7 +124,10 @@ struct Show : ::testing::Test {
         int max_fps() const override { return s.max_fps; }
         void set_max_fps(int f) override { s.max_fps = f; }
         std::string device_name() const override { return "desktop"; }
-        void bind_library() override { s.order.push_back("bind_library"); }
+        void bind_library() override {
+            s.order.push_back("bind_library");
+            s.recues_at_bind = std::count(s.deck->calls.begin(), s.deck->calls.end(), "recue");
+        }
         std::unique_ptr<SoakSampler> make_sampler() override {
             if (s.real_sampler) {
                 return std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(s.dir.path(), s.clock));
@@ -160,14 +157,14 @@ struct Show : ::testing::Test {
         ShowContext c{output, *deck, camera, stage, warp, regions, *ui, *storage, use_bus ? *use_bus : bus, beat,
                       tree.timers(), graph, clock, host, views, tabs, dir.path().string(), "",
                       presentation ? Optional<VextrelPresentation>(*presentation) : Optional<VextrelPresentation>(),
-                      probe ? Optional<AndroidProbe>(*probe) : Optional<AndroidProbe>()};
+                      probe ? Optional<AndroidProbe>(*probe) : Optional<AndroidProbe>(),
+                      Optional<LaneBMaker>(lane_b_maker)};
         ShowLaterParts later;
         if (bare) {
             show = tree.root().make_child<ShowController>(std::move(c), later);
             return show;
         }
         later.modulation.fill(modulation);
-        later.sequencer.fill(sequencer);
         later.warp_editor.fill(warp_editor);
         later.mask_editor.fill(mask_editor);
         later.calibration.fill(calibration);
@@ -208,9 +205,9 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
                                         "bind_library", "cue_target", "storage", "render_chain", "builders",
                                         "apply_effect_and_source", "resize", "deferred", "presentation", "outputs",
                                         "splash", "folder_prompt", "perf_strip", "soak", "lane_b"}));
-    EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "load_sequence", "bind_library",
-                                               "apply_cue_target", "build_warp_editor", "build_region_compositor",
-                                               "build_mask_overlay", "build_calibration", "build_outputs"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "bind_library", "build_warp_editor",
+                                               "build_region_compositor", "build_mask_overlay", "build_calibration",
+                                               "build_outputs"}));
     // The performance strip, hidden, on the interface layer above the chrome layer.
     ASSERT_NE(show->perf().strip(), nullptr);
     EXPECT_EQ(show->perf().strip()->parent(), ui);
@@ -220,6 +217,9 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
     ASSERT_FALSE(lane.calls.empty());
     EXPECT_EQ(lane.calls[0], "set_start_index 0");
     EXPECT_EQ(std::count(lane.calls.begin(), lane.calls.end(), "scan"), 0);
+    // The cue target right after the library is bound to lane A.
+    EXPECT_EQ(recues_at_bind, 0);
+    EXPECT_EQ(std::count(lane.calls.begin(), lane.calls.end(), "recue"), 1);
     frame();
     EXPECT_EQ(order.back(), "after_first_frame");  // deferred to the end of the start-up frame
     EXPECT_EQ(stage.in, lane.tex);
@@ -274,7 +274,7 @@ TEST_F(Show, TheSettingsPrimeTheStepsThatFollowAndLaneBComesBackLast) {
     EXPECT_EQ(stage.w, 960);
     EXPECT_DOUBLE_EQ(beat.bpm, 300.0);
     EXPECT_EQ(show->deck_source().source(), ClipSource::VIDEO);
-    EXPECT_EQ(order.back(), "rearm_lane_b");
+    EXPECT_TRUE(show->lane_b().armed());
     EXPECT_EQ(show->nav().bpm_text(), "300");
     // Restoring the tempo does not count as a change; applying the effect does.
     EXPECT_TRUE(show->settings().dirty());
@@ -510,7 +510,7 @@ TEST_F(Show, ModeRowsAndKeyMSwitchTheModeAndTheAudioSlidersAreSaved) {
     make();
     show->start();
     frame(1.6);  // the start-up's own write
-    auto cue_asks = [&] { return std::count(order.begin(), order.end(), std::string("apply_cue_target")); };
+    auto cue_asks = [&] { return std::count(deck->calls.begin(), deck->calls.end(), std::string("recue")); };
     const auto asked_at_start = cue_asks();
     EXPECT_EQ(show->nav().value(NavCellId::MODE), "MAN");
     beat.process(0.3);
