@@ -9,17 +9,22 @@
 //   sw.apply_settings(record);
 //   bus.beat.connect([&] { sw.on_audio_onset(); });
 #include <optional>
+#include <string>
 
 #include "controller/render_route.h"
 #include "controller/lanes.h"
 #include "controller/show_module.h"
 #include "controller/vocab.h"
+#include "platform/scene/signal.h"
 #include "platform/scene/clock.h"
 
 namespace vxr {
 
 class DeckEngine;
+class Button;
 class GlobalBus;
+class PanelKit;
+class Toggle;
 struct SettingsRecord;
 
 enum class TrigBand { ONSET = 0, KICK = 1, HATS = 2 };
@@ -36,8 +41,10 @@ public:
 
     // The switching choice and the mode, from the settings; the mode again on every change.
     void apply_settings(const SettingsRecord& r) override;
+    void collect_settings(SettingsRecord& r) const override;
     void set_mode(SwitchMode mode) { _mode = mode; }
-    void set_enabled(bool on) { _enabled = on; }
+    // The "Audio-switch on" toggle: marks the settings; turning it on asks for the microphone.
+    void set_enabled(bool on);
     bool enabled() const { return _enabled; }
     TrigBand band() const { return _band; }
 
@@ -45,6 +52,17 @@ public:
     void on_audio_onset();
     void on_band_onset(int band);
     bool fire();
+
+    // The MODE SETTINGS rows: "Audio-switch on" and the band row.
+    void build_rows(PanelKit& kit);
+    // `_audio_band_label`: "ADVANCE ON   %s"; `_cycle_audio_band`: ONSET, KICK, HATS, ONSET.
+    std::string band_label() const;
+    void cycle_band();
+    Button* band_button() const { return _band_btn; }
+    Toggle* toggle() const { return _toggle; }
+
+    Signal<> settings_changed;
+    Signal<> mic_wanted;  // audio switching turned on: the microphone is needed
 
 private:
     DeckEngine& _lane;
@@ -56,6 +74,8 @@ private:
     bool _enabled = false;
     TrigBand _band = TrigBand::ONSET;
     std::optional<double> _last_cut;
+    Button* _band_btn = nullptr;      // absent before the MODE panel is built
+    Toggle* _toggle = nullptr;  // likewise
 };
 
 }  // namespace vxr

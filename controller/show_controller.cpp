@@ -93,6 +93,7 @@ void ShowController::_connect_concerns() {
     _audio.settings_changed.connect(dirty);
     _tour.settings_changed.connect(dirty);
     _seq.settings_changed.connect(dirty);
+    _switch.settings_changed.connect(dirty);
     _lane_b.settings_changed.connect(dirty);
     _xfade.settings_changed.connect(dirty);
     _lane_b.mix_made.connect([this](MixWorld& mix) {
@@ -259,6 +260,7 @@ void ShowController::start() {
     pa.lfo_sec_per_clip = _switching.lfo_sec_per_clip();
     pa.random_interval_sec = _switching.random_interval_sec();
     pa.mark_dirty = [this] { _settings.mark_dirty(); };
+    pa.audio_switch_rows = [this] { _switch.build_rows(_kit); };
     pa.lane_b_rows = [this] {
         _lane_b.build_arm_rows(_kit);
         _xfade.build_rows(_kit);

@@ -21,7 +21,8 @@ std::string bar8(double v) {
 }
 
 void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a) {
-    require_connected(a.set_mode && a.mark_dirty && a.set_lfo_sec_per_clip && a.set_random_interval_sec,
+    require_connected(a.set_mode && a.mark_dirty && a.set_lfo_sec_per_clip && a.set_random_interval_sec &&
+                          a.audio_switch_rows,
                       "the MODE panel's actions");
     _mode = _kit.make_panel(layer, "MODE");
     _kit.add_collapsible("SWITCH MODE", true);
@@ -35,6 +36,7 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     _lfo_slider = _kit.add_slider_row("LFO sec/clip", 0.05, 4.0, 0.05, a.lfo_sec_per_clip, " s", a.set_lfo_sec_per_clip);
     _random_slider =
         _kit.add_slider_row("Random rate", 0.0, 4.0, 0.05, a.random_interval_sec, " s", a.set_random_interval_sec);
+    a.audio_switch_rows();
     if (a.lane_b_rows) {
         _kit.add_collapsible("LANE B", false);
         a.lane_b_rows();

@@ -31,6 +31,8 @@ struct SidePanelActions {
     std::function<void(double)> set_random_interval_sec;
     double lfo_sec_per_clip = 0.5;
     double random_interval_sec = 1.0;
+    // The MODE SETTINGS rows of the audio switch ("Audio-switch on", the band row).
+    std::function<void()> audio_switch_rows;
     // The rows of the MODE panel's LANE B section (lane B's and the crossfader's); empty: no such section.
     std::function<void()> lane_b_rows;
 };

@@ -55,6 +55,7 @@ struct ModePanel : ::testing::Test {
         a.mark_dirty = [this] { ++dirty; };
         a.set_lfo_sec_per_clip = [this](double v) { lfo = v; };
         a.set_random_interval_sec = [this](double v) { rate = v; };
+        a.audio_switch_rows = [] {};
         panels.build_mode_panel(layer, start, a);
     }
 };

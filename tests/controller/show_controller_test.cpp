@@ -1174,3 +1174,32 @@ TEST_F(Show, ALaneWithNoPlayableClipSaysSoAndARescanPlaysAgain) {
 }
 
 }  // namespace vxr
+
+namespace vxr {
+// The MODE panel's audio-switch rows: the toggle asks for the microphone when it goes on, the band row
+// cycles its caption, and both are saved and come back.
+TEST_F(Show, TheAudioSwitchRowsAreSavedAndComeBack) {
+    write_settings("[help]\ntour_seen = true\n");
+    make();
+    show->start();
+    AudioSwitch& sw = show->audio_switch();
+    ASSERT_NE(sw.toggle(), nullptr);
+    int wanted = 0;
+    sw.mic_wanted.connect([&] { ++wanted; });
+    sw.toggle()->set_pressed(true);
+    EXPECT_TRUE(sw.enabled());
+    EXPECT_EQ(wanted, 1);
+    EXPECT_EQ(sw.band_button()->text(), "ADVANCE ON   ONSET");
+    for (const char* want : {"ADVANCE ON   KICK", "ADVANCE ON   HATS", "ADVANCE ON   ONSET", "ADVANCE ON   KICK"}) {
+        sw.band_button()->activate();
+        EXPECT_EQ(sw.band_button()->text(), want);
+    }
+    EXPECT_TRUE(show->settings().dirty());
+    ASSERT_TRUE(show->settings().save());
+    make();
+    show->start();
+    EXPECT_TRUE(show->audio_switch().enabled());
+    EXPECT_EQ(show->audio_switch().band(), TrigBand::KICK);
+    EXPECT_TRUE(show->audio_switch().toggle()->is_pressed());
+}
+}  // namespace vxr
