@@ -47,7 +47,19 @@ void ChromeLayer::note(const std::string& title, const std::string& body) { J6Di
 void ChromeLayer::confirm(const std::string& title, const std::string& body, const std::string& accept,
                           std::function<void()> on_accept, const std::string& cancel,
                           std::function<void()> on_cancel) {
-    J6Dialog* d = J6Dialog::confirm(this, title, body, accept, std::move(on_accept), J6Dialog::J6_GREEN, cancel);
+    _confirm(title, body, accept, std::move(on_accept), cancel, std::move(on_cancel), J6Dialog::J6_GREEN);
+}
+
+void ChromeLayer::confirm_destructive(const std::string& title, const std::string& body, const std::string& accept,
+                                      std::function<void()> on_accept, const std::string& cancel,
+                                      std::function<void()> on_cancel) {
+    _confirm(title, body, accept, std::move(on_accept), cancel, std::move(on_cancel), J6Dialog::J6_RED);
+}
+
+void ChromeLayer::_confirm(const std::string& title, const std::string& body, const std::string& accept,
+                           std::function<void()> on_accept, const std::string& cancel,
+                           std::function<void()> on_cancel, Color accent) {
+    J6Dialog* d = J6Dialog::confirm(this, title, body, accept, std::move(on_accept), accent, cancel);
     if (!d) return;
     if (accept.empty()) d->_hide_accept();
     if (on_cancel) d->cancelled.connect(std::move(on_cancel));

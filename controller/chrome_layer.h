@@ -58,11 +58,17 @@ public:
     void confirm(const std::string& title, const std::string& body, const std::string& accept,
                  std::function<void()> on_accept, const std::string& cancel,
                  std::function<void()> on_cancel) override;
+    void confirm_destructive(const std::string& title, const std::string& body, const std::string& accept,
+                             std::function<void()> on_accept, const std::string& cancel,
+                             std::function<void()> on_cancel) override;
     bool set_topmost_body(const std::string& body) override;
     bool any_open() const override;
     bool dismiss_topmost() override;
 
 private:
+    void _confirm(const std::string& title, const std::string& body, const std::string& accept,
+                  std::function<void()> on_accept, const std::string& cancel, std::function<void()> on_cancel,
+                  Color accent);
     Label* _status_label = nullptr;
 };
 

@@ -249,7 +249,7 @@ void ClipPool::on_grid_remove_requested(const ClipId& id) {
         return;
     }
     std::weak_ptr<void> alive = _alive.token();
-    _dialogs.confirm("REMOVE CLIP", "Delete " + _name_of(id) + " from the device? The file is gone for good.",
+    _dialogs.confirm_destructive("REMOVE CLIP", "Delete " + _name_of(id) + " from the device? The file is gone for good.",
                      "REMOVE",
                      [this, alive, id, path] {
                          if (alive.expired()) return;

@@ -18,6 +18,10 @@ public:
     virtual void confirm(const std::string& title, const std::string& body, const std::string& accept,
                          std::function<void()> on_accept, const std::string& cancel,
                          std::function<void()> on_cancel) = 0;
+    // The same in red, for a step that deletes or clears something for good.
+    virtual void confirm_destructive(const std::string& title, const std::string& body, const std::string& accept,
+                                     std::function<void()> on_accept, const std::string& cancel,
+                                     std::function<void()> on_cancel) = 0;
     // Replaces the topmost open dialog's body (upper-cased); false when none is open.
     virtual bool set_topmost_body(const std::string& body) = 0;
     // Whether a dialog is open that is not closing.

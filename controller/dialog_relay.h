@@ -26,6 +26,12 @@ public:
                  std::function<void()> on_cancel) override {
         if (_ready(title)) _to->confirm(title, body, accept, std::move(on_accept), cancel, std::move(on_cancel));
     }
+    void confirm_destructive(const std::string& title, const std::string& body, const std::string& accept,
+                             std::function<void()> on_accept, const std::string& cancel,
+                             std::function<void()> on_cancel) override {
+        if (_ready(title))
+            _to->confirm_destructive(title, body, accept, std::move(on_accept), cancel, std::move(on_cancel));
+    }
     bool set_topmost_body(const std::string& body) override { return _to.present() && _to->set_topmost_body(body); }
     bool any_open() const override { return _to.present() && _to->any_open(); }
     bool dismiss_topmost() override { return _to.present() && _to->dismiss_topmost(); }

@@ -547,7 +547,7 @@ void Sequencer::on_seq_clear() {
     const std::string title = std::string("CLEAR SEQ ") + lane_letter(l);
     const std::string body = printf_text("Remove all %d slots? The playing clip keeps going.", lane(l).sequence.size());
     std::weak_ptr<void> alive = _alive.token();
-    _dialogs.confirm(title, body, "CLEAR",
+    _dialogs.confirm_destructive(title, body, "CLEAR",
                      [this, alive, l] {
                          if (alive.expired()) return;
                          SeqLane& L = lane(l);
@@ -616,7 +616,7 @@ void Sequencer::on_seq_clear_slot(int slot) {
         return;
     }
     std::weak_ptr<void> alive = _alive.token();
-    _dialogs.confirm(printf_text("CLEAR SLOT %d", slot),
+    _dialogs.confirm_destructive(printf_text("CLEAR SLOT %d", slot),
                      printf_text("Delete the saved arrangement in slot %d? The working sequence is untouched.", slot),
                      "DELETE",
                      [this, alive, slot] {

@@ -331,6 +331,7 @@ TEST_F(PoolShow, ARemovalRefusesWhatItMustAndOtherwiseDeletesTheFileAndEverySlot
     grid->clip_remove_requested.emit(id("e"));
     ASSERT_EQ(dialogs.open.size(), 1u);
     EXPECT_EQ(dialogs.open.back().title, "REMOVE CLIP");
+    EXPECT_TRUE(dialogs.open.back().red);
     EXPECT_EQ(dialogs.open.back().body, "Delete E.MP4 from the device? The file is gone for good.");
     accept();
     EXPECT_FALSE(fs::exists(path("e")));

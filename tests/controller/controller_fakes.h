@@ -154,6 +154,7 @@ struct FakeDialogs : DialogPort {
         std::string title, body;
         std::function<void()> retry;  // RETRY, or a confirmation's accept
         std::function<void()> cancel;
+        bool red = false;  // a destructive confirmation
     };
     std::vector<D> open;
     void error(const std::string& t, const std::string& b, std::function<void()> r) override {
@@ -163,6 +164,10 @@ struct FakeDialogs : DialogPort {
     void confirm(const std::string& t, const std::string& b, const std::string&, std::function<void()> accept,
                  const std::string&, std::function<void()> cancel) override {
         open.push_back({t, b, std::move(accept), std::move(cancel)});
+    }
+    void confirm_destructive(const std::string& t, const std::string& b, const std::string&,
+                             std::function<void()> accept, const std::string&, std::function<void()> cancel) override {
+        open.push_back({t, b, std::move(accept), std::move(cancel), true});
     }
     bool set_topmost_body(const std::string& b) override {
         if (open.empty()) return false;

@@ -209,6 +209,7 @@ TEST_F(DeckViewsShow, ClearAsksFirstAndShuffleKeepsThePlayingClip) {
     strip->clear_pressed.emit();
     ASSERT_EQ(dialogs.open.size(), 1u);
     EXPECT_EQ(dialogs.open[0].title, "CLEAR SEQ A");
+    EXPECT_TRUE(dialogs.open[0].red);
     EXPECT_EQ(dialogs.open[0].body, "Remove all 5 slots? The playing clip keeps going.");
     dialogs.dismiss_topmost();  // cancelled: kept
     EXPECT_EQ(seq().size(), 5);
@@ -268,6 +269,7 @@ TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConf
     strip->clear_slot_pressed.emit(2);
     ASSERT_EQ(dialogs.open.size(), 1u);
     EXPECT_EQ(dialogs.open[0].title, "CLEAR SLOT 2");
+    EXPECT_TRUE(dialogs.open[0].red);
     dialogs.dismiss_topmost();
     EXPECT_TRUE(std::filesystem::exists(lanes().slot_path(2)));
     strip->clear_slot_pressed.emit(2);
