@@ -5,6 +5,7 @@
 #include "analysis/sound/tempo_detect.h"
 #include "app/show_host.h"
 #include "app/show_regions.h"
+#include "controller/editors_host.h"
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/storage.h"
@@ -53,6 +54,7 @@ struct ShowApp::Parts {
     std::unique_ptr<LibraryFolders> folders;
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
+    std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
     DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
@@ -141,8 +143,16 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe)};
+    // The editors' host: the warp editor over the output warp, the test grid in the effect stage, the region
+    // editor (none yet) around the mask world.
+    ShowRegions* regions_raw = p.regions.get();
+    p.editors = std::make_unique<EditorsHost>(
+        *p.warp, *p.stage, *p.regions, [regions_raw] { return regions_raw->compositor(); },
+        [regions_raw] { return regions_raw->mask(); }, *p.storage, data + "/warp.cfg", Optional<MaskEditorPort>());
+    ShowLaterParts later;
+    later.warp_editor = Optional<WarpEditorPort>(*p.editors);
     // Known to the builders before the tree starts it as it joins.
-    auto owned = std::make_unique<ShowController>(std::move(context));
+    auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
     tree.root().add_child(std::move(owned));
@@ -175,6 +185,8 @@ CameraEngine& ShowApp::camera() { return *_p->camera; }
 ShaderSlot& ShowApp::effect_stage() { return *_p->stage; }
 UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }
 MaskOverlay* ShowApp::mask_overlay() { return _p->regions->mask(); }
+EditorsHost& ShowApp::editors() { return *_p->editors; }
+QuadWarp& ShowApp::output_warp() { return *_p->warp; }
 
 
 }  // namespace vxr

@@ -22,9 +22,11 @@ class ClipEngine;
 class ClipLibrary;
 class Clock;
 class FrameLoop;
+class EditorsHost;
 class MaskOverlay;
 class GfxDevice;
 class MainQueue;
+class QuadWarp;
 class SceneTree;
 class ShowController;
 class RenderTarget;
@@ -62,6 +64,8 @@ public:
     ShaderSlot& effect_stage();
     UiRoot* ui_layer();
     MaskOverlay* mask_overlay();  // the image mask over the warped picture
+    EditorsHost& editors();       // the warp editor and the editors' host
+    QuadWarp& output_warp();
 
     struct Parts;
 
