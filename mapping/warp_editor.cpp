@@ -486,7 +486,10 @@ void WarpEditor::_on_save() {
 }
 
 void WarpEditor::_on_load() {
-    _set_hint(fmt_i(load_slot(_slot) ? "LOADED SLOT %d" : "SLOT %d IS EMPTY", _slot));
+    if (load_slot(_slot)) return _set_hint(fmt_i("LOADED SLOT %d", _slot));
+    _set_hint(fmt_i(_last_load == WarpSlotFile::Load::REFUSED ? "SLOT %d HAS UNUSABLE VALUES — KEPT AS WARP.CFG.BAD"
+                                                               : "SLOT %d IS EMPTY",
+                    _slot));
 }
 
 void WarpEditor::save_slot(int slot) {
@@ -496,7 +499,8 @@ void WarpEditor::save_slot(int slot) {
 
 bool WarpEditor::load_slot(int slot) {
     if (!_surface) return false;
-    if (WarpSlotFile(_slot_path).load(slot, *_surface, output_size()) != WarpSlotFile::Load::LOADED) return false;
+    _last_load = WarpSlotFile(_slot_path).load(slot, *_surface, output_size());
+    if (_last_load != WarpSlotFile::Load::LOADED) return false;
     _changed();
     _clamp_selection();
     _sync_buttons();

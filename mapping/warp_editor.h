@@ -181,6 +181,7 @@ private:
     WarpState _snap_warp;
     ContentState _snap_content;
     int _slot = 1;
+    WarpSlotFile::Load _last_load = WarpSlotFile::Load::EMPTY;
 
     HBox* _bar = nullptr;
     std::array<Button*, 11> _bar_buttons{};
