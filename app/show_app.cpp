@@ -143,12 +143,12 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe)};
-    // The editors' host: the warp editor over the output warp, the test grid in the effect stage, the region
-    // editor (none yet) around the mask world.
+    // The editors' host: the warp editor over the output warp (and a region's), the test grid in the effect
+    // stage, the image-mask rows.
     ShowRegions* regions_raw = p.regions.get();
-    p.editors = std::make_unique<EditorsHost>(
-        *p.warp, *p.stage, *p.regions, [regions_raw] { return regions_raw->compositor(); },
-        [regions_raw] { return regions_raw->mask(); }, *p.storage, data + "/warp.cfg", Optional<MaskEditorPort>());
+    p.editors = std::make_unique<EditorsHost>(*p.warp, *p.stage, [regions_raw] { return regions_raw->compositor(); },
+                                              [regions_raw] { return regions_raw->mask(); }, *p.storage,
+                                              data + "/warp.cfg");
     ShowLaterParts later;
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);
     // Known to the builders before the tree starts it as it joins.

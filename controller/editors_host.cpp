@@ -14,27 +14,23 @@
 #include "engine/region_compositor.h"
 #include "engine/shader_slot.h"
 #include "mapping/warp_editor.h"
-#include "platform/gfx/render_target.h"
 #include "platform/os/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/label.h"
-#include "ui/j6_meter.h"
 #include "platform/ui/slider.h"
+#include "ui/j6_meter.h"
 
 namespace vxr {
 
-EditorsHost::EditorsHost(QuadWarp& warp, ShaderSlot& stage, RegionsPort& regions,
-                         std::function<RegionCompositor*()> compositor, std::function<MaskOverlay*()> mask,
-                         Storage& storage, std::string warp_slot_file, Optional<MaskEditorPort> mask_editor)
+EditorsHost::EditorsHost(QuadWarp& warp, ShaderSlot& stage, std::function<RegionCompositor*()> compositor,
+                         std::function<MaskOverlay*()> mask, Storage& storage, std::string warp_slot_file)
     : _quad(warp),
       _stage(stage),
-      _regions(regions),
       _compositor(std::move(compositor)),
       _mask(std::move(mask)),
       _storage(storage),
-      _slot_file(std::move(warp_slot_file)),
-      _mask_editor(mask_editor) {}
+      _slot_file(std::move(warp_slot_file)) {}
 
 EditorsHost::~EditorsHost() {
     // The stage may draw once more after the host has gone, and the editor reaches into the host.
@@ -143,36 +139,10 @@ void EditorsHost::_on_warp_closed() {
     if (!_warp_return_to_masks) set_overlays_visible(true);
     if (_warp_return_to_masks) {
         _warp_return_to_masks = false;
-        // The region editor saves its regions file when it reopens after a region's warp (its concern).
-        if (_mask_editor.present()) _mask_editor->enter();
+        // The region editor opens again and saves its regions file at once (its concern).
+        if (_back_to_masks) _back_to_masks();
     }
     _refresh_nav();
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The region editor, through its port.
-
-bool EditorsHost::enter_masks() {
-    if (!_mask_editor.present() || !_show) return false;
-    _show->nav().close_panels();
-    set_overlays_visible(false);
-    _mask_edit_active = true;
-    _show->route().set_mask_edit_active(true);
-    _show->route().refresh_output_source();
-    // The preview shows the regions' composite before the effect and the warp.
-    if (PreviewRect* p = _show->preview(); p && _compositor && _compositor()) p->set_texture(_regions.world().texture());
-    _mask_editor->enter();
-    return true;
-}
-
-void EditorsHost::on_region_editor_closed() {
-    if (!_show) return;
-    _mask_edit_active = false;
-    _show->route().set_mask_edit_active(false);
-    if (RegionCompositor* comp = _compositor ? _compositor() : nullptr) comp->set_checker(false);
-    if (PreviewRect* p = _show->preview()) p->set_texture(_show->output_world_texture());
-    set_overlays_visible(true);
-    _show->route().refresh_region_routing();
 }
 
 // ---------------------------------------------------------------------------------------------------------

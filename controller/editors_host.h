@@ -2,16 +2,15 @@
 // EditorsHost: the show's host of the projection-mapping editors. It builds the warp editor once (over
 // the output warp, on the chrome layer) with the test grid inside the effect stage's picture, hands it
 // where the output lies on the screen and how large it is, opens and closes it (the WRP cell, key W,
-// Back), fades the deck chrome out while an editor is open and back when it closes, opens the region
-// editor through the mask editor's port with the mask world on the preview and owning the output, opens
-// one region's warp on the region editor's request, puts warp slot 1 on the output one frame after
-// start-up, and keeps the LIB panel's two image-mask rows.
+// Back), fades the deck chrome out while an editor is open and back when it closes, opens one region's
+// warp on the region editor's request (and hands control back to it when that warp closes), puts warp
+// slot 1 on the output one frame after start-up, and keeps the LIB panel's two image-mask rows.
 // Does not: the calibration wizard (its CAM request is refused until it is built), the region editor
-// itself (another concern's, behind MaskEditorPort), save the global warp by itself (slots are saved by
-// SAVE alone). Main thread.
+// itself and its routing (another concern's, behind MaskEditorPort), save the global warp by itself
+// (slots are saved by SAVE alone). Main thread.
 //
-//   EditorsHost host(quad_warp, stage, regions, [&] { return regions.compositor(); },
-//                    [&] { return regions.mask(); }, storage, data_dir + "/warp.cfg", mask_editor);
+//   EditorsHost host(quad_warp, stage, [&] { return regions.compositor(); }, [&] { return regions.mask(); },
+//                    storage, data_dir + "/warp.cfg");
 //   later.warp_editor = Optional<WarpEditorPort>(host);
 #include <functional>
 #include <memory>
@@ -36,10 +35,8 @@ class WarpEditor;
 
 class EditorsHost : public WarpEditorPort {
 public:
-    EditorsHost(QuadWarp& warp, ShaderSlot& stage, RegionsPort& regions,
-                std::function<RegionCompositor*()> compositor, std::function<MaskOverlay*()> mask,
-                Storage& storage, std::string warp_slot_file,
-                Optional<MaskEditorPort> mask_editor);  // absent: the MSK cell refuses (the spine's)
+    EditorsHost(QuadWarp& warp, ShaderSlot& stage, std::function<RegionCompositor*()> compositor,
+                std::function<MaskOverlay*()> mask, Storage& storage, std::string warp_slot_file);
     ~EditorsHost() override;
 
     // WarpEditorPort
@@ -50,19 +47,19 @@ public:
     void after_first_frame() override;
     void enter() override { _enter_warp(); }
     std::optional<WarpNavState> nav_state() const override;
-    bool enter_masks() override;
     bool keeps_mask_rows() const override { return true; }
     void toggle_mask_browser() override;
     void cycle_mask_fit() override;
 
-    // The region editor's requests and reports, for the concern that connects it.
+    // The region editor's request: its mask's warp in the warp editor. `back_to_masks` runs when that
+    // warp closes (the region editor opens again and saves its file); unset: nothing to go back to.
     void enter_region_warp(int index);
-    void on_region_editor_closed();
+    void set_region_return(std::function<void()> back_to_masks) { _back_to_masks = std::move(back_to_masks); }
+    // `_set_overlays_visible`: the deck chrome faded in or out (the region editor asks it too).
     void set_overlays_visible(bool v);
 
     WarpEditor* warp_editor() const { return _warp.get(); }
     const GridOverlay& grid_overlay() const { return _grid; }
-    bool mask_edit_active() const { return _mask_edit_active; }
     bool chrome_fading() const { return _fade_running; }
 
 private:
@@ -77,18 +74,16 @@ private:
 
     QuadWarp& _quad;
     ShaderSlot& _stage;
-    RegionsPort& _regions;
     std::function<RegionCompositor*()> _compositor;
     std::function<MaskOverlay*()> _mask;
     Storage& _storage;
     std::string _slot_file;
-    Optional<MaskEditorPort> _mask_editor;  // absent: no region editor; its requests never come
+    std::function<void()> _back_to_masks;  // unset: no region editor to go back to
     ShowController* _show = nullptr;        // attached before build; null: build makes nothing
 
     Ref<WarpEditor> _warp;
     GridOverlay _grid;
     bool _warp_return_to_masks = false;
-    bool _mask_edit_active = false;
 
     // The running chrome fade (at most one).
     bool _fade_running = false;

@@ -122,7 +122,6 @@ void ShowController::_enter_warp() {
 
 void ShowController::_enter_masks() {
     if (!_later.mask_editor.present()) return _refuse("MASK EDITOR");
-    if (_later.warp_editor.present() && _later.warp_editor->enter_masks()) return;
     _later.mask_editor->enter();
 }
 

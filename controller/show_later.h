@@ -29,8 +29,8 @@ class ShowController;
 
 // The warp editor and the editors' host around it. attach() hands it the spine's own pieces (chrome layer,
 // preview, bars, route) before build() makes it (start-up builders); after_first_frame() puts slot 1 on
-// the output. The host also opens the region editor (routing and preview around the mask editor's port)
-// and keeps the LIB panel's image-mask rows.
+// the output. The host also opens one region's warp on the region editor's request and keeps the LIB
+// panel's image-mask rows.
 class WarpEditorPort : public ShowModule {
 public:
     virtual void after_first_frame() = 0;
@@ -38,8 +38,6 @@ public:
     virtual std::optional<WarpNavState> nav_state() const = 0;  // the WRP cell's value
     // A bare warp editor (a test's) needs none of the following.
     virtual void attach(ShowController& /*show*/) {}
-    // The MSK cell with the mask editor present: true when the host opened it (else the spine does).
-    virtual bool enter_masks() { return false; }
     // Whether the LIB panel builds the image-mask rows, which then call the next two.
     virtual bool keeps_mask_rows() const { return false; }
     virtual void toggle_mask_browser() {}  // the row "Mask img: none..."
