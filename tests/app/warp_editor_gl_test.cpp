@@ -9,6 +9,7 @@
 #include "app/show_app.h"
 #include "controller/editors_host.h"
 #include "controller/show_controller.h"
+#include "controller/side_panels.h"
 #include "core/config_file.h"
 #include "engine/quad_warp.h"
 #include "mapping/warp_editor.h"
@@ -236,6 +237,31 @@ TEST_F(WarpEditorGl, ADamagedWarpFileIsRefusedKeptAndNeverDrawn) {
         EXPECT_EQ(f.get_vec2_array("slot_1", "corners").size(), 4u);
         EXPECT_EQ(f.get_vec2_array("slot_1", "corners")[0].x, 0.0);
     }
+}
+
+// The LIB panel's image-mask rows: the fit row steps and saves the image mask's fit; the image row,
+// without a system picker on the desktop, refuses until the local-files chooser is built.
+TEST_F(WarpEditorGl, TheImageMaskRowsShowTheMaskAndStepItsFit) {
+    test::TempDir data;
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    WarpRun run(*gfx, data.path());
+    Button* img = run.show().side_panels().mask_img_button();
+    Button* fit = run.show().side_panels().mask_fit_button();
+    ASSERT_NE(img, nullptr);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(img->text(), "MASK IMG: NONE\u2026");
+    EXPECT_EQ(fit->text(), "MASK FIT: STRETCH");
+    fit->activate();
+    EXPECT_EQ(fit->text(), "MASK FIT: FIT");
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load((data.path() / "regions.cfg").string()).ok());
+    EXPECT_EQ(f.get_int("raster_mask", "fit", -1), 1);
+    img->activate();
+    EXPECT_EQ(run.show().status().text(), "MASK IMAGE CHOOSER: NOT BUILT YET");
+    // CAM, whose wizard comes later, says so too.
+    run.key('w');
+    run.editor().bar_button(WarpEditor::Bar::CAM)->activate();
+    EXPECT_EQ(run.show().status().text(), "CAMERA KEYSTONE: NOT BUILT YET");
 }
 
 }  // namespace vxr
