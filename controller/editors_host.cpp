@@ -108,11 +108,12 @@ void EditorsHost::_enter_warp() {
     w->set_active(true);
 }
 
-void EditorsHost::enter_region_warp(int index) {
+bool EditorsHost::enter_region_warp(int index, std::function<void()> back_to_masks) {
     WarpEditor* w = _warp.get();
     RegionCompositor* comp = _compositor ? _compositor() : nullptr;
-    if (!w || !comp || index < 0 || index >= comp->region_count()) return;
+    if (!w || !comp || index < 0 || index >= comp->region_count()) return false;
     _warp_return_to_masks = true;
+    _back_to_masks = std::move(back_to_masks);
     set_overlays_visible(false);
     _show->nav().close_panels();
     w->target_region(*comp, index);
@@ -121,6 +122,7 @@ void EditorsHost::enter_region_warp(int index) {
     char b[48];
     std::snprintf(b, sizeof b, "WARP \u00B7 REGION %d", index + 1);
     _show->status().flash(b);
+    return true;
 }
 
 void EditorsHost::_on_warp_grid(bool on) {
@@ -140,7 +142,7 @@ void EditorsHost::_on_warp_closed() {
     if (_warp_return_to_masks) {
         _warp_return_to_masks = false;
         // The region editor opens again and saves its regions file at once (its concern).
-        if (_back_to_masks) _back_to_masks();
+        if (std::function<void()> back = std::exchange(_back_to_masks, nullptr)) back();
     }
     _refresh_nav();
 }

@@ -51,11 +51,15 @@ public:
     void toggle_mask_browser() override;
     void cycle_mask_fit() override;
 
-    // The region editor's request: its mask's warp in the warp editor. `back_to_masks` runs when that
-    // warp closes (the region editor opens again and saves its file); unset: nothing to go back to.
-    void enter_region_warp(int index);
-    void set_region_return(std::function<void()> back_to_masks) { _back_to_masks = std::move(back_to_masks); }
-    // `_set_overlays_visible`: the deck chrome faded in or out (the region editor asks it too).
+    // The region editor's request: its mask's warp in the warp editor (false, nothing opened, for an
+    // index out of range). `back_to_masks` runs when that warp closes (the region editor opens again and
+    // saves its file).
+    bool enter_region_warp(int index, std::function<void()> back_to_masks) override;
+    bool fade_deck_chrome(bool show) override {
+        set_overlays_visible(show);
+        return true;
+    }
+    // `_set_overlays_visible`: the deck chrome faded in or out.
     void set_overlays_visible(bool v);
 
     WarpEditor* warp_editor() const { return _warp.get(); }

@@ -176,7 +176,25 @@ TEST_F(WarpContentGl, SurfaceModeOnARegionDragsItsCornerAndAHeldArrowRepeatsOnTi
     tree.process(1.0);
     EXPECT_NEAR(s->control_point(0).x, x0 + 40, 1e-3);
 
+    // Typed corners: text that is no number counts as 0; a position far beyond the output is refused.
+    press(WarpEditor::Bar::NUM);
+    ASSERT_TRUE(editor->corner_panel()->is_visible());
+    const Vec2 tr = s->control_point(1);
+    editor->corner_field(2, 0)->set_text("abc");
+    editor->corner_field(2, 1)->set_text("1e38");
+    editor->corner_field(2, 1)->text_submitted.emit("1e38");
+    EXPECT_EQ(s->control_point(1).x, tr.x);
+    EXPECT_EQ(s->control_point(1).y, tr.y);
+    EXPECT_EQ(editor->hint()->text(), "NOT A USABLE POSITION");
+    editor->corner_field(2, 0)->set_text("1500");
+    editor->corner_field(2, 1)->set_text("xyz");
+    editor->corner_field(2, 0)->text_submitted.emit("1500");
+    EXPECT_NEAR(s->control_point(1).x, 1500, 1e-3);
+    EXPECT_NEAR(s->control_point(1).y, 0, 1e-3);
+    EXPECT_EQ(editor->selected(), 1);
+
     // DONE keeps the change; the region's warp is its own (the output warp never moved).
+    editor->handle_back();  // closes the panel
     editor->chrome()->done_button()->activate();
     EXPECT_NEAR(s->control_point(0).x, x0 + 40, 1e-3);
     EXPECT_EQ(quad.rebuild_count(), quad_rebuilds);
