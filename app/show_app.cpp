@@ -187,6 +187,7 @@ UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }
 MaskOverlay* ShowApp::mask_overlay() { return _p->regions->mask(); }
 EditorsHost& ShowApp::editors() { return *_p->editors; }
 QuadWarp& ShowApp::output_warp() { return *_p->warp; }
+RegionCompositor* ShowApp::region_compositor() { return _p->regions->compositor(); }
 
 
 }  // namespace vxr

@@ -27,6 +27,7 @@ class MaskOverlay;
 class GfxDevice;
 class MainQueue;
 class QuadWarp;
+class RegionCompositor;
 class SceneTree;
 class ShowController;
 class RenderTarget;
@@ -66,6 +67,7 @@ public:
     MaskOverlay* mask_overlay();  // the image mask over the warped picture
     EditorsHost& editors();       // the warp editor and the editors' host
     QuadWarp& output_warp();
+    RegionCompositor* region_compositor();  // null before the builders
 
     struct Parts;
 

@@ -12,6 +12,7 @@
 #include "controller/side_panels.h"
 #include "core/config_file.h"
 #include "engine/quad_warp.h"
+#include "engine/region_compositor.h"
 #include "mapping/warp_editor.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/read_back.h"
@@ -262,6 +263,37 @@ TEST_F(WarpEditorGl, TheImageMaskRowsShowTheMaskAndStepItsFit) {
     run.key('w');
     run.editor().bar_button(WarpEditor::Bar::CAM)->activate();
     EXPECT_EQ(run.show().status().text(), "CAMERA KEYSTONE: NOT BUILT YET");
+}
+
+// A region's warp, as the region editor asks for it: the editor targets that region, GRID drives the
+// compositor's checker (not the test grid), and closing hands control back and retargets the output warp.
+TEST_F(WarpEditorGl, ARegionsWarpOpensOnTheRegionAndClosingGoesBackToTheMasks) {
+    test::TempDir data;
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    WarpRun run(*gfx, data.path());
+    RegionCompositor* comp = run.app->region_compositor();
+    ASSERT_NE(comp, nullptr);
+    EXPECT_FALSE(run.app->editors().enter_region_warp(0, [] {})) << "no region yet";
+    EXPECT_FALSE(run.editor().active());
+    const int i = comp->add_region({{100, 100}, {900, 100}, {900, 700}, {100, 700}});
+    int back = 0;
+    ASSERT_TRUE(run.app->editors().enter_region_warp(i, [&] { ++back; }));
+    ASSERT_TRUE(run.editor().active());
+    EXPECT_TRUE(run.editor().editing_region());
+    EXPECT_EQ(run.show().status().text(), "WARP \u00B7 REGION 1");
+    EXPECT_FALSE(run.editor().bar_button(WarpEditor::Bar::SLOT)->is_visible());
+    run.editor().bar_button(WarpEditor::Bar::GRID)->activate();
+    EXPECT_TRUE(comp->checker());
+    EXPECT_FALSE(run.app->editors().grid_overlay().visible());
+    run.frames(10);  // the deck chrome over the region's corner has faded out
+    run.drag({100, 100}, {150, 140});
+    EXPECT_NEAR(comp->get_warp(i)->control_point(0).x, 150, 1.0);
+    EXPECT_EQ(run.warp().corners()[0].x, 0.0f) << "the output warp moved";
+    run.tree.dispatch_input(InputEvent::back());
+    EXPECT_EQ(back, 1);
+    EXPECT_FALSE(run.editor().active());
+    EXPECT_FALSE(run.editor().editing_region());
+    EXPECT_TRUE(comp->checker()) << "the checker is the region editor's state too";
 }
 
 }  // namespace vxr
