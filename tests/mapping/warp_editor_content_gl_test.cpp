@@ -200,5 +200,68 @@ TEST_F(WarpContentGl, SurfaceModeOnARegionDragsItsCornerAndAHeldArrowRepeatsOnTi
     EXPECT_EQ(quad.rebuild_count(), quad_rebuilds);
 }
 
+TEST_F(WarpContentGl, TwoFingersDragTwoPointsAtOnceOnARegion) {
+    WarpSurface* s = comp->get_warp(region);
+    const Vec2 tl = s->control_point(0), br = s->control_point(3);
+    auto touch = [&](InputType t, int finger, Vec2 at) {
+        InputEvent e;
+        e.type = t;
+        e.finger = finger;
+        e.position = {at.x, at.y};
+        tree.dispatch_input(e);
+    };
+    touch(InputType::TOUCH_DOWN, 0, tl);
+    touch(InputType::TOUCH_DOWN, 1, br);
+    touch(InputType::TOUCH_MOVE, 0, tl + Vec2{20, 10});
+    touch(InputType::TOUCH_MOVE, 1, br + Vec2{-30, -40});
+    EXPECT_EQ(editor->grab_count(), 2);
+    touch(InputType::TOUCH_UP, 0, tl + Vec2{20, 10});
+    touch(InputType::TOUCH_UP, 1, br + Vec2{-30, -40});
+    EXPECT_NEAR(s->control_point(0).x, tl.x + 20, 0.5);
+    EXPECT_NEAR(s->control_point(3).y, br.y - 40, 0.5);
+    EXPECT_EQ(editor->grab_count(), 0);
+    EXPECT_EQ(comp->get_content_scale(region).x, 1.0f) << "two fingers pinched outside content mode";
+}
+
+// The output warp's editor: density wraps, the selected corner survives a mode change, and ESC after a
+// LOAD puts back the warp the editor was opened with.
+TEST_F(WarpContentGl, GlobalWarpDensityModeAndEscAfterALoad) {
+    editor->set_active(false);
+    editor->target_global(quad);
+    editor->set_active(true);
+    ASSERT_FALSE(quad.mesh_mode());
+    EXPECT_TRUE(editor->bar_button(WarpEditor::Bar::SLOT)->is_visible());
+    int states = 0;
+    editor->state_changed.connect([&] { ++states; });
+    editor->select_point(1);  // TR
+    press(WarpEditor::Bar::DENSITY);
+    EXPECT_TRUE(quad.mesh_mode());
+    EXPECT_EQ(quad.grid_cols(), 4);
+    EXPECT_EQ(editor->selected(), 3) << "TR is index cols - 1 of the mesh";
+    for (int n = 5; n <= 8; ++n) press(WarpEditor::Bar::DENSITY);
+    EXPECT_EQ(quad.grid_cols(), 8);
+    press(WarpEditor::Bar::DENSITY);
+    EXPECT_EQ(quad.grid_cols(), 2);
+    editor->select_point(0);
+    press(WarpEditor::Bar::MODE);
+    EXPECT_FALSE(quad.mesh_mode());
+    EXPECT_EQ(editor->selected(), 0);
+
+    // A saved slot with a moved corner, loaded; ESC goes back to the warp of the opening.
+    const WarpState opened = quad.capture_state();
+    editor->set_active(false);
+    quad.set_corner(2, {1500, 900});
+    editor->save_slot(4);
+    quad.restore_state(opened);
+    editor->set_active(true);
+    ASSERT_TRUE(editor->load_slot(4));
+    EXPECT_EQ(quad.corners()[2].x, 1500.0f);
+    const int before = states;
+    editor->chrome()->esc_button()->activate();
+    EXPECT_EQ(quad.corners()[2].x, 1920.0f);
+    EXPECT_GT(states, before);
+    EXPECT_FALSE(editor->load_slot(5));
+}
+
 }  // namespace
 }  // namespace vxr
