@@ -6,6 +6,7 @@
 #include "app/show_host.h"
 #include "app/show_mix.h"
 #include "app/show_regions.h"
+#include "controller/editors_host.h"
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/storage.h"
@@ -55,6 +56,7 @@ struct ShowApp::Parts {
     std::unique_ptr<LibraryFolders> folders;
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
+    std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
     DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
@@ -146,8 +148,16 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix)};
+    // The editors' host: the warp editor over the output warp (and a region's), the test grid in the effect
+    // stage, the image-mask rows.
+    ShowRegions* regions_raw = p.regions.get();
+    p.editors = std::make_unique<EditorsHost>(*p.warp, *p.stage, [regions_raw] { return regions_raw->compositor(); },
+                                              [regions_raw] { return regions_raw->mask(); }, *p.storage,
+                                              data + "/warp.cfg");
+    ShowLaterParts later;
+    later.warp_editor = Optional<WarpEditorPort>(*p.editors);
     // Known to the builders before the tree starts it as it joins.
-    auto owned = std::make_unique<ShowController>(std::move(context));
+    auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
     tree.root().add_child(std::move(owned));
@@ -183,6 +193,9 @@ UiRoot* ShowApp::ui_layer() { return _p->ui_layer; }
 MaskOverlay* ShowApp::mask_overlay() { return _p->regions->mask(); }
 ClipEngine* ShowApp::lane_b() { return _p->mix->lane_b(); }
 RenderTarget* ShowApp::mix_world() { return _p->mix->world(); }
+EditorsHost& ShowApp::editors() { return *_p->editors; }
+QuadWarp& ShowApp::output_warp() { return *_p->warp; }
+RegionCompositor* ShowApp::region_compositor() { return _p->regions->compositor(); }
 
 
 }  // namespace vxr

@@ -22,9 +22,12 @@ class ClipEngine;
 class ClipLibrary;
 class Clock;
 class FrameLoop;
+class EditorsHost;
 class MaskOverlay;
 class GfxDevice;
 class MainQueue;
+class QuadWarp;
+class RegionCompositor;
 class SceneTree;
 class ShowController;
 class RenderTarget;
@@ -64,6 +67,9 @@ public:
     MaskOverlay* mask_overlay();  // the image mask over the warped picture
     ClipEngine* lane_b();         // lane B's engine; null before its first arming
     RenderTarget* mix_world();    // lane B's mix world; null before its first arming
+    EditorsHost& editors();       // the warp editor and the editors' host
+    QuadWarp& output_warp();
+    RegionCompositor* region_compositor();  // null before the builders
 
     struct Parts;
 

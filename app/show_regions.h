@@ -38,6 +38,7 @@ public:
     // Per frame, before the scene: the regions' decoders.
     void process(double delta_sec);
     MaskOverlay* mask() const { return _mask.get(); }
+    RegionCompositor* compositor() const { return _regions.get(); }  // null before the builders
 
 private:
     GfxDevice& _gfx;

@@ -242,7 +242,10 @@ void ShowController::start() {
     _build_preview();
     // 16. The builders.
     _step("builders");
-    if (_later.warp_editor.present()) _later.warp_editor->build();
+    if (_later.warp_editor.present()) {
+        _later.warp_editor->attach(*this);
+        _later.warp_editor->build();
+    }
     _ctx.regions.build_compositor(_effects.table(), _ctx.stage.input());
     _route.set_regions(_ctx.regions);
     _ctx.regions.build_mask_overlay();
@@ -267,6 +270,10 @@ void ShowController::start() {
         _lane_b.build_pattern_rows(_kit);
     };
     _lane_b.build();
+    if (_later.warp_editor.present() && _later.warp_editor->keeps_mask_rows()) {
+        pa.toggle_mask_browser = [this] { _later.warp_editor->toggle_mask_browser(); };
+        pa.cycle_mask_fit = [this] { _later.warp_editor->cycle_mask_fit(); };
+    }
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
         _panels.build_fx_panel(chrome, pa);
@@ -490,6 +497,8 @@ void ShowController::_on_resize() {
     _readouts.position(_ui_size);
 }
 
+std::shared_ptr<Texture> ShowController::output_world_texture() const { return _ctx.output_world.texture(); }
+
 ScreenTransform ShowController::output_to_screen() const {
     PreviewRect* p = _preview.get();
     return vxr::output_to_screen(_ui_size, _output_px, p && p->cover());
@@ -542,6 +551,8 @@ void ShowController::_frame_step(double delta_sec) {
     // 1-2. The outputs: every TEXTURE_CHECK_FRAMES-th frame the output texture's handle, and the recorder's
     // poll (once per second of frame time, inside).
     if (_later.outputs.present()) _later.outputs->frame(delta_sec);
+    // The editors' host: the deck chrome's fade.
+    if (_later.warp_editor.present()) _later.warp_editor->frame(delta_sec);
     // 3. The deck intensity.
     double intensity = deck_intensity();
     // 4. The MODE panel's read-outs, every 6th frame while it is shown.

@@ -207,6 +207,9 @@ public:
     // `_ui_size`: the interface's size (the window over the UI scale); `_output_to_screen`.
     Vec2 ui_size() const { return _ui_size; }
     ScreenTransform output_to_screen() const;
+    // `_refresh_nav_values`, for the editors' host; the output world's picture (the preview's own).
+    void refresh_nav_values() { _refresh_nav_values(); }
+    std::shared_ptr<Texture> output_world_texture() const;
     // Deck intensity: the fader while dragged, else the audio base plus level times amount.
     double deck_intensity() const;
 

@@ -3,6 +3,7 @@
 // that come with later work (modulation, the editors, the calibration wizard, the
 // outputs, the performance strip). Each is held as an Optional; its absent behaviour is written beside the
 // holder's declaration, and a control that would open it flashes a refusal. Main thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,12 +17,29 @@ namespace vxr {
 
 class RenderTarget;
 
-// The warp editor. build() makes it (start-up builders); after_first_frame() puts slot 1 on the output.
+class ShowController;
+
+// The warp editor and the editors' host around it. attach() hands it the spine's own pieces (chrome layer,
+// preview, bars, route) before build() makes it (start-up builders); after_first_frame() puts slot 1 on
+// the output. The host also opens one region's warp on the region editor's request and keeps the LIB
+// panel's image-mask rows.
 class WarpEditorPort : public ShowModule {
 public:
     virtual void after_first_frame() = 0;
     virtual void enter() = 0;
     virtual std::optional<WarpNavState> nav_state() const = 0;  // the WRP cell's value
+    // A bare warp editor (a test's) needs none of the following.
+    virtual void attach(ShowController& /*show*/) {}
+    // The region editor's WARP on mask `index`: true when the warp editor opened on it; `back_to_masks`
+    // runs when that warp closes. False: nothing opened (the caller refuses).
+    virtual bool enter_region_warp(int /*index*/, std::function<void()> /*back_to_masks*/) { return false; }
+    // The deck chrome faded in or out while an editor is open: true when done (else the caller shows or
+    // hides it at once).
+    virtual bool fade_deck_chrome(bool /*show*/) { return false; }
+    // Whether the LIB panel builds the image-mask rows, which then call the next two.
+    virtual bool keeps_mask_rows() const { return false; }
+    virtual void toggle_mask_browser() {}  // the row "Mask img: none..."
+    virtual void cycle_mask_fit() {}       // the row "Mask fit: %s"
 };
 
 // The region editor (the mask editor).

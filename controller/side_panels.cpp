@@ -281,6 +281,11 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _kit.add_button_row("Rescan clips folder", a.rescan);
     _kit.add_button_row("Load demo clips", a.load_demo_clips);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
+    if (a.toggle_mask_browser && a.cycle_mask_fit) {
+        _kit.add_collapsible("IMAGE MASK", false);
+        _btn_mask_img = _kit.add_button_row("Mask img: none\u2026", a.toggle_mask_browser);
+        _btn_mask_fit = _kit.add_button_row("Mask fit: STRETCH", a.cycle_mask_fit);
+    }
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

@@ -35,6 +35,9 @@ struct SidePanelActions {
     std::function<void()> audio_switch_rows;
     // The rows of the MODE panel's LANE B section (lane B's and the crossfader's); empty: no such section.
     std::function<void()> lane_b_rows;
+    // The LIB panel's image-mask rows, built only when both are set (the editors' host keeps them).
+    std::function<void()> toggle_mask_browser;
+    std::function<void()> cycle_mask_fit;
 };
 
 class SidePanels {
@@ -51,6 +54,9 @@ public:
     SidePanel* mode_panel() const { return _mode; }
     SidePanel* fx_panel() const { return _fx_panel; }
     SidePanel* lib_panel() const { return _lib; }
+    // The image-mask rows ("Mask img: none\u2026", "Mask fit: %s"); null when they were not built.
+    Button* mask_img_button() const { return _btn_mask_img; }
+    Button* mask_fit_button() const { return _btn_mask_fit; }
 
     // Frame step 4, every 6th frame while the MODE panel is shown: the read-outs that exist.
     void refresh_readouts(double intensity, const GlobalBus* bus);
@@ -96,6 +102,8 @@ private:
     SidePanel* _mode = nullptr;
     SidePanel* _fx_panel = nullptr;
     SidePanel* _lib = nullptr;
+    Button* _btn_mask_img = nullptr;
+    Button* _btn_mask_fit = nullptr;
     std::vector<Button*> _mode_buttons;
     std::vector<Button*> _fx_buttons;
     std::vector<Button*> _quality_buttons;
