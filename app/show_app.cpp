@@ -140,7 +140,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.ui_layer, *p.storage, *p.bus, *p.beat, tree.timers(), gfx.graph(), clock, *p.host,
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
-                        Optional<AndroidProbe>(*p.probe)};
+                        Optional<AndroidProbe>(*p.probe), Optional<MaskWorldPort>(*p.regions)};
     // Known to the builders before the tree starts it as it joins.
     auto owned = std::make_unique<ShowController>(std::move(context));
     ShowController* controller = owned.get();

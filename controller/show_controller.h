@@ -33,6 +33,7 @@
 #include "controller/heat_watch.h"
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
+#include "controller/mask_editor.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
@@ -94,6 +95,8 @@ struct ShowContext {
     // Native components a machine may lack.
     Optional<VextrelPresentation> presentation;  // absent (desktop): OUT shows none, the recorder hears nothing
     Optional<AndroidProbe> probe;                 // absent: no heat watch
+    // The mask world as the region editor reaches it.
+    Optional<MaskWorldPort> mask_world;           // absent: no region editor; the MSK cell refuses
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -162,7 +165,10 @@ public:
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
     void release_library() { _views.teardown(); }
     // Before the regions go: the route stops feeding them.
-    void release_regions() { _route.clear_regions(); }
+    void release_regions() {
+        _route.clear_regions();
+        if (_mask_editor) _mask_editor->release_world();
+    }
     TouchFlags& touch_flags() { return _flags; }
     // Where every concern's dialogs go: the chrome layer once it exists (a test may point it elsewhere).
     DialogRelay& dialogs() { return _dialogs; }
@@ -202,6 +208,10 @@ private:
     void _refuse(const char* feature);
     void _enter_warp();
     void _enter_masks();
+    // The region editor's opening and closing: routing, preview, deck chrome, panels.
+    void _on_mask_editor_open(bool open);
+    void _set_deck_chrome_visible(bool show);
+    MaskEditorHost _mask_editor_host();
     void _toggle_perf();
     void _toggle_rec();
     void _connect_clock_and_sound();
@@ -246,6 +256,8 @@ private:
     SoakRun _soak;
     HeatWatch _heat;
     InputRouter _input;
+    // The region editor, made here when the app hands over the mask world and no other one was given.
+    std::unique_ptr<MaskEditor> _mask_editor;
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 
