@@ -55,6 +55,8 @@ void MaskEditor::build() {
     _world->set_guides(&_guides);
 }
 
+void MaskEditor::frame(double) { _guides.frame(); }
+
 void MaskEditor::after_first_frame() {
     if (RegionEditor* e = _editor.get()) {
         if (_host.clips_dir) e->clips_dir = _host.clips_dir();

@@ -50,6 +50,7 @@ public:
     ~MaskEditor() override;
 
     void build() override;
+    void frame(double delta_sec) override;
     bool back() override;
     void pause() override;
     void enter() override;

@@ -551,6 +551,8 @@ void ShowController::_frame_step(double delta_sec) {
     if (_ctx.regions.has_regions() && _route.region_intensity_due(intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
         _ctx.regions.set_intensity(static_cast<float>(intensity));
     }
+    // The projector guides follow the region editor.
+    if (_later.mask_editor.present()) _later.mask_editor->frame(delta_sec);
     // 9. The soak run's sampler.
     _soak.frame(delta_sec);
     // 10. The frame-rate label.

@@ -162,6 +162,7 @@ public:
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
+    MaskEditor* mask_editor() const { return _mask_editor.get(); }  // null without the mask world
     // Before the library, the thumbnails or lane A's engine go: the deck views and their reading of them.
     void release_library() { _views.teardown(); }
     // Before the regions go: the route stops feeding them.
