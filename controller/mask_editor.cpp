@@ -86,11 +86,6 @@ bool MaskEditor::back() {
     return true;
 }
 
-void MaskEditor::pause() {
-    // The masks reach the disk when the app is paused with the editor open.
-    if (RegionEditor* e = _editor.get(); e && e->active) e->save_now();
-}
-
 std::string MaskEditor::nav_state() const {
     RegionEditor* e = _editor.get();
     return e ? e->nav_state() : std::string();

@@ -52,7 +52,6 @@ public:
     void build() override;
     void frame(double delta_sec) override;
     bool back() override;
-    void pause() override;
     void enter() override;
     std::string nav_state() const override;
     // One frame after start-up: the saved regions.

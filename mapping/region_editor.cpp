@@ -88,15 +88,16 @@ GuideState RegionEditor::guide_state() const {
 
 bool RegionEditor::input(const InputEvent& ev) {
     if (!active) return false;
+    const float k = ui_root() ? ui_root()->ui_scale() : 1.0f;
     if (ev.is_mouse()) {
         if (_gest.desktop(ev)) {
+            _gest.pan_delta = _gest.pan_delta * (1.0f / k);  // window px to interface px
             if (_gest.zoom_ratio != 1.0f || _gest.pan_delta.x != 0 || _gest.pan_delta.y != 0) _gesture_step();
             return true;
         }
         return false;
     }
     if (!ev.is_touch()) return false;
-    const float k = ui_root() ? ui_root()->ui_scale() : 1.0f;
     const Vec2 pos{ev.position.x / k, ev.position.y / k};
     if (ev.type == InputType::TOUCH_DOWN || ev.type == InputType::TOUCH_UP) {
         if (_gest.touch(ev.finger, ev.type == InputType::TOUCH_DOWN, pos)) {
@@ -356,7 +357,10 @@ void RegionEditor::_select_vert(int i) {
 // The phone overlay, in interface px under the controls.
 
 const std::vector<MaskSegment>& RegionEditor::hatch() {
+    const OutputXform now = _xform();
+    if (now.scale != _stripes_xform.scale || !(now.offset == _stripes_xform.offset)) _stripes_dirty = true;
     if (_stripes_dirty) {
+        _stripes_xform = now;
         _stripes.clear();
         _stripes_dirty = false;
         if (comp) {

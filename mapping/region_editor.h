@@ -261,6 +261,7 @@ private:
 
     std::vector<MaskSegment> _stripes;
     bool _stripes_dirty = true;
+    OutputXform _stripes_xform;  // the transform the hatch was built for: another preview size rebuilds it
 };
 
 }  // namespace vxr

@@ -77,6 +77,7 @@ struct ShowRun {
         return done();
     }
     ShowController& show() { return app->controller(); }
+    Vec2 _last_mouse;
     RegionEditor& editor() { return *show().mask_editor()->editor(); }
     RegionCompositor& comp() { return *editor().comp; }
     // Output px to window px, through the editor's own transform and the interface scale.
@@ -92,6 +93,25 @@ struct ShowRun {
         const Vec2 w = window_of(out);
         e.position = {w.x, w.y};
         tree.dispatch_input(e);
+    }
+    void mouse(InputType type, Vec2 out, bool pressed = false, std::uint8_t mods = 0) {
+        InputEvent e;
+        e.type = type;
+        e.button = MouseButton::LEFT;
+        e.pressed = pressed;
+        e.button_mask = pressed || type == InputType::MOUSE_MOTION ? BUTTON_MASK_LEFT : 0;
+        e.modifiers = mods;
+        const Vec2 w = window_of(out);
+        e.position = {w.x, w.y};
+        e.relative = {w.x - _last_mouse.x, w.y - _last_mouse.y};
+        _last_mouse = w;
+        if (type == InputType::MOUSE_WHEEL) e.wheel = {0, 1};
+        tree.dispatch_input(e);
+    }
+    void click(Vec2 out) {
+        mouse(InputType::MOUSE_BUTTON, out, true);
+        mouse(InputType::MOUSE_BUTTON, out, false);
+        frame();
     }
     void tap(Vec2 out) {
         touch(InputType::TOUCH_DOWN, out);
@@ -182,6 +202,18 @@ TEST_F(RegionEditorGl, AMaskDrawnByTapsShowsItsOwnClipInsideThePolygonOnlyAndCom
         EXPECT_NE(test::identify_frame(o).clip, 2);
         EXPECT_LT(o[0] + o[1] + o[2], 30) << "outside the triangle the output shows nothing";
 
+        // SETS: save the mapping as set 1; loading it back over the screen asks first, then replaces it.
+        run.editor().button("SETS")->activate();
+        run.editor().button("SAVE 1")->activate();
+        EXPECT_EQ(run.editor().set_count_of(1), 1);
+        run.editor().button("LOAD 1")->activate();
+        J6Dialog* ask = J6Dialog::topmost(*run.app->ui_layer());
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->title_label()->text(), "LOAD SET 1");
+        ask->accept_button()->activate();
+        EXPECT_EQ(run.comp().region_count(), 1);
+        EXPECT_EQ(run.editor().hint(), "SET 1 LOADED \u00B7 1 MASKS");
+
         // DONE saves and closes.
         run.editor().button("DONE")->activate();
         EXPECT_FALSE(run.editor().active);
@@ -209,11 +241,20 @@ TEST_F(RegionEditorGl, EscRevertsAFullScreenModeBackKeepsItAndTheGuidesShowOnlyW
     ASSERT_TRUE(run.settled());
     run.show().nav().press(NavCellId::MSK);
     ASSERT_TRUE(run.editor().active);
+    // On the desktop the mouse draws as one finger.
     run.editor().button("ADD")->activate();
-    for (Vec2 p : TRIANGLE) run.tap(p);
-    run.tap(TRIANGLE[0]);
+    for (Vec2 p : TRIANGLE) run.click(p);
+    run.click(TRIANGLE[0]);
     ASSERT_EQ(run.comp().region_count(), 1);
     const std::vector<Vec2> before = run.comp().get_points(0);
+    // The wheel zooms the selected mask's content, Ctrl-drag pans it; the outline stays.
+    run.mouse(InputType::MOUSE_WHEEL, {450, 350});
+    EXPECT_NEAR(run.comp().get_content_scale(0).x, 1.1f, 1e-3f);
+    run.mouse(InputType::MOUSE_BUTTON, {450, 350}, true, MOD_CTRL);
+    run.mouse(InputType::MOUSE_MOTION, {530, 350}, true, MOD_CTRL);
+    run.mouse(InputType::MOUSE_BUTTON, {530, 350}, false, MOD_CTRL);
+    EXPECT_NEAR(run.comp().get_content_offset(0).x, 80.0f / 800.0f, 2e-3f);
+    EXPECT_EQ(run.comp().get_points(0)[0].x, before[0].x);
 
     // XFORM, a drag inside the mask moves it; ESC on the pill puts it back.
     run.editor().button("XFORM")->activate();
