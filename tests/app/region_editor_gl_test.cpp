@@ -293,6 +293,19 @@ TEST_F(RegionEditorGl, EscRevertsAFullScreenModeBackKeepsItAndTheGuidesShowOnlyW
     EXPECT_GT(cross.pixel(1500, 100)[0], 200);  // white vertical line above the finger
     run.touch(InputType::TOUCH_UP, {1500, 700});
 
+    // A draft holds at most MAX_POINTS points, refused beyond with a message; ESC drops the draft.
+    run.editor().button("ADD")->activate();
+    for (int i = 0; i <= RegionEditor::MAX_POINTS; ++i) {
+        run.mouse(InputType::MOUSE_BUTTON, {900.0f + (i % 11) * 95, 100.0f + (i / 11) * 95}, true);
+        run.mouse(InputType::MOUSE_BUTTON, {900.0f + (i % 11) * 95, 100.0f + (i / 11) * 95}, false);
+    }
+    EXPECT_EQ(run.editor().draft().size(), static_cast<std::size_t>(RegionEditor::MAX_POINTS));
+    EXPECT_NE(run.editor().hint().find("AT MOST 64 POINTS"), std::string::npos) << run.editor().hint();
+    run.editor().chrome_pill()->esc_button()->activate();
+    EXPECT_FALSE(run.editor().drawing());
+    EXPECT_TRUE(run.editor().draft().empty());
+    EXPECT_EQ(run.comp().region_count(), 1);
+
     // DONE (Back outside full screen): saved, closed, no guides on the output.
     run.tree.dispatch_input(InputEvent::back());
     EXPECT_FALSE(run.editor().active);
