@@ -27,8 +27,10 @@ void RegionEditor::_on_video() {
 }
 
 void RegionEditor::_fill_picker() {
+    // A row may be the one whose press runs this: it goes at the end of the frame.
     for (Control* c : _picker_rows->child_controls()) {
-        _picker_rows->remove_child(c);
+        c->hide();
+        c->queue_free();
     }
     _picker_paths.clear();
     auto row = [this](const std::string& text, int index) {

@@ -113,6 +113,14 @@ struct ShowRun {
         mouse(InputType::MOUSE_BUTTON, out, false);
         frame();
     }
+    void finger(InputType type, int f, Vec2 out) {
+        InputEvent e;
+        e.type = type;
+        e.finger = f;
+        const Vec2 w = window_of(out);
+        e.position = {w.x, w.y};
+        tree.dispatch_input(e);
+    }
     void tap(Vec2 out) {
         touch(InputType::TOUCH_DOWN, out);
         touch(InputType::TOUCH_UP, out);
@@ -255,6 +263,16 @@ TEST_F(RegionEditorGl, EscRevertsAFullScreenModeBackKeepsItAndTheGuidesShowOnlyW
     run.mouse(InputType::MOUSE_BUTTON, {530, 350}, false, MOD_CTRL);
     EXPECT_NEAR(run.comp().get_content_offset(0).x, 80.0f / 800.0f, 2e-3f);
     EXPECT_EQ(run.comp().get_points(0)[0].x, before[0].x);
+    // Two fingers pinch the content: the pair's span doubles, so does the scale.
+    run.finger(InputType::TOUCH_DOWN, 0, {400, 400});
+    run.finger(InputType::TOUCH_DOWN, 1, {500, 400});
+    run.finger(InputType::TOUCH_MOVE, 1, {600, 400});
+    run.finger(InputType::TOUCH_UP, 1, {600, 400});
+    run.finger(InputType::TOUCH_MOVE, 0, {300, 300});  // the finger left behind moves nothing
+    run.finger(InputType::TOUCH_UP, 0, {300, 300});
+    EXPECT_NEAR(run.comp().get_content_scale(0).x, 2.2f, 1e-2f);
+    EXPECT_EQ(run.comp().get_points(0)[0].x, before[0].x);
+    EXPECT_EQ(run.comp().get_points(0)[0].y, before[0].y);
 
     // XFORM, a drag inside the mask moves it; ESC on the pill puts it back.
     run.editor().button("XFORM")->activate();
