@@ -393,7 +393,7 @@ void RegionEditor::_draw(Canvas& c) {
     const Vec2 frame[4] = {tl, {br.x, tl.y}, br, {tl.x, br.y}};
     c.draw_polyline(frame, col(GREEN, 0.25f), 1, true);
     if (_op.empty()) {
-        for (const MaskSegment& s : hatch()) c.draw_line(s.a, s.b, col(STRIPE_COLOR, STRIPE_COLOR.a), 2);
+        for (const MaskSegment& s : hatch()) c.draw_line(s.a, s.b, STRIPE_COLOR.with_alpha(a), 2);
     }
     for (int i = 0; i < comp->region_count(); ++i) {
         std::vector<Vec2> pts = comp->get_points(i);
