@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 
+#include "core/config_file.h"
 #include "engine/region_compositor.h"
 #include "tests/engine/region_clip_source_fake.h"
 #include "tests/support/gl_fixture.h"
@@ -158,6 +160,37 @@ TEST_F(RegionEditorShapingGl, AHeldArrowNudgesOnceAtOnceThenRepeatsAlsoSeveralTi
     right->button_down.emit();
     right->button_up.emit();
     EXPECT_EQ(comp->get_points(0)[0].x, 141);
+}
+
+TEST_F(RegionEditorShapingGl, TheRegionsFileKeepsWhatIsNotItsOwnReadsLegacyKeysAndFollowsTheOutputSize) {
+    const std::string path = (dir.path() / "regions.cfg").string();
+    {
+        std::ofstream f(path);
+        f << "[guides]\nprojector = false\n[raster_mask]\nopacity = 0.5\n[regions]\ncount = 5\n";
+        for (int i = 0; i < 5; ++i) f << "[region_" << i << "]\npoints = vec2s[(0.1, 0.1), (0.5, 0.1), (0.1, 0.5)]\n";
+        f << "scale = 2.0\noffset = vec2(0.1, 0.0)\n";  // legacy keys, on region_4
+    }
+    // Read at another output size: the same fractions of it.
+    ed->output_size_provider = [] { return Vec2{1280, 720}; };
+    ed->load_saved();
+    ASSERT_EQ(comp->region_count(), 5);
+    EXPECT_FALSE(ed->projector_guides);
+    EXPECT_FLOAT_EQ(comp->get_points(0)[1].x, 640);
+    EXPECT_FLOAT_EQ(comp->get_points(0)[2].y, 360);
+    EXPECT_FLOAT_EQ(comp->get_content_scale(4).x, 2.0f);
+    EXPECT_NEAR(comp->get_content_offset(4).x, -0.2f, 1e-6f);
+    // Three masks saved over five: region_3 and region_4 go, the legacy keys go, the others' sections stay.
+    comp->remove_region(4);
+    comp->remove_region(3);
+    ed->save_now();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load(path).ok());
+    EXPECT_EQ(f.get_int("regions", "count", -1), 3);
+    EXPECT_FALSE(f.has_section("region_3"));
+    EXPECT_FALSE(f.has_section("region_4"));
+    EXPECT_EQ(f.get_real("raster_mask", "opacity", 0), 0.5);
+    EXPECT_FALSE(f.get_bool("guides", "projector", true));
+    EXPECT_NEAR(f.get_vec2_array("region_0", "points")[1].x, 0.5, 1e-6);
 }
 
 }  // namespace
