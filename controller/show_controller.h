@@ -96,7 +96,7 @@ struct ShowContext {
     Optional<VextrelPresentation> presentation;  // absent (desktop): OUT shows none, the recorder hears nothing
     Optional<AndroidProbe> probe;                 // absent: no heat watch
     // The mask world as the region editor reaches it.
-    Optional<MaskWorldPort> mask_world;           // absent: no region editor; the MSK cell refuses
+    Optional<MaskWorldPort> mask_world = Optional<MaskWorldPort>::absent();  // absent: no region editor; MSK refuses
 };
 
 // The concerns that come with later work, each absent until it is built.

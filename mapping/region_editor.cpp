@@ -101,9 +101,13 @@ bool RegionEditor::input(const InputEvent& ev) {
     const Vec2 pos{ev.position.x / k, ev.position.y / k};
     if (ev.type == InputType::TOUCH_DOWN || ev.type == InputType::TOUCH_UP) {
         if (_gest.touch(ev.finger, ev.type == InputType::TOUCH_DOWN, pos)) {
+            // The one-finger edit under way ends here; its release will be swallowed.
             _op.clear();
             _drag_vert = -1;
             _finger = -1;
+            cursor_on = false;
+            if (_bar_hidden_for_drag && !_fullscreen) _show_browse_controls(true);
+            _bar_hidden_for_drag = false;
         }
         return false;
     }

@@ -5,7 +5,7 @@
 // content fit. The full-screen modes snapshot every mask on entry: ESC on the pill puts the snapshot
 // back, DONE on the pill and the Back key keep the changes. The phone overlay (output frame, hatch of the
 // uncovered output, fills, outlines, handles, draft) is drawn under the controls; the projector guides
-// read guide_state(). regions.cfg and the six mask sets are region_editor_file.h.
+// read guide_state(). regions.cfg and the six mask sets: region_editor_file.cpp.
 // Touches arrive in interface px; the host's transform maps output px to them. On the desktop the mouse
 // is one finger, and the wheel and Ctrl-drag stand in for the two-finger zoom and pan of the content.
 // Does not: own the compositor, the mask world or the preview (the host switches them). Main thread.
@@ -231,7 +231,6 @@ private:
     std::int64_t _tap_ms = 0;
     Vec2 _tap_pos;
     int _finger = -1;  // the pointer that pressed, -1 none
-    double _clock_sec = 0;
 
     std::string _save_path;
     std::string _sets_dir;
@@ -240,7 +239,7 @@ private:
 
     // Controls.
     std::vector<Button*> _bar;
-    std::vector<float> _bar_gaps_after;  // indexes of the bar after which a gap follows
+    std::vector<bool> _bar_gaps_after;  // per bar button: a gap follows it
     Label* _hint = nullptr;
     Button* _b_add_pt = nullptr;
     Button* _b_del_pt = nullptr;

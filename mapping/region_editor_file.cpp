@@ -2,10 +2,12 @@
 // does not own (the image mask's "raster_mask", the "guides" setting, anything else). A section whose
 // numbers are not finite or beyond any use is refused whole, with a log line, and the file as it was is
 // kept beside it as regions.cfg.bad before the next save rewrites it without that section.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "core/config_file.h"
 #include "core/storage.h"

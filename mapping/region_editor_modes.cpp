@@ -73,7 +73,7 @@ void RegionEditor::_build_controls() {
         Button* b = _make_button(this, e.text, e.text);
         b->pressed.connect(e.fn);
         _bar.push_back(b);
-        _bar_gaps_after.push_back(e.gap_after ? 1.0f : 0.0f);
+        _bar_gaps_after.push_back(e.gap_after);
     }
     button("DECK")->set_text("LOCAL");
     button("FX")->set_text("FX: \u2014");
@@ -160,13 +160,13 @@ void RegionEditor::_layout_children() {
     // The bar: equal buttons with fixed gaps of 10 px after the groups.
     const float gap = 10.0f;
     int gaps = 0;
-    for (std::size_t i = 0; i + 1 < _bar.size(); ++i) gaps += _bar_gaps_after[i] > 0 ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < _bar.size(); ++i) gaps += _bar_gaps_after[i] ? 1 : 0;
     const float bw = _bar.empty() ? 0 : (area.x - gaps * gap) / static_cast<float>(_bar.size());
     const float by = area.y - BOTTOM_INSET - STRIP_H;
     float x = 0;
     for (std::size_t i = 0; i < _bar.size(); ++i) {
         fit_child(_bar[i], {x, by, bw, STRIP_H});
-        x += bw + (_bar_gaps_after[i] > 0 ? gap : 0);
+        x += bw + (_bar_gaps_after[i] ? gap : 0);
     }
     if (_hint) fit_child(_hint, {0, HINT_MARGIN, area.x, 40});
     const float stack_top = (area.y - 2 * STRIP_H) / 2;
