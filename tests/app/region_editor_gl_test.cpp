@@ -324,6 +324,21 @@ TEST_F(RegionEditorGl, EscRevertsAFullScreenModeBackKeepsItAndTheGuidesShowOnlyW
     EXPECT_TRUE(run.editor().draft().empty());
     EXPECT_EQ(run.comp().region_count(), 1);
 
+    // DELETE asks first; Back answers the dialog (cancel) before it reaches the editor.
+    run.editor().button("DELETE")->activate();
+    EXPECT_EQ(run.editor().hint(), "TAP A MASK FIRST, THEN DELETE");
+    run.tap({450, 350});
+    ASSERT_EQ(run.editor().selected(), 0);
+    run.editor().button("DELETE")->activate();
+    J6Dialog* ask = J6Dialog::topmost(*run.app->ui_layer());
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->title_label()->text(), "DELETE MASK");
+    run.tree.dispatch_input(InputEvent::back());
+    EXPECT_TRUE(ask->is_closing());
+    EXPECT_TRUE(run.editor().active);
+    EXPECT_EQ(run.comp().region_count(), 1);
+    run.frame();
+
     // DONE (Back outside full screen): saved, closed, no guides on the output.
     run.tree.dispatch_input(InputEvent::back());
     EXPECT_FALSE(run.editor().active);
