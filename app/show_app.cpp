@@ -147,7 +147,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.ui_layer, *p.storage, *p.bus, *p.beat, tree.timers(), gfx.graph(), clock, *p.host,
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
-                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix)};
+                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<MaskWorldPort>(*p.regions)};
     // The editors' host: the warp editor over the output warp (and a region's), the test grid in the effect
     // stage, the image-mask rows.
     ShowRegions* regions_raw = p.regions.get();

@@ -48,7 +48,10 @@ void ShowRegions::build_compositor(const EffectList& effects, std::shared_ptr<Te
     _regions->set_source(std::move(source));
     RegionCompositor* regions = _regions.get();
     GfxDevice* gfx = &_gfx;
-    _world->set_draw([regions, gfx] { regions->draw(gfx->canvas()); });
+    _world->set_draw([this, regions, gfx] {
+        regions->draw(gfx->canvas());
+        if (_guides) _guides->draw(gfx->canvas());
+    });
 }
 
 void ShowRegions::build_mask_overlay() {

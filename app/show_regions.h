@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "controller/mask_editor.h"
 #include "controller/show_ports.h"
 
 namespace vxr {
@@ -19,7 +20,7 @@ class RegionCompositor;
 class Storage;
 class Timers;
 
-class ShowRegions : public RegionsPort {
+class ShowRegions : public RegionsPort, public MaskWorldPort {
 public:
     // `output_world` holds the warp, which the image mask draws over; `mask_file` is regions.cfg.
     ShowRegions(GfxDevice& gfx, MainQueue& queue, const Clock& clock, Timers& timers, Storage& storage,
@@ -34,6 +35,10 @@ public:
     void set_source(std::shared_ptr<Texture> texture) override;
     void set_intensity(float intensity) override;
     void flush_pending_save() override;
+
+    // MaskWorldPort: the region editor's compositor, and its projector guides drawn over the regions.
+    RegionCompositor* compositor() override { return _regions.get(); }
+    void set_guides(MaskGuides* guides) override { _guides = guides; }
 
     // Per frame, before the scene: the regions' decoders.
     void process(double delta_sec);
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<MaskOverlay> _mask;
     std::unique_ptr<RenderTarget> _world;
     std::unique_ptr<RegionCompositor> _regions;
+    MaskGuides* _guides = nullptr;  // the region editor's, while it exists
 };
 
 }  // namespace vxr

@@ -18,6 +18,7 @@
 #include "platform/scene/timers.h"
 #include "platform/ui/ui_root.h"
 #include "ui/j6_look.h"
+#include "ui/j6_meter.h"
 
 namespace vxr {
 namespace {
@@ -76,6 +77,10 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
     _perf.set_lane_b(_lane_b);
     _perf.set_crossfader(_xfade);
     // The later concerns that neighbours ask.
+    if (_ctx.mask_world.present() && !_later.mask_editor.present()) {
+        _mask_editor = std::make_unique<MaskEditor>(_ctx.mask_world.get(), _ctx.storage, _ctx.data_dir, _mask_editor_host());
+        _later.mask_editor.fill(*_mask_editor);
+    }
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
@@ -164,6 +169,56 @@ void ShowController::_enter_warp() {
 void ShowController::_enter_masks() {
     if (!_later.mask_editor.present()) return _refuse("MASK EDITOR");
     _later.mask_editor->enter();
+}
+
+MaskEditorHost ShowController::_mask_editor_host() {
+    MaskEditorHost h;
+    h.layer = [this]() -> Control* { return _chrome.get(); };
+    h.output_to_screen = [this] {
+        const ScreenTransform t = output_to_screen();
+        return OutputXform{t.scale, t.offset};
+    };
+    h.output_size = [this] { return _output_px; };
+    h.clip_list = [this] { return _ctx.lane_a.clips(); };
+    h.clips_dir = [this] { return _ctx.lane_a.clips_dir(); };
+    h.effect_names = [this] {
+        std::vector<std::string> names;
+        for (const EffectEntry& e : _effects.table()) names.push_back(e.name);
+        return names;
+    };
+    h.opened = [this](bool open) { _on_mask_editor_open(open); };
+    h.deck_chrome = [this](bool show) {
+        // The warp editor's host fades the deck chrome; without it the chrome is hidden at once.
+        if (!_later.warp_editor.present() || !_later.warp_editor->fade_deck_chrome(show)) _set_deck_chrome_visible(show);
+    };
+    h.state_changed = [this] { _refresh_nav_values(); };
+    // A region's own warp, in the warp editor; back to the masks when it closes.
+    h.warp_region = [this](int index) {
+        if (_later.warp_editor.present() &&
+            _later.warp_editor->enter_region_warp(index, [this] { if (_mask_editor) _mask_editor->return_from_warp(); }))
+            return;
+        _refuse("REGION WARP");
+    };
+    return h;
+}
+
+void ShowController::_on_mask_editor_open(bool open) {
+    _nav.close_panels();
+    _set_deck_chrome_visible(!open);
+    _route.set_mask_edit_active(open);
+    _route.refresh_region_routing();
+    // While masks are edited the preview shows the regions' composite before effect and warp.
+    if (PreviewRect* p = _preview.get()) {
+        p->set_texture(open && _route.has_compositor() ? _ctx.regions.world().texture() : _ctx.output_world.texture());
+    }
+    _refresh_nav_values();
+}
+
+void ShowController::_set_deck_chrome_visible(bool show) {
+    for (Control* c : {_nav.bar(), _bar.bar(), static_cast<Control*>(_readouts.fader()),
+                       static_cast<Control*>(_readouts.meter())}) {
+        if (c) c->set_visible(show);
+    }
 }
 
 void ShowController::_toggle_rec() {
@@ -296,6 +351,7 @@ void ShowController::start() {
         _ctx.host.defer([this, alive] {
             if (alive.expired()) return;
             if (_later.warp_editor.present()) _later.warp_editor->after_first_frame();
+            if (_mask_editor) _mask_editor->after_first_frame();
             _route.refresh_region_routing();
             _refresh_nav_values();
         });
@@ -569,6 +625,8 @@ void ShowController::_frame_step(double delta_sec) {
     if (_ctx.regions.has_regions() && _route.region_intensity_due(intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
         _ctx.regions.set_intensity(static_cast<float>(intensity));
     }
+    // The projector guides follow the region editor.
+    if (_later.mask_editor.present()) _later.mask_editor->frame(delta_sec);
     // 9. The soak run's sampler.
     _soak.frame(delta_sec);
     // 10. The frame-rate label.

@@ -41,6 +41,7 @@
 #include "controller/input_router.h"
 #include "controller/lane_b.h"
 #include "controller/lanes.h"
+#include "controller/mask_editor.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
@@ -109,6 +110,8 @@ struct ShowContext {
     // The app's maker of lane B's engine and mix world; absent (a show without a second deck): arming
     // lane B refuses.
     Optional<LaneBMaker> lane_b_maker = {};
+    // The mask world as the region editor reaches it.
+    Optional<MaskWorldPort> mask_world = Optional<MaskWorldPort>::absent();  // absent: no region editor; MSK refuses
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -172,6 +175,7 @@ public:
     HeatWatch& heat() { return _heat; }
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
+    MaskEditor* mask_editor() const { return _mask_editor.get(); }  // null without the mask world
     ClipPool& clip_pool() { return _pool; }
     SeqQueue& seq_queue() { return _queue; }
     PerfMode& perf() { return _perf; }
@@ -193,7 +197,10 @@ public:
         _seq.teardown();
     }
     // Before the regions go: the route stops feeding them.
-    void release_regions() { _route.clear_regions(); }
+    void release_regions() {
+        _route.clear_regions();
+        if (_mask_editor) _mask_editor->release_world();
+    }
     TouchFlags& touch_flags() { return _flags; }
     // Where every concern's dialogs go: the chrome layer once it exists (a test may point it elsewhere).
     DialogRelay& dialogs() { return _dialogs; }
@@ -236,6 +243,10 @@ private:
     void _refuse(const char* feature);
     void _enter_warp();
     void _enter_masks();
+    // The region editor's opening and closing: routing, preview, deck chrome, panels.
+    void _on_mask_editor_open(bool open);
+    void _set_deck_chrome_visible(bool show);
+    MaskEditorHost _mask_editor_host();
     void _toggle_rec();
     void _connect_clock_and_sound();
     void _connect_lane_a();
@@ -286,6 +297,8 @@ private:
     SoakRun _soak;
     HeatWatch _heat;
     InputRouter _input;
+    // The region editor, made here when the app hands over the mask world and no other one was given.
+    std::unique_ptr<MaskEditor> _mask_editor;
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 
