@@ -48,8 +48,9 @@ void MaskEditor::build() {
     e->state_changed.connect([this] {
         if (_host.state_changed) _host.state_changed();
     });
-    e->warp_region_requested.connect([this](int i) {
-        if (_host.warp_region) _host.warp_region(i);
+    e->warp_region_requested.connect([this, e](int i) {
+        // The region editor steps aside while that mask's warp is edited; it comes back when the warp closes.
+        if (_host.warp_region && _host.warp_region(i)) e->set_active(false);
     });
     _guides.editor = e;
     _world->set_guides(&_guides);

@@ -41,7 +41,7 @@ struct MaskEditorHost {
     std::function<void(bool open)> opened;                 // routing, preview, chrome, panels
     std::function<void(bool show)> deck_chrome;
     std::function<void()> state_changed;                   // the MSK cell
-    std::function<void(int index)> warp_region;            // WARP on a mask
+    std::function<bool(int index)> warp_region;            // WARP on a mask; true when its warp opened
 };
 
 class MaskEditor : public MaskEditorPort {

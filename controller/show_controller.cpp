@@ -196,8 +196,9 @@ MaskEditorHost ShowController::_mask_editor_host() {
     h.warp_region = [this](int index) {
         if (_later.warp_editor.present() &&
             _later.warp_editor->enter_region_warp(index, [this] { if (_mask_editor) _mask_editor->return_from_warp(); }))
-            return;
+            return true;
         _refuse("REGION WARP");
+        return false;
     };
     return h;
 }

@@ -17,7 +17,9 @@
 #include "controller/show_controller.h"
 #include "engine/clip_engine.h"
 #include "engine/region_compositor.h"
+#include "controller/editors_host.h"
 #include "mapping/region_editor.h"
+#include "mapping/warp_editor.h"
 #include "platform/gfx/read_back.h"
 #include "platform/gfx/render_graph.h"
 #include "platform/gfx/render_target.h"
@@ -221,6 +223,17 @@ TEST_F(RegionEditorGl, AMaskDrawnByTapsShowsItsOwnClipInsideThePolygonOnlyAndCom
         ask->accept_button()->activate();
         EXPECT_EQ(run.comp().region_count(), 1);
         EXPECT_EQ(run.editor().hint(), "SET 1 LOADED \u00B7 1 MASKS");
+
+        // WARP: the mask's own warp in the warp editor; Back there returns to the masks.
+        run.editor().button("WARP")->activate();
+        WarpEditor* warp = run.app->editors().warp_editor();
+        ASSERT_NE(warp, nullptr);
+        EXPECT_TRUE(warp->active());
+        EXPECT_TRUE(warp->editing_region());
+        EXPECT_FALSE(run.editor().active);
+        run.show().on_back_requested();
+        EXPECT_FALSE(warp->active());
+        EXPECT_TRUE(run.editor().active);
 
         // DONE saves and closes.
         run.editor().button("DONE")->activate();
