@@ -44,6 +44,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _route(_ctx.stage, _ctx.warp, _ctx.graph, _deck),
       _deck(_ctx.lane_a, _ctx.camera, _ctx.stage, _route, _status, _dialogs),
       _audio(_ctx.bus, _ctx.beat_clock, _status),
+      _tempo(_ctx.beat_clock, _ctx.bus, _status, _audio),
+      _flip(_ctx.beat_clock, _status, _flags),
       _switch(_ctx.lane_a, _ctx.bus, _ctx.clock, _deck),
       _panels(_kit, _effects, _audio, _ctx.bus),
       _readouts(_manual, _bar),
@@ -57,7 +59,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
-      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf} {
+      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf, &_flip} {
     _views.set_pool(_pool);
     // The later concerns that neighbours ask.
     if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
@@ -65,6 +67,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
     if (_later.lanes.present()) _seq.set_sequencer(_later.lanes.get());
     if (_later.lane_b.present()) _perf.set_lane_b(_later.lane_b.get());
     if (_later.crossfader.present()) _perf.set_crossfader(_later.crossfader.get());
+    if (_later.tempo_detect.present()) _tempo.set_detector(_later.tempo_detect.get());
+    if (_later.flip_picture.present()) _flip.set_picture(_later.flip_picture.get());
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
@@ -82,6 +86,7 @@ void ShowController::_connect_concerns() {
     _audio.settings_changed.connect(dirty);
     _tour.settings_changed.connect(dirty);
     _views.settings_changed.connect(dirty);
+    _flip.settings_changed.connect(dirty);
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
     _effects.stage_resized.connect([this] { _route.refresh_output_source(); });
@@ -237,6 +242,7 @@ void ShowController::start() {
     pa.toggle_clip_grid = [this] { _views.toggle(); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.mark_dirty = [this] { _settings.mark_dirty(); };
+    pa.build_flip_section = [this] { _flip.build_section(_kit); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, _mode, pa);
         _panels.build_fx_panel(chrome, pa);
@@ -333,13 +339,26 @@ void ShowController::set_mode(int mode) {
 
 void ShowController::_connect_clock_and_sound() {
     _audio.connect_clock();
+    _audio.connect_mic();
     // The bus may outlive this controller (or go first): its handlers check that the controller is alive.
     std::weak_ptr<void> alive = _alive.token();
     _ctx.bus.band_beat.connect([this, alive](int band) {
-        if (!alive.expired()) _switch.on_band_onset(band);
+        if (alive.expired()) return;
+        _switch.on_band_onset(band);
+        if (band == GlobalBus::BAND_LOW) _flip.trigger(FlipTrig::KICK);
+        if (band == GlobalBus::BAND_HIGH) _flip.trigger(FlipTrig::HATS);
+    });
+    _ctx.bus.beat.connect([this, alive] {
+        if (!alive.expired()) _flip.trigger(FlipTrig::ONSET);
+    });
+    _ctx.beat_clock.beat.connect([this, alive](int) {
+        if (!alive.expired()) _flip.trigger(FlipTrig::GRID);
+    });
+    _ctx.beat_clock.bar.connect([this, alive](int i) {
+        if (!alive.expired()) _flip.on_bar(i);
     });
     // The bar-queued actions connect with their queue (right after this); the other beat-driven concerns
-    // (switching, sequencer, crossfader, flip, link) with theirs.
+    // (switching, sequencer, crossfader, link) with theirs.
 }
 
 void ShowController::_connect_lane_a() {
@@ -368,6 +387,7 @@ void ShowController::_render_chain() {
     _ctx.stage.set_input(_ctx.lane_a.active_texture());
     _ctx.warp.fill_rect(_output_px.x, _output_px.y);
     _ctx.warp.set_source(_ctx.stage.texture());
+    _flip.build_material();
     _effects.apply_quality();
 }
 
@@ -383,6 +403,7 @@ void ShowController::_build_preview() {
     _chrome = chrome;
     chrome->show_status(_status.text(), _status.visible());
     _dialogs.attach(*chrome);
+    _tempo.set_layer(*chrome);
     _views.set_layer(*chrome, _theme);
     _perf.set_layer(*chrome, _theme);
 }
@@ -410,7 +431,7 @@ void ShowController::_build_controls() {
     a.enter_masks = [this] { _enter_masks(); };
     a.enter_perf = [this] { _perf.enter(); };
     a.toggle_rec = [this] { _toggle_rec(); };
-    a.prompt_bpm = [this] { _refuse("TEMPO ENTRY"); };
+    a.prompt_bpm = [this] { _tempo.prompt_bpm(); };
     const EffectEntry* fx = _effects.current();
     _nav.build(chrome, _kit, a, MODE_NAMES[static_cast<std::size_t>(_mode)], fx ? fx->name : "Off",
                source_name(_deck.source()));
@@ -532,8 +553,11 @@ void ShowController::_frame_step(double delta_sec) {
     // 10. The frame-rate label.
     _readouts.update_fps(delta_sec, _ctx.host.fps(), _heat.capped());
     // 11. The video link's latency stamp comes with the link.
-    // 12-17. The clip switching clock, the crossfader and the sequencer playheads (the learn floor, the beat
-    // flip and the playback speed come with the tempo and modulation concerns).
+    // 12-17. The noise-floor learner and the beat flip's momentary end (neither reads the switching clock,
+    // which runs with the crossfader and the playheads in the sequencer's step); the playback speed comes
+    // with the modulation concern.
+    _audio.frame(delta_sec);
+    _flip.frame(delta_sec);
     if (_later.sequencer.present()) _later.sequencer->frame(delta_sec);
     // 18. The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);

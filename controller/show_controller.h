@@ -25,6 +25,7 @@
 
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
+#include "controller/beat_flip.h"
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
 #include "controller/clips_folder.h"
@@ -53,6 +54,7 @@
 #include "controller/splash.h"
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
+#include "controller/tempo_prompt.h"
 #include "controller/tour.h"
 #include "controller/vocab.h"
 #include "platform/scene/main_queue.h"
@@ -70,6 +72,7 @@ class GlobalBus;
 class RenderGraph;
 class RenderTarget;
 class Storage;
+class TempoDetect;
 class Theme;
 class Timers;
 class UiRoot;
@@ -114,6 +117,9 @@ struct ShowLaterParts {
     Optional<LaneSequencer> lanes;          // absent: a queued slot or auto action refuses when it comes due
     Optional<LaneBDeck> lane_b;             // absent: the strip shows lane B unarmed; its row says so
     Optional<CrossfaderPort> crossfader;    // absent: the strip's crossfader refuses
+    // Pieces of the app's that a show may run without.
+    Optional<TempoDetect> tempo_detect;      // absent: the tempo prompt's detector buttons refuse
+    Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
 };
 
 class ShowController : public Node {
@@ -154,6 +160,8 @@ public:
     DeckSource& deck_source() { return _deck; }
     RenderRoute& route() { return _route; }
     AudioInput& audio() { return _audio; }
+    TempoPrompt& tempo() { return _tempo; }
+    BeatFlip& flip() { return _flip; }
     AudioSwitch& audio_switch() { return _switch; }
     NavBar& nav() { return _nav; }
     StatusBar& status_bar() { return _bar; }
@@ -249,6 +257,8 @@ private:
     RenderRoute _route;
     DeckSource _deck;
     AudioInput _audio;
+    TempoPrompt _tempo;
+    BeatFlip _flip;
     AudioSwitch _switch;
     SidePanels _panels;
     ManualIntensity _manual;

@@ -26,6 +26,8 @@ struct SidePanelActions {
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
     std::function<void()> mark_dirty;
+    // The BEAT FLIP section, built by its concern after MOD MATRIX; unset: the panel has no such section.
+    std::function<void()> build_flip_section;
 };
 
 class SidePanels {
@@ -56,6 +58,8 @@ public:
     SliderRow* gain_slider() const { return _gain_slider; }
     SliderRow* floor_slider() const { return _floor_slider; }
     SliderRow* sens_slider() const { return _sens_slider; }
+    Button* mic_row() const { return _mic_row; }
+    Button* learn_row() const { return _learn_row; }
 
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
@@ -94,6 +98,8 @@ private:
     SliderRow* _gain_slider = nullptr;
     SliderRow* _floor_slider = nullptr;
     SliderRow* _sens_slider = nullptr;
+    Button* _mic_row = nullptr;
+    Button* _learn_row = nullptr;
 };
 
 // `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.
