@@ -195,6 +195,7 @@ ShowApp::~ShowApp() {
 
 RenderTarget& ShowApp::output_world() { return *_p->output_world; }
 ShowController& ShowApp::controller() { return *_p->controller; }
+GlobalBus& ShowApp::bus() { return *_p->bus; }
 ClipEngine& ShowApp::lane_a() { return *_p->lane_a; }
 ClipLibrary& ShowApp::library() { return *_p->library; }
 CameraEngine& ShowApp::camera() { return *_p->camera; }
