@@ -512,3 +512,64 @@ TEST_F(SoundShow, EveryShortcutKeyDoesWhatItsRowSays) {
 
 }  // namespace
 }  // namespace vxr
+
+namespace vxr {
+namespace {
+
+// On the desktop the mouse is one finger: a drag over the MODE panel's rows scrolls it, whole pixels with
+// the pointer, and presses no row; a click without a drag still presses one.
+TEST_F(SoundShow, AMouseDragScrollsTheModePanelAndPressesNoRow) {
+    make();
+    // The start-up splash takes the first click and fades.
+    for (bool down : {true, false}) {
+        InputEvent e;
+        e.type = InputType::MOUSE_BUTTON;
+        e.button = MouseButton::LEFT;
+        e.pressed = down;
+        e.position = {960, 540};
+        tree.dispatch_input(e);
+    }
+    for (int i = 0; i < 60 && show->splash(); ++i) frame();
+    ASSERT_EQ(show->splash(), nullptr);
+    show->nav().press(NavCellId::MODE);
+    SidePanel* panel = show->side_panels().mode_panel();
+    for (std::size_t i = 0; i < panel->sections().size(); ++i)
+        if (panel->sections()[i].title == "BEAT FLIP") panel->press_header(static_cast<int>(i));
+    ui->update_layout();
+    ASSERT_GT(panel->scroll()->max_scroll().y, 40.0f);
+    Button* row = show->flip().chip_rows()[1][0];  // MOMENTARY, inside the open section
+    panel->scroll()->set_scroll({0, 0});
+    ui->update_layout();
+    Rect2 r = row->global_rect();
+    Vec2 at = ui->to_window({r.x + r.w / 2, r.y + r.h / 2});
+    auto mouse = [&](InputType t, bool pressed, float dy) {
+        InputEvent e;
+        e.type = t;
+        e.button = MouseButton::LEFT;
+        e.pressed = pressed;
+        e.button_mask = pressed || t == InputType::MOUSE_MOTION ? BUTTON_MASK_LEFT : 0;
+        at.y += dy;
+        e.position = {at.x, at.y};
+        e.relative = {0, dy};
+        tree.dispatch_input(e);
+    };
+    mouse(InputType::MOUSE_BUTTON, true, 0);
+    for (int i = 0; i < 6; ++i) mouse(InputType::MOUSE_MOTION, true, -5.5f);
+    mouse(InputType::MOUSE_BUTTON, false, 0);
+    EXPECT_GE(panel->scroll()->scroll().y, 30.0f);
+    EXPECT_LE(panel->scroll()->scroll().y, 34.0f);
+    EXPECT_EQ(show->flip().chip_rows()[1][0]->text(), "MOMENTARY");
+    show->on_pause();
+    SectionedConfigFile f;
+    ASSERT_TRUE(f.load((dir.path() / "settings.cfg").string()).ok());
+    EXPECT_EQ(f.get_int("flip", "mode", -1), 1);  // still ALTERNATING
+    ui->update_layout();
+    r = row->global_rect();
+    at = ui->to_window({r.x + r.w / 2, r.y + r.h / 2});
+    mouse(InputType::MOUSE_BUTTON, true, 0);
+    mouse(InputType::MOUSE_BUTTON, false, 0);
+    EXPECT_EQ(show->status().text(), "BEAT FLIP: MOMENTARY \u2014 SNAPS BACK AFTER A 16TH");
+}
+
+}  // namespace
+}  // namespace vxr
