@@ -5,7 +5,8 @@
 // neighbours when it is made and reporting upward through its own signals, which the spine connects:
 //   status_line (the one status line)      show_settings (settings.cfg: record, reader, writer, flush)
 //   effect_chain (effects, quality)        deck_source (clips or camera, camera fallback)
-//   render_route (who feeds whom)          audio_input (sound settings, tap tempo)
+//   render_route (who feeds whom)          audio_input (sound settings, microphone, learn floor, tap tempo)
+//   tempo_prompt (the SET BPM prompt)      beat_flip (half the picture over the other, on the music)
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   clip_pool (the grid's gestures, playlist.cfg)
