@@ -223,6 +223,24 @@ TEST_F(SoundDisk, LearnFloorHearsTheRoom) {
     EXPECT_NE(show().status().text().find("  \u2192  FLOOR "), std::string::npos) << show().status().text();
 }
 
+// Silence from a working device: nothing fires, the detectors give their reason and fill nothing.
+TEST_F(SoundDisk, SilenceFiresNothingAndTheDetectorsSayWhy) {
+    const std::vector<float> silence(static_cast<std::size_t>(RATE) * 4, 0.0f);
+    start(&silence, "[flip]\nenabled = true\ntrig = 0\ndiv = 0\n");
+    int fired = 0;
+    run(3.0, [&] { fired += show().flip().state() ? 1 : 0; });
+    EXPECT_EQ(show().side_panels().mic_row()->text(), "MIC: ON");
+    EXPECT_EQ(fired, 0);
+    show().nav().press_tempo();
+    ASSERT_NE(dialog(), nullptr);
+    for (const char* which : {"IOI", "COMB"}) {
+        extra(which)->pressed.emit();
+        EXPECT_EQ(dialog()->body_label()->text().rfind(std::string(which) + ": ", 0), 0u);
+        EXPECT_EQ(dialog()->body_label()->text().find("PRESS SET"), std::string::npos);
+        EXPECT_EQ(dialog()->field()->text(), "120");
+    }
+}
+
 // No capture device: the microphone row, learn floor and the detectors say why; the flip waits for kicks
 // that never come; the show keeps drawing.
 TEST_F(SoundDisk, WithNoCaptureDeviceTheListeningFeaturesRefuseAndTheShowGoesOn) {
