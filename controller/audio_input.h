@@ -87,14 +87,14 @@ public:
     Signal<> settings_changed;
 
 private:
-    GlobalBus& _bus;
-    BeatClock& _clock;
-    StatusLine& _status;
-    Optional<LinkPort> _link;  // absent: no followers to tell
     void _end_learn_floor(const std::string& msg);
     void _finish_learn_floor();
     void _relabel_mic();
 
+    GlobalBus& _bus;
+    BeatClock& _clock;
+    StatusLine& _status;
+    Optional<LinkPort> _link;  // absent: no followers to tell
     Ref<Button> _btn_mic;
     Ref<Button> _learn_btn;
     Ref<SliderRow> _floor_slider;

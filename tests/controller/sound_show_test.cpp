@@ -170,7 +170,9 @@ TEST(LearnFloor, TheRoomIsTheNinetiethPercentileAndLoudRoomsOrTooFewSamplesChang
         const LearnOutcome o = learn_floor_outcome(c.samples);
         EXPECT_EQ(o.kind, c.kind);
         EXPECT_NEAR(o.room, c.room, 1e-6);
-        if (c.kind == LearnOutcome::FLOOR) EXPECT_NEAR(o.floor, c.room * 2.2, 1e-6);
+        if (c.kind == LearnOutcome::FLOOR) {
+            EXPECT_NEAR(o.floor, c.room * 2.2, 1e-6);
+        }
     }
 }
 
