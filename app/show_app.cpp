@@ -13,6 +13,8 @@
 #include "engine/clip_library.h"
 #include "engine/device_probe.h"
 #include "engine/mask_overlay.h"
+#include "engine/quad_warp.h"
+#include "platform/gfx/material.h"
 #include "engine/thumbnail_service.h"
 #include "ui/deck_view_source.h"
 #include "ui/folder_tab_bar.h"
@@ -29,6 +31,25 @@
 #include "platform/ui/ui_root.h"
 
 namespace vxr {
+namespace {
+
+// The beat flip's picture side: its material on the output warp, which then shades the effect stage's
+// picture in that picture's own unit square before the warp draws it.
+class WarpFlipPicture : public FlipPicturePort {
+public:
+    WarpFlipPicture(QuadWarp& warp, ShaderLibrary& shaders) : _warp(warp), _shaders(shaders) {}
+    std::shared_ptr<Material> install_flip_material() override {
+        std::shared_ptr<Material> m = _shaders.make_material("beat_flip");
+        _warp.set_material(m);
+        return m;
+    }
+
+private:
+    QuadWarp& _warp;
+    ShaderLibrary& _shaders;
+};
+
+}  // namespace
 
 struct ShowApp::Parts {
     // Declared so that each goes after what it reaches: the library unbinds from lane A when it goes, the
@@ -52,6 +73,7 @@ struct ShowApp::Parts {
     std::unique_ptr<CameraEngineCamera> camera_port;
     std::unique_ptr<ShaderSlotStage> stage_port;
     std::unique_ptr<QuadWarpOutput> warp_port;
+    std::unique_ptr<WarpFlipPicture> flip_picture;
     std::unique_ptr<LibraryViewSource> views;  // the clip grid's reading of the library
     std::unique_ptr<LibraryFolders> folders;
     std::unique_ptr<AppShowHost> host;
@@ -112,6 +134,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     p.camera_port = std::make_unique<CameraEngineCamera>(*p.camera);
     p.stage_port = std::make_unique<ShaderSlotStage>(*p.stage, gfx);
     p.warp_port = std::make_unique<QuadWarpOutput>(*p.warp);
+    p.flip_picture = std::make_unique<WarpFlipPicture>(*p.warp, gfx.shaders());
     p.views = std::make_unique<LibraryViewSource>(*p.library, *p.thumbs, *p.lane_a, *p.storage);
     p.folders = std::make_unique<LibraryFolders>(*p.library);
 
@@ -157,6 +180,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     ShowLaterParts later;
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);
     // Known to the builders before the tree starts it as it joins.
+    later.tempo_detect.fill(*p.tempo);
+    later.flip_picture.fill(*p.flip_picture);
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
@@ -185,6 +210,7 @@ ShowApp::~ShowApp() {
 
 RenderTarget& ShowApp::output_world() { return *_p->output_world; }
 ShowController& ShowApp::controller() { return *_p->controller; }
+GlobalBus& ShowApp::bus() { return *_p->bus; }
 ClipEngine& ShowApp::lane_a() { return *_p->lane_a; }
 ClipLibrary& ShowApp::library() { return *_p->library; }
 CameraEngine& ShowApp::camera() { return *_p->camera; }

@@ -23,6 +23,7 @@ class ClipLibrary;
 class Clock;
 class FrameLoop;
 class EditorsHost;
+class GlobalBus;
 class MaskOverlay;
 class GfxDevice;
 class MainQueue;
@@ -58,6 +59,7 @@ public:
     // the output picture as its first control (so the editors and display modes can change it).
     RenderTarget& output_world();
     ShowController& controller();
+    GlobalBus& bus();  // the sound analysis
     // The main scene's pieces, for tests and benchmarks.
     ClipEngine& lane_a();
     ClipLibrary& library();

@@ -45,6 +45,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _route(_ctx.stage, _ctx.warp, _ctx.graph, _deck),
       _deck(_ctx.lane_a, _ctx.camera, _ctx.stage, _route, _status, _dialogs),
       _audio(_ctx.bus, _ctx.beat_clock, _status),
+      _tempo(_ctx.beat_clock, _ctx.bus, _status, _audio),
+      _flip(_ctx.beat_clock, _status, _flags),
       _switch(_ctx.lane_a, _ctx.bus, _ctx.clock, _deck),
       _panels(_kit, _effects, _audio, _ctx.bus),
       _readouts(_manual, _bar),
@@ -64,7 +66,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
-                        &_xfade} {
+                        &_xfade, &_flip} {
     // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
     _switch.set_sequencer(_seq);
     _switching.set_sequencer(_seq);
@@ -82,6 +84,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
         _later.mask_editor.fill(*_mask_editor);
     }
     if (_later.calibration.present()) _deck.set_calibration(_later.calibration.get());
+    if (_later.tempo_detect.present()) _tempo.set_detector(_later.tempo_detect.get());
+    if (_later.flip_picture.present()) _flip.set_picture(_later.flip_picture.get());
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
@@ -99,6 +103,8 @@ void ShowController::_connect_concerns() {
     _tour.settings_changed.connect(dirty);
     _seq.settings_changed.connect(dirty);
     _switch.settings_changed.connect(dirty);
+    _flip.settings_changed.connect(dirty);
+    _switch.mic_wanted.connect([this] { _audio.want_mic(); });
     _lane_b.settings_changed.connect(dirty);
     _xfade.settings_changed.connect(dirty);
     _lane_b.mix_made.connect([this](MixWorld& mix) {
@@ -330,6 +336,7 @@ void ShowController::start() {
         pa.toggle_mask_browser = [this] { _later.warp_editor->toggle_mask_browser(); };
         pa.cycle_mask_fit = [this] { _later.warp_editor->cycle_mask_fit(); };
     }
+    pa.build_flip_section = [this] { _flip.build_section(_kit); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
         _panels.build_fx_panel(chrome, pa);
@@ -424,14 +431,27 @@ void ShowController::set_mode(int mode) {
 
 void ShowController::_connect_clock_and_sound() {
     _audio.connect_clock();
+    _audio.connect_mic();
     // The bus may outlive this controller (or go first): its handlers check that the controller is alive.
     std::weak_ptr<void> alive = _alive.token();
     _ctx.bus.band_beat.connect([this, alive](int band) {
-        if (!alive.expired()) _switch.on_band_onset(band);
+        if (alive.expired()) return;
+        _switch.on_band_onset(band);
+        if (band == GlobalBus::BAND_LOW) _flip.trigger(FlipTrig::KICK);
+        if (band == GlobalBus::BAND_HIGH) _flip.trigger(FlipTrig::HATS);
+    });
+    _ctx.bus.beat.connect([this, alive] {
+        if (!alive.expired()) _flip.trigger(FlipTrig::ONSET);
+    });
+    _ctx.beat_clock.beat.connect([this, alive](int) {
+        if (!alive.expired()) _flip.trigger(FlipTrig::GRID);
+    });
+    _ctx.beat_clock.bar.connect([this, alive](int i) {
+        if (!alive.expired()) _flip.on_bar(i);
     });
     // The beat: the lanes step, then the SEQUENTIAL cut (which stands aside while lane A's sequence
-    // drives), then the crossfader. The bar-queued actions connect with their queue (right after this); the
-    // flip and the link with theirs.
+    // drives), then the crossfader. The bar-queued actions connect with their queue (right after this);
+    // the link with its concern.
     _seq.build();
     _switching.build();
     _xfade.build();
@@ -463,6 +483,7 @@ void ShowController::_render_chain() {
     _ctx.stage.set_input(_ctx.lane_a.active_texture());
     _ctx.warp.fill_rect(_output_px.x, _output_px.y);
     _ctx.warp.set_source(_ctx.stage.texture());
+    _flip.build_material();
     _effects.apply_quality();
 }
 
@@ -478,6 +499,7 @@ void ShowController::_build_preview() {
     _chrome = chrome;
     chrome->show_status(_status.text(), _status.visible());
     _dialogs.attach(*chrome);
+    _tempo.set_layer(*chrome);
     _views.set_layer(*chrome, _theme);
     _perf.set_layer(*chrome, _theme);
 }
@@ -505,7 +527,7 @@ void ShowController::_build_controls() {
     a.enter_masks = [this] { _enter_masks(); };
     a.enter_perf = [this] { _perf.enter(); };
     a.toggle_rec = [this] { _toggle_rec(); };
-    a.prompt_bpm = [this] { _refuse("TEMPO ENTRY"); };
+    a.prompt_bpm = [this] { _tempo.prompt_bpm(); };
     const EffectEntry* fx = _effects.current();
     _nav.build(chrome, _kit, a, MODE_NAMES[static_cast<std::size_t>(mode())], fx ? fx->name : "Off",
                source_name(_deck.source()));
@@ -635,7 +657,10 @@ void ShowController::_frame_step(double delta_sec) {
     // 11. The video link's latency stamp comes with the link.
     // 12. The clip switching clock.
     _switching.frame(delta_sec);
-    // 13-16. The learn floor, the beat flip and the playback speed come with their concerns; the crossfader.
+    // 13-14. The noise-floor learner and the beat flip's momentary end.
+    _audio.frame(delta_sec);
+    _flip.frame(delta_sec);
+    // 15-16. The crossfader (the playback speed comes with the modulation concern).
     _xfade.frame(delta_sec);
     _lane_b.frame(delta_sec);
     // 17. The sequencer strip's playheads.

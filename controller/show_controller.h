@@ -5,7 +5,8 @@
 // neighbours when it is made and reporting upward through its own signals, which the spine connects:
 //   status_line (the one status line)      show_settings (settings.cfg: record, reader, writer, flush)
 //   effect_chain (effects, quality)        deck_source (clips or camera, camera fallback)
-//   render_route (who feeds whom)          audio_input (sound settings, tap tempo)
+//   render_route (who feeds whom)          audio_input (sound settings, microphone, learn floor, tap tempo)
+//   tempo_prompt (the SET BPM prompt)      beat_flip (half the picture over the other, on the music)
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   clip_pool (the grid's gestures, playlist.cfg)
@@ -27,6 +28,7 @@
 
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
+#include "controller/beat_flip.h"
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
 #include "controller/clips_folder.h"
@@ -60,6 +62,7 @@
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
 #include "controller/switch_clock.h"
+#include "controller/tempo_prompt.h"
 #include "controller/tour.h"
 #include "controller/vocab.h"
 #include "platform/scene/main_queue.h"
@@ -77,6 +80,7 @@ class GlobalBus;
 class RenderGraph;
 class RenderTarget;
 class Storage;
+class TempoDetect;
 class Theme;
 class Timers;
 class UiRoot;
@@ -121,6 +125,9 @@ struct ShowLaterParts {
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
+    // Pieces of the app's that a show may run without.
+    Optional<TempoDetect> tempo_detect;      // absent: the tempo prompt's detector buttons refuse
+    Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
 };
 
 class ShowController : public Node {
@@ -161,6 +168,8 @@ public:
     DeckSource& deck_source() { return _deck; }
     RenderRoute& route() { return _route; }
     AudioInput& audio() { return _audio; }
+    TempoPrompt& tempo() { return _tempo; }
+    BeatFlip& flip() { return _flip; }
     AudioSwitch& audio_switch() { return _switch; }
     NavBar& nav() { return _nav; }
     StatusBar& status_bar() { return _bar; }
@@ -279,6 +288,8 @@ private:
     RenderRoute _route;
     DeckSource _deck;
     AudioInput _audio;
+    TempoPrompt _tempo;
+    BeatFlip _flip;
     AudioSwitch _switch;
     SidePanels _panels;
     ManualIntensity _manual;

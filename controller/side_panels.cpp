@@ -43,9 +43,11 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     }
     _input_scope = nullptr;
     _gain_slider = _floor_slider = _sens_slider = nullptr;
+    _mic_row = _learn_row = nullptr;
     {
         AudioInput* in = &_audio;
         _kit.add_collapsible("AUDIO INPUT", false);
+        _mic_row = _kit.add_button_row(in->mic_label(), [in] { in->want_mic(); });
         _input_scope = _kit.add_scope_row("Input level", &_bus);
         // Every change goes through the setter (which clamps and reaches the analyser) and is saved.
         auto saving = [in, dirty = a.mark_dirty](void (AudioInput::*set)(double)) {
@@ -58,12 +60,15 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
                                            "x", saving(&AudioInput::set_audio_gain));
         _floor_slider = _kit.add_slider_row("Noise floor", AudioInput::FLOOR_MIN, AudioInput::FLOOR_MAX, 0.01,
                                             in->floor(), "", saving(&AudioInput::set_audio_floor));
+        _learn_row = _kit.add_button_row(in->learn_label(), [in] { in->toggle_learn_floor(); });
         _sens_slider = _kit.add_slider_row("Onset sens", AudioInput::SENS_MIN, AudioInput::SENS_MAX, 0.05,
                                            in->sensitivity(), "x", saving(&AudioInput::set_audio_sensitivity));
+        in->attach_rows(_mic_row, _learn_row, _floor_slider);
     }
     _kit.add_collapsible("MOD MATRIX", false);
     _intensity_out = _kit.add_readout_row("Intensity out");
     _sources = _kit.add_readout_row("Sources");
+    if (a.build_flip_section) a.build_flip_section();
 }
 
 void SidePanels::build_fx_panel(Control* layer, const SidePanelActions&) {

@@ -38,6 +38,8 @@ struct SidePanelActions {
     // The LIB panel's image-mask rows, built only when both are set (the editors' host keeps them).
     std::function<void()> toggle_mask_browser;
     std::function<void()> cycle_mask_fit;
+    // The BEAT FLIP section, built by its concern after MOD MATRIX; unset: the panel has no such section.
+    std::function<void()> build_flip_section;
 };
 
 class SidePanels {
@@ -74,6 +76,8 @@ public:
     // The MODE SETTINGS rows.
     SliderRow* lfo_slider() const { return _lfo_slider; }
     SliderRow* random_slider() const { return _random_slider; }
+    Button* mic_row() const { return _mic_row; }
+    Button* learn_row() const { return _learn_row; }
 
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
@@ -116,6 +120,8 @@ private:
     SliderRow* _sens_slider = nullptr;
     SliderRow* _lfo_slider = nullptr;
     SliderRow* _random_slider = nullptr;
+    Button* _mic_row = nullptr;
+    Button* _learn_row = nullptr;
 };
 
 // `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.

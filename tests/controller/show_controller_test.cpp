@@ -496,10 +496,13 @@ TEST_F(Show, KeysAndCellsStepTheDeckTheEffectsTheSourceAndTheTempo) {
     EXPECT_NEAR(beat.bpm, 120.0, 0.5);
     EXPECT_EQ(show->nav().bpm_text(), "120");
     EXPECT_EQ(show->status().text().rfind("TAP\u2026 ", 0), 0u);
-    // Cells whose concern has not landed do nothing.
+    // Cells whose concern has not landed open nothing; the tempo cell opens the tempo prompt.
     for (NavCellId id : {NavCellId::WRP, NavCellId::MSK, NavCellId::PERF, NavCellId::REC}) show->nav().press(id);
-    show->nav().press_tempo();
     EXPECT_EQ(dialog(), nullptr);
+    show->nav().press_tempo();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title_label()->text(), "SET BPM");
+    EXPECT_EQ(dialog()->field()->text(), "120");
 }
 
 // The MODE panel's rows and key M change the switching mode: the grid restarts, the MODE cell shows the
@@ -1124,7 +1127,6 @@ TEST_F(Show, CellsAndKeysOfAbsentConcernsFlashARefusal) {
         {key('w'), "WARP EDITOR: NOT BUILT YET"},
         {[this] { show->nav().press(NavCellId::MSK); }, "MASK EDITOR: NOT BUILT YET"},
         {[this] { show->nav().press(NavCellId::REC); }, "RECORDING: NOT BUILT YET"},
-        {[this] { show->nav().press_tempo(); }, "TEMPO ENTRY: NOT BUILT YET"},
     };
     for (const Case& c : cases) {
         show->status().flash("-");
@@ -1189,6 +1191,8 @@ TEST_F(Show, TheAudioSwitchRowsAreSavedAndComeBack) {
     sw.toggle()->set_pressed(true);
     EXPECT_TRUE(sw.enabled());
     EXPECT_EQ(wanted, 1);
+    // The microphone was asked for: this show has no capture device, so it says so.
+    EXPECT_EQ(show->status().text(), "MIC UNAVAILABLE \u2014 CHECK THE SYSTEM'S SOUND INPUT");
     EXPECT_EQ(sw.band_button()->text(), "ADVANCE ON   ONSET");
     for (const char* want : {"ADVANCE ON   KICK", "ADVANCE ON   HATS", "ADVANCE ON   ONSET", "ADVANCE ON   KICK"}) {
         sw.band_button()->activate();
