@@ -1,8 +1,10 @@
-// The warp editor's cost in the running show, headless, the interface drawn into an offscreen screen of
+// The editors' cost in the running show, headless, the interface drawn into an offscreen screen of
 // 1280x720 as the window would show it, the test grid on. Figures:
 //   frame_ms_closed_p50 / frame_ms_open_p50: the work of a frame (services, scene, render, GL finish)
 //                        with the editor closed and open (mesh 8x8, so the most lines and handles);
 //   frame_ms_open.ratio: open over closed (the reference is the same show without the editor open);
+//   frame_ms_regions_open_p50 / .ratio: the same with the region editor open instead (its overlay and
+//                        the projector guides on the output);
 //   drag_latency_frames: frames from a pointer event that moves a corner to the output picture showing
 //                        the corner there (read back), the mean over several drags; 1 means the next frame.
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "app/show_app.h"
 #include "controller/editors_host.h"
+#include "controller/mask_editor.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "engine/quad_warp.h"
@@ -83,7 +86,7 @@ int main() {
     ShowAppEnv env{&gfx, &tree, &queue, &loop, &clock, data, data / "no_demo",
                    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", false, [] { return Vec2{1280, 720}; }};
     env.thermal_root = data / "no-thermal-zones";
-    double closed_p50 = 0, open_p50 = 0, latency = 0;
+    double closed_p50 = 0, open_p50 = 0, latency = 0, regions_p50 = 0;
     {
         auto app = ShowApp::build(env);
         screen.add_dependency(&app->output_world());
@@ -151,6 +154,19 @@ int main() {
             at = app->output_warp().corners()[0];
         }
         latency = static_cast<double>(total) / DRAGS;
+
+        // The region editor open over the same show (its overlay and the projector guides).
+        app->controller().on_back_requested();
+        for (int i = 0; i < 5; ++i) tick();
+        std::vector<double> regions;
+        if (MaskEditor* masks = app->controller().mask_editor()) {
+            masks->enter();
+            for (int i = 0; i < WARM + FRAMES; ++i) {
+                double ms = tick();
+                if (i >= WARM) regions.push_back(ms);
+            }
+        }
+        regions_p50 = percentile(regions, 50);
         screen.remove_dependency(&app->output_world());
         app.reset();
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
@@ -159,6 +175,8 @@ int main() {
     std::printf("editors.frame_ms_closed_p50 = %.2f ms\n", closed_p50);
     std::printf("editors.frame_ms_open_p50 = %.2f ms\n", open_p50);
     std::printf("editors.frame_ms_open.ratio = %.3f\n", closed_p50 > 0 ? open_p50 / closed_p50 : -1.0);
+    std::printf("editors.frame_ms_regions_open_p50 = %.2f ms\n", regions_p50);
+    std::printf("editors.frame_ms_regions_open.ratio = %.3f\n", closed_p50 > 0 ? regions_p50 / closed_p50 : -1.0);
     std::printf("editors.drag_latency_frames = %.2f frames\n", latency);
     return 0;
 }
