@@ -47,6 +47,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _switch(_ctx.lane_a, _ctx.bus, _ctx.clock, _deck),
       _panels(_kit, _effects, _audio, _ctx.bus),
       _readouts(_manual, _bar),
+      _mod(_ctx.bus, _ctx.beat_clock, _effects, _ctx.stage, _ctx.lane_a, _status, _manual),
+      _mod_rows(_mod),
       _clips(_ctx.storage, _ctx.lane_a, _status, _dialogs),
       _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help, _ctx.data_dir),
       _pool(_ctx.timers, _ctx.views, _ctx.lane_a, _ctx.storage, _status, _dialogs, _views, _ctx.data_dir),
@@ -57,7 +59,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
-      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf} {
+      _settings_modules{&_effects, &_audio, &_switch, &_deck, &_tour, &_soak, &_views, &_perf, &_mod} {
     _views.set_pool(_pool);
     // The later concerns that neighbours ask.
     if (_later.sequencer.present()) _switch.set_sequencer(_later.sequencer.get());
@@ -68,7 +70,6 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
-    if (_later.modulation.present()) _settings_modules.push_back(&_later.modulation.get());
     if (_later.sequencer.present()) _settings_modules.push_back(&_later.sequencer.get());
     if (_later.outputs.present()) _settings_modules.push_back(&_later.outputs.get());
     _connect_concerns();
@@ -82,6 +83,9 @@ void ShowController::_connect_concerns() {
     _audio.settings_changed.connect(dirty);
     _tour.settings_changed.connect(dirty);
     _views.settings_changed.connect(dirty);
+    _mod.settings_changed.connect(dirty);
+    // The sound input's own request (with its refusal text) takes this over once it has one.
+    _mod.set_want_mic([this] { _ctx.bus.request_mic(); });
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
     _effects.stage_resized.connect([this] { _route.refresh_output_source(); });
@@ -185,7 +189,7 @@ void ShowController::start() {
     _audio.push_defaults();
     // 5. The modulation defaults.
     _step("mod_defaults");
-    if (_later.modulation.present()) _later.modulation->build();
+    _mod.build();
     // 6. The settings file; its values prime the fields the following steps read.
     _step("load_settings");
     _settings.load();
@@ -237,6 +241,8 @@ void ShowController::start() {
     pa.toggle_clip_grid = [this] { _views.toggle(); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.mark_dirty = [this] { _settings.mark_dirty(); };
+    pa.mod_matrix_rows = [this](PanelKit& kit) { _mod_rows.build_matrix_rows(kit); };
+    pa.audio_speed_rows = [this](PanelKit& kit) { _mod_rows.build_audio_speed_rows(kit); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, _mode, pa);
         _panels.build_fx_panel(chrome, pa);
@@ -481,12 +487,6 @@ void ShowController::_refresh_nav_values() {
 // ---------------------------------------------------------------------------------------------------------
 // The per-frame step. Frame-counted throttles count the frames since start; the rest is frame time.
 
-double ShowController::deck_intensity() const {
-    if (_manual.override) return _manual.value;
-    double level = _ctx.bus.level;
-    return AUDIO_BASE + level * AUDIO_AMOUNT;
-}
-
 bool ShowController::input(const InputEvent& event) {
     const bool taken = _input.on_input(event);
     _help.on_input(event);
@@ -518,7 +518,7 @@ void ShowController::_frame_step(double delta_sec) {
         _panels.refresh_readouts(intensity, &_ctx.bus);
     }
     // 5. The modulation targets.
-    if (_later.modulation.present()) _later.modulation->frame(delta_sec);
+    _mod.frame(delta_sec);
     // 6. "intensity" into the effect when it moved (at once after an effect change; never into Off).
     _effects.push_intensity(intensity);
     // 7. The crowd values for Crowd, HUD and HUD Rings.
@@ -532,9 +532,10 @@ void ShowController::_frame_step(double delta_sec) {
     // 10. The frame-rate label.
     _readouts.update_fps(delta_sec, _ctx.host.fps(), _heat.capped());
     // 11. The video link's latency stamp comes with the link.
-    // 12-17. The clip switching clock, the crossfader and the sequencer playheads (the learn floor, the beat
-    // flip and the playback speed come with the tempo and modulation concerns).
+    // 12-17. The clip switching clock, the crossfader and the sequencer playheads (the learn floor and the
+    // beat flip come with their concerns); lane A's playback speed.
     if (_later.sequencer.present()) _later.sequencer->frame(delta_sec);
+    _mod.drive_playback_speed();
     // 18. The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);
 }

@@ -11,6 +11,7 @@
 //   clip_pool (the grid's gestures, playlist.cfg)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
+//   mod_matrix (the modulation matrix, deck intensity, lane A's playback speed; its MODE rows)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
 // runs the services before it.
@@ -37,6 +38,8 @@
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
 #include "controller/lanes.h"
+#include "controller/mod_matrix.h"
+#include "controller/mod_matrix_rows.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
@@ -104,7 +107,6 @@ struct ShowContext {
 
 // The concerns that come with later work, each absent until it is built.
 struct ShowLaterParts {
-    Optional<ShowModule> modulation;        // absent: the matrix is off, intensity = AUDIO_BASE + level * AUDIO_AMOUNT
     Optional<SequencerPort> sequencer;      // absent: lane A alone, cut by hand and by the audio switch
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
@@ -120,9 +122,9 @@ class ShowController : public Node {
 public:
     static constexpr int TEXTURE_CHECK_FRAMES = 15;  // frames
     static constexpr int READOUT_FRAMES = 6;         // frames
-    // The audio intensity's base and amount (the deck's, until the modulation matrix takes it over).
-    static constexpr double AUDIO_BASE = 0.15;
-    static constexpr double AUDIO_AMOUNT = 1.6;  // both relative (intensity 1 = the effect's full look)
+    // The audio intensity's base and amount while the modulation matrix is off (the matrix's own).
+    static constexpr double AUDIO_BASE = ModMatrix::AUDIO_BASE;
+    static constexpr double AUDIO_AMOUNT = ModMatrix::AUDIO_AMOUNT;
     // The navigation bar's minimum width; a narrower window scales the interface down to fit it.
     static constexpr float MIN_UI_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
 
@@ -161,6 +163,8 @@ public:
     SidePanels& side_panels() { return _panels; }
     DeckReadouts& readouts() { return _readouts; }
     ManualIntensity& manual_intensity() { return _manual; }
+    ModMatrix& modulation() { return _mod; }
+    ModMatrixRows& modulation_rows() { return _mod_rows; }
     ClipsFolder& clips_folder() { return _clips; }
     Shell& shell() { return _shell; }
     Tour& tour() { return _tour; }
@@ -191,8 +195,9 @@ public:
     // `_ui_size`: the interface's size (the window over the UI scale); `_output_to_screen`.
     Vec2 ui_size() const { return _ui_size; }
     ScreenTransform output_to_screen() const;
-    // Deck intensity: the fader while dragged, else the audio base plus level times amount.
-    double deck_intensity() const;
+    // Deck intensity: the fader while dragged, else the matrix's (off: the audio base plus level times
+    // amount).
+    double deck_intensity() const { return _mod.deck_intensity(); }
 
     // `_set_mode`: the switching mode (clamped to 0..3), with the grid reset, the MODE cell and rows, the
     // cue target, the save and the status; `_cycle_mode`: the next mode (key M).
@@ -253,6 +258,8 @@ private:
     SidePanels _panels;
     ManualIntensity _manual;
     DeckReadouts _readouts;
+    ModMatrix _mod;
+    ModMatrixRows _mod_rows;
     ClipsFolder _clips;
     DeckViews _views;
     ClipPool _pool;

@@ -26,6 +26,10 @@ struct SidePanelActions {
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
     std::function<void()> mark_dirty;
+    // The modulation's rows, each into its section just opened: MOD MATRIX after its two read-outs, and
+    // AUDIO SPEED.
+    std::function<void(PanelKit&)> mod_matrix_rows;
+    std::function<void(PanelKit&)> audio_speed_rows;
 };
 
 class SidePanels {

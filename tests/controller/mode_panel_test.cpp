@@ -52,6 +52,8 @@ struct ModePanel : ::testing::Test {
         SidePanelActions a;
         a.set_mode = [this](int m) { modes.push_back(m); };
         a.mark_dirty = [this] { ++dirty; };
+        a.mod_matrix_rows = [](PanelKit&) {};
+        a.audio_speed_rows = [](PanelKit&) {};
         panels.build_mode_panel(layer, start, a);
     }
 };
@@ -76,10 +78,11 @@ TEST_F(ModePanel, AudioInputSitsBeforeTheModMatrixWithTheLevelScopeAndTheSavedSt
     audio.set_audio_gain(12.0);
     build(SwitchMode::MANUAL);
     auto& sections = panels.mode_panel()->sections();
-    ASSERT_EQ(sections.size(), 3u);
+    ASSERT_EQ(sections.size(), 4u);
     EXPECT_EQ(sections[0].title, "SWITCH MODE");
     EXPECT_EQ(sections[1].title, "AUDIO INPUT");
     EXPECT_EQ(sections[2].title, "MOD MATRIX");
+    EXPECT_EQ(sections[3].title, "AUDIO SPEED");
     EXPECT_EQ(panels.mode_panel()->open_section(), 0);
     ASSERT_NE(panels.input_scope(), nullptr);
     EXPECT_TRUE(inside(sections[1].content, panels.input_scope()));
