@@ -144,6 +144,22 @@ TEST_F(ModShow, TheModeRowsCycleToggleAndFillTheSlotsAndEachChangeIsSaved) {
     start();
     const ModMatrixRows& r = rows();
     ASSERT_NE(r.matrix_on(), nullptr);
+    // MOD MATRIX after AUDIO INPUT, its rows after the two read-outs; AUDIO SPEED after it.
+    auto& sections = show->side_panels().mode_panel()->sections();
+    ASSERT_GE(sections.size(), 4u);
+    const auto section_of = [&](const Node* n) {
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            for (const Node* p = n; p; p = p->parent())
+                if (p == sections[i].content) return sections[i].title;
+        return std::string();
+    };
+    EXPECT_EQ(section_of(show->side_panels().intensity_out()), "MOD MATRIX");
+    EXPECT_EQ(section_of(r.matrix_on()), "MOD MATRIX");
+    EXPECT_EQ(section_of(r.slot(3).curve), "MOD MATRIX");
+    ASSERT_FALSE(r.recipes().empty());
+    EXPECT_EQ(section_of(r.recipes()[0]), "MOD MATRIX");
+    EXPECT_EQ(section_of(r.speed_on()), "AUDIO SPEED");
+    EXPECT_EQ(section_of(r.speed_max()), "AUDIO SPEED");
     EXPECT_FALSE(r.matrix_on()->is_pressed());
     EXPECT_EQ(r.slot(0).source->text(), "SLOT 1   LEVEL");
     ASSERT_EQ(r.recipes().size(), 5u);
