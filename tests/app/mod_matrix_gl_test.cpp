@@ -44,6 +44,9 @@ TEST_F(ModMatrixGl, KicksHeardThroughTheDiskDriverDriveIntensitySpeedAndThePictu
     const fs::path input = data.path() / "kicks.raw";
     // 60 BPM, so each kick's hit has fallen well back before the next one.
     ASSERT_FALSE(test::write_kick_input(input.string(), 60.0, 6, 0.5).empty());
+    // For this test only: the driver the rest of the binary's tests run on comes back at its end.
+    const char* driver_before = std::getenv("SDL_AUDIODRIVER");
+    const std::string driver_kept = driver_before ? driver_before : "";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
     setenv("SDL_DISKAUDIOFILE", (data.path() / "out.raw").c_str(), 1);
@@ -136,6 +139,7 @@ TEST_F(ModMatrixGl, KicksHeardThroughTheDiskDriverDriveIntensitySpeedAndThePictu
 
     app.reset();
     while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    if (driver_kept.empty()) unsetenv("SDL_AUDIODRIVER"); else setenv("SDL_AUDIODRIVER", driver_kept.c_str(), 1);
 }
 
 }  // namespace
