@@ -53,6 +53,7 @@ void EffectChain::cycle_effect() {
 void EffectChain::apply_effect() {
     const EffectEntry* fx = current();
     if (!fx) return;
+    effect_leaving.emit(_on_stage);
     // The material keeps its values across shaders: the leaving effect's own go to its store first.
     if (Material* m = _stage.material()) _stores.switch_effect(*m, _on_stage, _index);
     _on_stage = _index;

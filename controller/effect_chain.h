@@ -97,6 +97,9 @@ public:
     void set_slitscan_span(double span);
     void set_solarize_mode(int m);
 
+    // Before every apply, with the index on the stage (-1 before the first): the material still holds the
+    // leaving effect's values, about to be parked (the modulation puts its parameters back first).
+    Signal<int> effect_leaving;
     // After every apply, with the new index: the FX panel's rows, the modulation.
     Signal<int> effect_applied;
     Signal<Quality> quality_changed;

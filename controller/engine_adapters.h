@@ -49,6 +49,8 @@ public:
     std::vector<int> live_indices() const override { return _e.live_indices(); }
     int next_live_index() const override { return _e.next_live_index(); }
     int random_live_index() override { return _e.random_live_index(); }
+    double playback_speed() const override { return _e.player->speed(); }
+    void set_playback_speed(double speed) override { _e.player->set_speed(speed); }
 
 private:
     ClipEngine& _e;

@@ -50,6 +50,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _switch(_ctx.lane_a, _ctx.bus, _ctx.clock, _deck),
       _panels(_kit, _effects, _audio, _ctx.bus),
       _readouts(_manual, _bar),
+      _mod(_ctx.bus, _ctx.beat_clock, _effects, _ctx.stage, _ctx.lane_a, _status, _manual),
+      _mod_rows(_mod),
       _clips(_ctx.storage, _ctx.lane_a, _status, _dialogs),
       _views(_ctx.timers, _ctx.views, _ctx.folders, _ctx.lane_a, _status, _dialogs, _flags, _help),
       _switching(_ctx.lane_a, _ctx.beat_clock, _deck),
@@ -66,7 +68,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
-                        &_xfade, &_flip} {
+                        &_xfade, &_flip, &_mod} {
     // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
     _switch.set_sequencer(_seq);
     _switching.set_sequencer(_seq);
@@ -89,7 +91,6 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
-    if (_later.modulation.present()) _settings_modules.push_back(&_later.modulation.get());
     if (_later.outputs.present()) _settings_modules.push_back(&_later.outputs.get());
     _connect_concerns();
 }
@@ -113,6 +114,8 @@ void ShowController::_connect_concerns() {
         _xfade.set_deck_b(mix);
     });
     _clips.list_changed.connect([this] { _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir()); });
+    _mod.settings_changed.connect(dirty);
+    _mod.set_want_mic([this] { _audio.want_mic(); });
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
     _effects.stage_resized.connect([this] { _route.refresh_output_source(); });
@@ -267,7 +270,7 @@ void ShowController::start() {
     _audio.push_defaults();
     // 5. The modulation defaults.
     _step("mod_defaults");
-    if (_later.modulation.present()) _later.modulation->build();
+    _mod.build();
     // 6. The settings file; its values prime the fields the following steps read.
     _step("load_settings");
     _settings.load();
@@ -337,6 +340,8 @@ void ShowController::start() {
         pa.cycle_mask_fit = [this] { _later.warp_editor->cycle_mask_fit(); };
     }
     pa.build_flip_section = [this] { _flip.build_section(_kit); };
+    pa.mod_matrix_rows = [this](PanelKit& kit) { _mod_rows.build_matrix_rows(kit); };
+    pa.audio_speed_rows = [this](PanelKit& kit) { _mod_rows.build_audio_speed_rows(kit); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
         _panels.build_fx_panel(chrome, pa);
@@ -600,12 +605,6 @@ void ShowController::_refresh_nav_values() {
 // ---------------------------------------------------------------------------------------------------------
 // The per-frame step. Frame-counted throttles count the frames since start; the rest is frame time.
 
-double ShowController::deck_intensity() const {
-    if (_manual.override) return _manual.value;
-    double level = _ctx.bus.level;
-    return AUDIO_BASE + level * AUDIO_AMOUNT;
-}
-
 bool ShowController::input(const InputEvent& event) {
     const bool taken = _input.on_input(event);
     _help.on_input(event);
@@ -639,7 +638,7 @@ void ShowController::_frame_step(double delta_sec) {
         _panels.refresh_readouts(intensity, &_ctx.bus);
     }
     // 5. The modulation targets.
-    if (_later.modulation.present()) _later.modulation->frame(delta_sec);
+    _mod.frame(delta_sec);
     // 6. "intensity" into the effect when it moved (at once after an effect change; never into Off).
     _effects.push_intensity(intensity);
     // 7. The crowd values for Crowd, HUD and HUD Rings.
@@ -660,9 +659,10 @@ void ShowController::_frame_step(double delta_sec) {
     // 13-14. The noise-floor learner and the beat flip's momentary end.
     _audio.frame(delta_sec);
     _flip.frame(delta_sec);
-    // 15-16. The crossfader (the playback speed comes with the modulation concern).
+    // 15-16. The crossfader and lane A's playback speed.
     _xfade.frame(delta_sec);
     _lane_b.frame(delta_sec);
+    _mod.drive_playback_speed();
     // 17. The sequencer strip's playheads.
     _seq.frame(delta_sec);
     // 18. The settings file, last: 1.5 s of frame time after the first unsaved change.

@@ -14,6 +14,7 @@
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
 //   switch_clock (the switching modes, the cue target)   sequencer (both lanes, their files, the strip)
+//   mod_matrix (the modulation matrix, deck intensity, lane A's playback speed; its MODE rows)
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
 // runs the services before it.
@@ -44,6 +45,8 @@
 #include "controller/lane_b.h"
 #include "controller/lanes.h"
 #include "controller/mask_editor.h"
+#include "controller/mod_matrix.h"
+#include "controller/mod_matrix_rows.h"
 #include "controller/nav_bar.h"
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
@@ -120,7 +123,6 @@ struct ShowContext {
 
 // The concerns that come with later work, each absent until it is built.
 struct ShowLaterParts {
-    Optional<ShowModule> modulation;        // absent: the matrix is off, intensity = AUDIO_BASE + level * AUDIO_AMOUNT
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
@@ -134,9 +136,9 @@ class ShowController : public Node {
 public:
     static constexpr int TEXTURE_CHECK_FRAMES = 15;  // frames
     static constexpr int READOUT_FRAMES = 6;         // frames
-    // The audio intensity's base and amount (the deck's, until the modulation matrix takes it over).
-    static constexpr double AUDIO_BASE = 0.15;
-    static constexpr double AUDIO_AMOUNT = 1.6;  // both relative (intensity 1 = the effect's full look)
+    // The audio intensity's base and amount while the modulation matrix is off (the matrix's own).
+    static constexpr double AUDIO_BASE = ModMatrix::AUDIO_BASE;
+    static constexpr double AUDIO_AMOUNT = ModMatrix::AUDIO_AMOUNT;
     // The navigation bar's minimum width; a narrower window scales the interface down to fit it.
     static constexpr float MIN_UI_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
 
@@ -177,6 +179,8 @@ public:
     SidePanels& side_panels() { return _panels; }
     DeckReadouts& readouts() { return _readouts; }
     ManualIntensity& manual_intensity() { return _manual; }
+    ModMatrix& modulation() { return _mod; }
+    ModMatrixRows& modulation_rows() { return _mod_rows; }
     ClipsFolder& clips_folder() { return _clips; }
     Shell& shell() { return _shell; }
     Tour& tour() { return _tour; }
@@ -226,8 +230,9 @@ public:
     // `_refresh_nav_values`, for the editors' host; the output world's picture (the preview's own).
     void refresh_nav_values() { _refresh_nav_values(); }
     std::shared_ptr<Texture> output_world_texture() const;
-    // Deck intensity: the fader while dragged, else the audio base plus level times amount.
-    double deck_intensity() const;
+    // Deck intensity: the fader while dragged, else the matrix's (off: the audio base plus level times
+    // amount).
+    double deck_intensity() const { return _mod.deck_intensity(); }
 
     // `_set_mode`: the switching mode (clamped to 0..3), with the grid reset, the MODE cell and rows, the
     // cue target, the save and the status; `_cycle_mode`: the next mode (key M).
@@ -294,6 +299,8 @@ private:
     SidePanels _panels;
     ManualIntensity _manual;
     DeckReadouts _readouts;
+    ModMatrix _mod;
+    ModMatrixRows _mod_rows;
     ClipsFolder _clips;
     DeckViews _views;
     SwitchClock _switching;

@@ -1,8 +1,8 @@
 #pragma once
 // The faces of the concerns that are absent from a show: native components a machine lacks, and concerns
-// that come with later work (modulation, the editors, the calibration wizard, the
-// outputs, the performance strip). Each is held as an Optional; its absent behaviour is written beside the
-// holder's declaration, and a control that would open it flashes a refusal. Main thread.
+// that come with later work (the calibration wizard, the outputs), and the editors' ports. Each is held as an
+// Optional; its absent behaviour is written beside the holder's declaration, and a control that would open it
+// flashes a refusal. Main thread.
 #include <functional>
 #include <memory>
 #include <optional>

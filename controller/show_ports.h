@@ -57,6 +57,9 @@ public:
     virtual std::vector<int> live_indices() const = 0;
     virtual int next_live_index() const = 0;
     virtual int random_live_index() = 0;
+    // The on-air decoder's playback rate (1..10, relative; the decoder clamps).
+    virtual double playback_speed() const = 0;
+    virtual void set_playback_speed(double speed) = 0;
 
     Signal<int> clips_ready;                       // count, once after the first scan found clips
     Signal<std::string> clip_missing;              // searched folder

@@ -22,7 +22,7 @@ std::string bar8(double v) {
 
 void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a) {
     require_connected(a.set_mode && a.mark_dirty && a.set_lfo_sec_per_clip && a.set_random_interval_sec &&
-                          a.audio_switch_rows,
+                          a.audio_switch_rows && a.mod_matrix_rows && a.audio_speed_rows,
                       "the MODE panel's actions");
     _mode = _kit.make_panel(layer, "MODE");
     _kit.add_collapsible("SWITCH MODE", true);
@@ -68,7 +68,10 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     _kit.add_collapsible("MOD MATRIX", false);
     _intensity_out = _kit.add_readout_row("Intensity out");
     _sources = _kit.add_readout_row("Sources");
+    a.mod_matrix_rows(_kit);
     if (a.build_flip_section) a.build_flip_section();
+    _kit.add_collapsible("AUDIO SPEED", false);
+    a.audio_speed_rows(_kit);
 }
 
 void SidePanels::build_fx_panel(Control* layer, const SidePanelActions&) {

@@ -40,6 +40,10 @@ struct SidePanelActions {
     std::function<void()> cycle_mask_fit;
     // The BEAT FLIP section, built by its concern after MOD MATRIX; unset: the panel has no such section.
     std::function<void()> build_flip_section;
+    // The modulation's rows, each into its section just opened: MOD MATRIX after its two read-outs, and
+    // AUDIO SPEED.
+    std::function<void(PanelKit&)> mod_matrix_rows;
+    std::function<void(PanelKit&)> audio_speed_rows;
 };
 
 class SidePanels {

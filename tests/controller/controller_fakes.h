@@ -82,6 +82,11 @@ struct FakeDeck : DeckEngine {
         return li.empty() ? -1 : li.front();
     }
     int random_live_index() override { return next_live_index(); }
+    double playback_speed() const override { return speed; }
+    void set_playback_speed(double s) override { speed = std::clamp(s, 1.0, 10.0), speeds.push_back(speed); }
+
+    double speed = 1.0;
+    std::vector<double> speeds;  // every write, in order
 
     std::function<int()> provider;
     std::vector<std::string> live;

@@ -56,6 +56,8 @@ struct ModePanel : ::testing::Test {
         a.set_lfo_sec_per_clip = [this](double v) { lfo = v; };
         a.set_random_interval_sec = [this](double v) { rate = v; };
         a.audio_switch_rows = [] {};
+        a.mod_matrix_rows = [](PanelKit&) {};
+        a.audio_speed_rows = [](PanelKit&) {};
         panels.build_mode_panel(layer, start, a);
     }
 };
@@ -80,11 +82,12 @@ TEST_F(ModePanel, AudioInputSitsBeforeTheModMatrixWithTheLevelScopeAndTheSavedSt
     audio.set_audio_gain(12.0);
     build(SwitchMode::MANUAL);
     auto& sections = panels.mode_panel()->sections();
-    ASSERT_EQ(sections.size(), 4u);
+    ASSERT_EQ(sections.size(), 5u);
     EXPECT_EQ(sections[0].title, "SWITCH MODE");
     EXPECT_EQ(sections[1].title, "MODE SETTINGS");
     EXPECT_EQ(sections[2].title, "AUDIO INPUT");
     EXPECT_EQ(sections[3].title, "MOD MATRIX");
+    EXPECT_EQ(sections[4].title, "AUDIO SPEED");
     EXPECT_EQ(panels.mode_panel()->open_section(), 0);
     ASSERT_NE(panels.input_scope(), nullptr);
     EXPECT_TRUE(inside(sections[2].content, panels.input_scope()));

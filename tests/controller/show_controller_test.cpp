@@ -34,10 +34,6 @@ struct Noted {
     std::vector<std::string>* order;
     void note(const char* what) const { order->push_back(what); }
 };
-struct NotedModulation : ShowModule, Noted {
-    explicit NotedModulation(std::vector<std::string>* o) : Noted{o} {}
-    void build() override { note("mod_init_defaults"); }
-};
 struct NotedWarpEditor : WarpEditorPort, Noted {
     std::optional<WarpNavState> state;
     explicit NotedWarpEditor(std::vector<std::string>* o) : Noted{o} {}
@@ -107,7 +103,6 @@ struct Show : ::testing::Test {
         std::vector<std::string> folder_ids() const override { return {"all"}; }
         std::string folder_name(const std::string& id) const override { return id; }
     } tabs;
-    NotedModulation modulation{&order};
     test::FakeLaneBMaker lane_b_maker{graph};
     NotedWarpEditor warp_editor{&order};
     NotedMaskEditor mask_editor;
@@ -164,7 +159,6 @@ struct Show : ::testing::Test {
             show = tree.root().make_child<ShowController>(std::move(c), later);
             return show;
         }
-        later.modulation.fill(modulation);
         later.warp_editor.fill(warp_editor);
         later.mask_editor.fill(mask_editor);
         later.calibration.fill(calibration);
@@ -205,9 +199,8 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
                                         "bind_library", "cue_target", "storage", "render_chain", "builders",
                                         "apply_effect_and_source", "resize", "deferred", "presentation", "outputs",
                                         "splash", "folder_prompt", "perf_strip", "soak", "lane_b"}));
-    EXPECT_EQ(order, (std::vector<std::string>{"mod_init_defaults", "bind_library", "build_warp_editor",
-                                               "build_region_compositor", "build_mask_overlay", "build_calibration",
-                                               "build_outputs"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"bind_library", "build_warp_editor", "build_region_compositor",
+                                               "build_mask_overlay", "build_calibration", "build_outputs"}));
     // The performance strip, hidden, on the interface layer above the chrome layer.
     ASSERT_NE(show->perf().strip(), nullptr);
     EXPECT_EQ(show->perf().strip()->parent(), ui);
