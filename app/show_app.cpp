@@ -16,6 +16,8 @@
 #include "ui/deck_view_source.h"
 #include "ui/folder_tab_bar.h"
 #include "native/presentation.h"
+#include "platform/os/folders.h"
+#include "platform/os/opener.h"
 #include "native/tracking_desktop.h"
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
@@ -55,6 +57,7 @@ struct ShowApp::Parts {
     std::unique_ptr<LibraryFolders> folders;
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
+    std::unique_ptr<Opener> opener;                     // web pages and recordings, through xdg-open
     DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
@@ -131,6 +134,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                                                             env.screen_size, env.data_dir, env.branding_dir.string()});
     p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>(env.thermal_root));
     p.presentation = find_presentation_component();
+    p.opener = std::make_unique<Opener>();
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
     // takes the tree's input, so controls see touches after the nodes' own look and before the keys.
@@ -145,7 +149,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.ui_layer, *p.storage, *p.bus, *p.beat, tree.timers(), gfx.graph(), clock, *p.host,
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
-                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix)};
+                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<Opener>(*p.opener),
+                        (shared_folder(SharedFolder::VIDEOS, system_env()) / "VXR" / "recordings").string()};
     // Known to the builders before the tree starts it as it joins.
     auto owned = std::make_unique<ShowController>(std::move(context));
     ShowController* controller = owned.get();

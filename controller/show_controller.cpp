@@ -57,7 +57,21 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _lane_b(_ctx.lane_b_maker, _ctx.output_world, _ctx.stage, _ctx.lane_a, _route, _status, _views, _ctx.views,
               _seq, Optional<PerfStripPort>(_perf)),
       _xfade(_lane_b, _ctx.beat_clock, _ctx.bus, _ctx.clock, _status, Optional<PerfStripPort>(_perf)),
-      _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views, _perf),
+      _screens(_ctx.lane_a, _status, _ctx.presentation, _ctx.opener,
+               _ctx.storage.recordings_dir(_ctx.rec_dir_fallback.empty() ? _ctx.data_dir + "/recordings"
+                                                                         : _ctx.rec_dir_fallback),
+               _ctx.local_places.empty() ? desktop_places() : _ctx.local_places),
+      _overlays(_screens, _views,
+                [this] {
+                    ClipGrid* g = _views.grid();
+                    ChromeLayer* c = _chrome.get();
+                    if (!g || !c || !g->is_visible()) return -1;
+                    for (std::size_t i = 0; i < c->child_count(); ++i) {
+                        if (c->child(i) == g) return static_cast<int>(i);
+                    }
+                    return -1;
+                }),
+      _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _overlays, _perf),
       _tour(_dialogs),
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
@@ -116,6 +130,11 @@ void ShowController::_connect_concerns() {
     _clips.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.demo_clips_requested.connect([this] { _clips.load_demo_clips(); });
+    _views.pack_import_requested.connect([this] { _clips.import_pack(); });
+    _views.more_clips_requested.connect([this] { _clips.open_more_clips(); });
+    if (_ctx.opener.present()) _clips.set_opener(_ctx.opener.get());
+    _screens.clip_imported.connect([this](const std::string& path) { _clips.on_local_clip_imported(path); });
+    _screens.panels_close_requested.connect([this] { _nav.close_panels(); });
     _clips.order_due.connect([this] { _pool.load_playlist_order(); });
     _route.region_routing_changed.connect([this] { _refresh_nav_values(); });
     _settings.collect.connect([this](SettingsRecord& r) { _collect_settings(r); });
@@ -254,6 +273,14 @@ void ShowController::start() {
     pa.rescan = [this] { _clips.rescan(); };
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
     pa.toggle_clip_grid = [this] { _views.toggle(); };
+    pa.import_clips = [this] { _clips.import_clips(); };
+    pa.import_pack = [this] { _clips.import_pack(); };
+    pa.open_more_clips = [this] { _clips.open_more_clips(); };
+    // Without the storage component the machine's own files are the way in.
+    if (!_ctx.storage.available()) pa.toggle_local_browser = [this] { _screens.toggle_local_browser(); };
+    pa.toggle_rec_browser = [this] { _screens.toggle_rec_browser(); };
+    pa.toggle_clip_browser = [this] { _refuse("CLIP SERVER"); };
+    pa.toggle_drive_browser = [this] { _refuse("GOOGLE DRIVE"); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -415,6 +442,7 @@ void ShowController::_build_preview() {
     chrome->show_status(_status.text(), _status.visible());
     _dialogs.attach(*chrome);
     _views.set_layer(*chrome, _theme);
+    _screens.set_layer(*chrome, _theme);
     _perf.set_layer(*chrome, _theme);
 }
 

@@ -27,6 +27,7 @@
 
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
+#include "controller/browser_screens.h"
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
 #include "controller/clips_folder.h"
@@ -73,6 +74,7 @@ class FolderSource;
 struct RecorderPcmBlock;
 class BeatClock;
 class GlobalBus;
+class Opener;
 class RenderGraph;
 class RenderTarget;
 class Storage;
@@ -109,6 +111,13 @@ struct ShowContext {
     // The app's maker of lane B's engine and mix world; absent (a show without a second deck): arming
     // lane B refuses.
     Optional<LaneBMaker> lane_b_maker = {};
+    // The system's opener of web pages and files; absent (tests): "Get more clips…" says it cannot open
+    // the page, and a recording without the presentation component answers "no-plugin".
+    Optional<Opener> opener = {};
+    // Where recordings are when the storage component names no folder; empty: "recordings" in data_dir.
+    std::string rec_dir_fallback = {};
+    // The local files screen's shortcut folders; empty: the desktop's camera, videos, downloads and pictures.
+    std::vector<LocalPlace> local_places = {};
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -173,6 +182,7 @@ public:
     HelpHold& help() { return _help; }
     DeckViews& deck_views() { return _views; }
     ClipPool& clip_pool() { return _pool; }
+    BrowserScreens& screens() { return _screens; }
     SeqQueue& seq_queue() { return _queue; }
     PerfMode& perf() { return _perf; }
     LaneB& lane_b() { return _lane_b; }
@@ -278,6 +288,8 @@ private:
     PerfMode _perf;
     LaneB _lane_b;
     Crossfader _xfade;
+    BrowserScreens _screens;
+    OverlayChain _overlays;  // the Back key's overlay step: the browser screens and the clip grid
     Shell _shell;
     Tour _tour;
     SoakRun _soak;

@@ -275,12 +275,22 @@ void SidePanels::rebuild_fx_settings() {
 }
 
 void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
-    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid, "the LIB panel's actions");
+    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid && a.import_clips && a.import_pack &&
+                          a.open_more_clips && a.toggle_rec_browser && a.toggle_clip_browser &&
+                          a.toggle_drive_browser,
+                      "the LIB panel's actions");
     _lib = _kit.make_panel(layer, "LIB");
     _kit.add_collapsible("SOURCES & LIBRARY", true);
-    _kit.add_button_row("Rescan clips folder", a.rescan);
-    _kit.add_button_row("Load demo clips", a.load_demo_clips);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
+    _kit.add_button_row("Import clips (Drive\u2026)\u2026", a.import_clips);
+    _kit.add_button_row("Import pack (.zip)\u2026", a.import_pack);
+    _kit.add_button_row("Load demo clips", a.load_demo_clips);
+    _kit.add_button_row("Get more clips\u2026", a.open_more_clips);
+    if (a.toggle_local_browser) _kit.add_button_row("Local Files\u2026", a.toggle_local_browser);
+    _kit.add_button_row("Recordings\u2026", a.toggle_rec_browser);
+    _kit.add_button_row("Clip Server\u2026", a.toggle_clip_browser);
+    _kit.add_button_row("Google Drive\u2026", a.toggle_drive_browser);
+    _kit.add_button_row("Rescan clips folder", a.rescan);
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

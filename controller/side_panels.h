@@ -22,6 +22,15 @@ struct SidePanelActions {
     std::function<void()> rescan;
     std::function<void()> load_demo_clips;
     std::function<void()> toggle_clip_grid;
+    // SOURCES & LIBRARY: imports, the more-clips page and the browser screens. `toggle_local_browser`
+    // empty: no "Local Files…" row (a machine with the storage component imports through its picker).
+    std::function<void()> import_clips;
+    std::function<void()> import_pack;
+    std::function<void()> open_more_clips;
+    std::function<void()> toggle_local_browser;
+    std::function<void()> toggle_rec_browser;
+    std::function<void()> toggle_clip_browser;
+    std::function<void()> toggle_drive_browser;
     // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
