@@ -151,6 +151,9 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<Opener>(*p.opener),
                         (shared_folder(SharedFolder::VIDEOS, system_env()) / "VXR" / "recordings").string()};
+    context.make_idle_world = [&gfx, &queue, &clock](const std::string& path) {
+        return make_video_idle_world(gfx.graph(), queue, clock, gfx.canvas(), gfx.shaders(), path);
+    };
     // Known to the builders before the tree starts it as it joins.
     auto owned = std::make_unique<ShowController>(std::move(context));
     ShowController* controller = owned.get();

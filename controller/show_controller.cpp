@@ -61,6 +61,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
                _ctx.storage.recordings_dir(_ctx.rec_dir_fallback.empty() ? _ctx.data_dir + "/recordings"
                                                                          : _ctx.rec_dir_fallback),
                _ctx.local_places.empty() ? desktop_places() : _ctx.local_places),
+      _idle(_ctx.lane_a, _ctx.storage, _ctx.presentation, _ctx.make_idle_world),
       _overlays(_screens, _views,
                 [this] {
                     ClipGrid* g = _views.grid();
@@ -77,7 +78,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
-                        &_xfade} {
+                        &_xfade, &_idle} {
     // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
     _switch.set_sequencer(_seq);
     _switching.set_sequencer(_seq);
@@ -110,12 +111,16 @@ void ShowController::_connect_concerns() {
     _switch.settings_changed.connect(dirty);
     _lane_b.settings_changed.connect(dirty);
     _xfade.settings_changed.connect(dirty);
+    _idle.settings_changed.connect(dirty);
     _lane_b.mix_made.connect([this](MixWorld& mix) {
         _route.set_mix(_lane_b);
         _deck.set_mix(_lane_b);
         _xfade.set_deck_b(mix);
     });
-    _clips.list_changed.connect([this] { _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir()); });
+    _clips.list_changed.connect([this] {
+        _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir());
+        _idle.update_idle_output();
+    });
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
     _effects.stage_resized.connect([this] { _route.refresh_output_source(); });
@@ -126,7 +131,10 @@ void ShowController::_connect_concerns() {
     _effects.quality_changed.connect([this](Quality) { _panels.update_quality_buttons(); });
     _deck.source_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::SRC, v); });
     _audio.bpm_shown.connect([this](double bpm) { _nav.set_bpm(bpm); });
-    _clips.no_clips.connect([this](const std::string& dir) { _shell.on_clip_missing(dir); });
+    _clips.no_clips.connect([this](const std::string& dir) {
+        _shell.on_clip_missing(dir);
+        _idle.update_idle_output();
+    });
     _clips.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.demo_clips_requested.connect([this] { _clips.load_demo_clips(); });
@@ -281,6 +289,8 @@ void ShowController::start() {
     pa.toggle_rec_browser = [this] { _screens.toggle_rec_browser(); };
     pa.toggle_clip_browser = [this] { _refuse("CLIP SERVER"); };
     pa.toggle_drive_browser = [this] { _refuse("GOOGLE DRIVE"); };
+    pa.set_idle_screen = [this](bool on) { _idle.set_enabled(on); };
+    pa.idle_screen = _idle.enabled();
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -415,9 +425,14 @@ void ShowController::_connect_lane_a() {
     e.clip_changed.connect([this](const std::string& name, int i, int n) {
         _clips.on_lane_a_playing();
         _shell.on_clip_changed(name, i, n);
+        _idle.update_idle_output();
+        _idle.push_clip_to_hdmi(i);
     });
     e.clips_unplayable.connect([this] { _clips.on_lane_a_unplayable(); });
-    e.clip_missing.connect([this](const std::string& dir) { _shell.on_clip_missing(dir); });
+    e.clip_missing.connect([this](const std::string& dir) {
+        _shell.on_clip_missing(dir);
+        _idle.update_idle_output();
+    });
     e.active_texture_changed.connect([this](std::shared_ptr<Texture> t) { _deck.on_active_texture_changed(t); });
 }
 
@@ -501,6 +516,8 @@ void ShowController::_probe_presentation() {
         log_line("hdmi", "plugin not present (desktop/editor build)");
     }
     _bar.set_out_present(_ctx.presentation.present());
+    // The display as the settings left it: the idle picture when the pool is empty.
+    _idle.update_idle_output();
 }
 
 void ShowController::_on_resize() {

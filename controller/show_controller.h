@@ -38,6 +38,7 @@
 #include "controller/dialog_relay.h"
 #include "controller/effect_chain.h"
 #include "controller/heat_watch.h"
+#include "controller/idle_screen.h"
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
 #include "controller/lane_b.h"
@@ -118,6 +119,8 @@ struct ShowContext {
     std::string rec_dir_fallback = {};
     // The local files screen's shortcut folders; empty: the desktop's camera, videos, downloads and pictures.
     std::vector<LocalPlace> local_places = {};
+    // The maker of the idle screen's world; empty: the idle screen never turns on.
+    IdleWorldMaker make_idle_world = {};
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -183,6 +186,7 @@ public:
     DeckViews& deck_views() { return _views; }
     ClipPool& clip_pool() { return _pool; }
     BrowserScreens& screens() { return _screens; }
+    IdleScreen& idle_screen() { return _idle; }
     SeqQueue& seq_queue() { return _queue; }
     PerfMode& perf() { return _perf; }
     LaneB& lane_b() { return _lane_b; }
@@ -289,6 +293,7 @@ private:
     LaneB _lane_b;
     Crossfader _xfade;
     BrowserScreens _screens;
+    IdleScreen _idle;
     OverlayChain _overlays;  // the Back key's overlay step: the browser screens and the clip grid
     Shell _shell;
     Tour _tour;

@@ -291,6 +291,10 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _kit.add_button_row("Clip Server\u2026", a.toggle_clip_browser);
     _kit.add_button_row("Google Drive\u2026", a.toggle_drive_browser);
     _kit.add_button_row("Rescan clips folder", a.rescan);
+    if (a.set_idle_screen) {
+        _kit.add_collapsible("OUTPUT", false);
+        _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
+    }
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

@@ -31,6 +31,9 @@ struct SidePanelActions {
     std::function<void()> toggle_rec_browser;
     std::function<void()> toggle_clip_browser;
     std::function<void()> toggle_drive_browser;
+    // OUTPUT: the "Idle screen" toggle and the value it opens at; empty: no such row.
+    std::function<void(bool)> set_idle_screen;
+    bool idle_screen = true;
     // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;

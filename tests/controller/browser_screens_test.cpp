@@ -15,6 +15,7 @@
 #include "platform/scene/clock.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
 #include "tests/native/presentation_fake.h"
@@ -46,6 +47,19 @@ Button* find_button(Node* n, const std::string& text) {
     if (auto* b = dynamic_cast<Button*>(n); b && b->text() == text) return b;
     for (std::size_t i = 0; i < n->child_count(); ++i) {
         if (Button* b = find_button(n->child(i), text)) return b;
+    }
+    return nullptr;
+}
+
+// The switch of a panel's toggle row, found by its caption.
+Toggle* find_toggle(Node* n, const std::string& caption) {
+    if (auto* l = dynamic_cast<Label*>(n); l && l->text() == caption && l->parent()) {
+        for (std::size_t i = 0; i < l->parent()->child_count(); ++i) {
+            if (auto* t = dynamic_cast<Toggle*>(l->parent()->child(i))) return t;
+        }
+    }
+    for (std::size_t i = 0; i < n->child_count(); ++i) {
+        if (Toggle* t = find_toggle(n->child(i), caption)) return t;
     }
     return nullptr;
 }
@@ -93,12 +107,26 @@ struct LocalShow : ::testing::Test {
         tree.set_input_handler(nullptr);
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
+    // The idle worlds made, and whether the last one draws.
+    int worlds_made = 0;
+    bool world_active = false;
+    struct FakeIdleWorld : IdleWorld {
+        bool* active;
+        explicit FakeIdleWorld(bool* a) : active(a) {}
+        void set_active(bool on) override { *active = on; }
+        std::shared_ptr<Texture> texture() const override { return nullptr; }
+    };
+
     void make(Optional<VextrelPresentation> presentation = {}) {
         ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
                       clock, host, src, tabs, dir.path().string(), "", presentation, {}};
         c.opener = Optional<Opener>(opener);
         c.rec_dir_fallback = (dir / "recordings").string();
         c.local_places = {{"Movies", (dir / "movies").string()}};
+        c.make_idle_world = [this](const std::string&) {
+            ++worlds_made;
+            return std::make_unique<FakeIdleWorld>(&world_active);
+        };
         show = tree.root().make_child<ShowController>(std::move(c));
         show->start();
         show->dialogs().attach(dialogs);
@@ -263,6 +291,59 @@ TEST_F(LocalShow, WithThePresentationComponentARecordingOpensThroughIt) {
     EXPECT_TRUE(spawned.empty());
     show->screens().on_recording_open("");  // nothing
     EXPECT_EQ(std::count(display.calls.begin(), display.calls.end(), "openRecording /r/a.mp4"), 1);
+}
+
+TEST_F(LocalShow, WhileThePoolIsEmptyTheDisplayShowsTheIdentClipAndClipsTakeItBack) {
+    fs::create_directories(dir / "no_demo");
+    std::ofstream(dir / "no_demo" / Storage::IDLE_CLIP) << "ident";
+    std::ofstream(dir / "settings.cfg") << "[help]\ntour_seen = true\n[deck]\ndisplay_mode = 0\ndual_feed = 1\n";
+    test::FakePresentation display;
+    make(Optional<VextrelPresentation>(display));
+    ASSERT_TRUE(lane.pool.empty());
+    EXPECT_TRUE(show->idle_screen().active());
+    EXPECT_EQ(worlds_made, 1);
+    EXPECT_TRUE(world_active);
+    const std::string ident = storage->idle_clip_path();
+    ASSERT_FALSE(ident.empty());
+    EXPECT_EQ(std::count(display.calls.begin(), display.calls.end(), "playOnHdmi " + ident), 1);
+    EXPECT_TRUE(show->idle_screen().presentation_in_use());
+
+    // A clip arrives and plays: the display's player takes it, the idle world stops.
+    std::ofstream(fs::path(lane.clips_dir()) / "a.mp4") << "a";
+    show->clips_folder().rescan();
+    EXPECT_FALSE(show->idle_screen().active());
+    EXPECT_FALSE(world_active);
+    EXPECT_EQ(display.calls.back(), "playOnHdmi " + (fs::path(lane.clips_dir()) / "a.mp4").string());
+
+    // The LIB row turns the idle screen off and is saved; an empty pool then pushes nothing.
+    fs::remove(fs::path(lane.clips_dir()) / "a.mp4");
+    Toggle* row = find_toggle(show->side_panels().lib_panel(), "IDLE SCREEN");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->is_pressed());
+    row->set_pressed(false);
+    EXPECT_FALSE(show->idle_screen().enabled());
+    const std::size_t calls = display.calls.size();
+    show->clips_folder().rescan();
+    EXPECT_FALSE(show->idle_screen().active());
+    EXPECT_EQ(display.calls.size(), calls);
+    ASSERT_TRUE(show->settings().flush_now());
+    EXPECT_FALSE(show->settings().record().deck.idle_screen);
+}
+
+TEST_F(LocalShow, TheIdleScreenNeedsThePresentationComponentAndDual) {
+    fs::create_directories(dir / "no_demo");
+    std::ofstream(dir / "no_demo" / Storage::IDLE_CLIP) << "ident";
+    make();  // the desktop: no component
+    EXPECT_FALSE(show->idle_screen().active());
+    std::ofstream(dir / "settings.cfg") << "[help]\ntour_seen = true\n[deck]\ndisplay_mode = 1\n";
+    tree.root().remove_child(show);
+    test::FakePresentation display;
+    make(Optional<VextrelPresentation>(display));  // MIRROR
+    EXPECT_FALSE(show->idle_screen().active());
+    EXPECT_EQ(worlds_made, 0);
+    EXPECT_EQ(std::count_if(display.calls.begin(), display.calls.end(),
+                            [](const std::string& c) { return c.rfind("playOnHdmi", 0) == 0; }),
+              0);
 }
 
 }  // namespace
