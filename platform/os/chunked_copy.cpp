@@ -67,7 +67,8 @@ bool ChunkedCopy::open_target(const fs::path& to, int* err) {
         if (err) *err = ec.value();
         return false;
     }
-    std::string tmpl = (folder / ("." + to.filename().string() + ".part-XXXXXX")).string();
+    // The atomic writer's temporary name, so the sweep at start removes what a crash mid-copy left.
+    std::string tmpl = (folder / ("." + to.filename().string() + ".tmp.XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         if (err) *err = errno;

@@ -2,7 +2,8 @@
 // ChunkedCopy: a file copy spread over many calls, so a large file can be copied a slice per frame. The
 // bytes go to a hidden temporary file beside the target, which is renamed to the target's name only when
 // the whole source has arrived; a copy that fails or is dropped half-way removes its temporary file, so
-// the target folder never holds a part of a file under the final name. An existing target is never
+// the target folder never holds a part of a file under the final name (the temporary name is the atomic
+// writer's, ".<name>.tmp.XXXXXX", which the start-up sweep of leftovers removes). An existing target is never
 // replaced. Only regular files are copied: a pipe or device named like a video is refused at open, without
 // blocking. Errors are the platform's error numbers. One owner, any thread.
 //
