@@ -262,6 +262,9 @@ void ShowController::start() {
     // with their concerns).
     _step("storage");
     _clips.connect_storage();
+    _ctx.storage.folder_changed.connect([this, alive = std::weak_ptr<void>(_alive.token())](const std::string&) {
+        if (!alive.expired()) _panels.set_clips_folder_label(_ctx.storage.folder_label());
+    });
     _ctx.camera.camera_failed.connect([this](const std::string& r) { _deck.on_camera_failed(r); });
     // 15. The render chain, and the preview with the chrome layer over it.
     _step("render_chain");
@@ -281,6 +284,12 @@ void ShowController::start() {
     pa.rescan = [this] { _clips.rescan(); };
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
     pa.toggle_clip_grid = [this] { _views.toggle(); };
+    // The folder picker is the storage component's; without it the clips folder is the app's own.
+    pa.pick_folder = [this] {
+        if (_ctx.storage.available()) return _ctx.storage.pick_folder();
+        _status.flash("CLIPS FOLDER PICKER NEEDS THE ANDROID BUILD");
+    };
+    pa.clips_folder_label = _ctx.storage.folder_label();
     pa.import_clips = [this] { _clips.import_clips(); };
     pa.import_pack = [this] { _clips.import_pack(); };
     pa.open_more_clips = [this] { _clips.open_more_clips(); };

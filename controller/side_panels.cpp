@@ -275,13 +275,15 @@ void SidePanels::rebuild_fx_settings() {
 }
 
 void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
-    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid && a.import_clips && a.import_pack &&
+    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid && a.pick_folder && a.import_clips &&
+                          a.import_pack &&
                           a.open_more_clips && a.toggle_rec_browser && a.toggle_clip_browser &&
                           a.toggle_drive_browser,
                       "the LIB panel's actions");
     _lib = _kit.make_panel(layer, "LIB");
     _kit.add_collapsible("SOURCES & LIBRARY", true);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
+    _clips_folder = _kit.add_button_row("Clips folder: " + a.clips_folder_label + "\u2026", a.pick_folder);
     _kit.add_button_row("Import clips (Drive\u2026)\u2026", a.import_clips);
     _kit.add_button_row("Import pack (.zip)\u2026", a.import_pack);
     _kit.add_button_row("Load demo clips", a.load_demo_clips);
@@ -295,6 +297,10 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
         _kit.add_collapsible("OUTPUT", false);
         _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
     }
+}
+
+void SidePanels::set_clips_folder_label(const std::string& label) {
+    if (_clips_folder) _clips_folder->set_text(upper_utf8("Clips folder: " + label + "\u2026"));
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

@@ -24,6 +24,9 @@ struct SidePanelActions {
     std::function<void()> toggle_clip_grid;
     // SOURCES & LIBRARY: imports, the more-clips page and the browser screens. `toggle_local_browser`
     // empty: no "Local Files…" row (a machine with the storage component imports through its picker).
+    // The clips-folder row: the system's folder picker, and the folder's label it shows.
+    std::function<void()> pick_folder;
+    std::string clips_folder_label = "APP STORAGE";
     std::function<void()> import_clips;
     std::function<void()> import_pack;
     std::function<void()> open_more_clips;
@@ -63,6 +66,9 @@ public:
     SidePanel* mode_panel() const { return _mode; }
     SidePanel* fx_panel() const { return _fx_panel; }
     SidePanel* lib_panel() const { return _lib; }
+    // `_btn_clips_folder`: "CLIPS FOLDER: %s…" with the folder's label.
+    void set_clips_folder_label(const std::string& label);
+    Button* clips_folder_row() const { return _clips_folder; }
 
     // Frame step 4, every 6th frame while the MODE panel is shown: the read-outs that exist.
     void refresh_readouts(double intensity, const GlobalBus* bus);
@@ -108,6 +114,7 @@ private:
     SidePanel* _mode = nullptr;
     SidePanel* _fx_panel = nullptr;
     SidePanel* _lib = nullptr;
+    Button* _clips_folder = nullptr;
     std::vector<Button*> _mode_buttons;
     std::vector<Button*> _fx_buttons;
     std::vector<Button*> _quality_buttons;

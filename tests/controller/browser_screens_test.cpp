@@ -162,15 +162,17 @@ TEST_F(LocalShow, TheLibRowsOpenTheScreensOrSayWhyNotAndBackHidesTheTopOne) {
     // SOURCES & LIBRARY in order; "Local Files…" is there because this machine has no storage component.
     Texts rows;
     collect_buttons(show->side_panels().lib_panel(), rows);
-    const Texts want = {"CLIP GRID\u2026", "IMPORT CLIPS (DRIVE\u2026)\u2026", "IMPORT PACK (.ZIP)\u2026",
+    const Texts want = {"CLIP GRID\u2026", "CLIPS FOLDER: APP STORAGE\u2026", "IMPORT CLIPS (DRIVE\u2026)\u2026", "IMPORT PACK (.ZIP)\u2026",
                         "LOAD DEMO CLIPS", "GET MORE CLIPS\u2026", "LOCAL FILES\u2026", "RECORDINGS\u2026",
                         "CLIP SERVER\u2026", "GOOGLE DRIVE\u2026", "RESCAN CLIPS FOLDER"};
     for (const std::string& w : want) EXPECT_NE(std::find(rows.begin(), rows.end(), w), rows.end()) << w;
+    EXPECT_EQ(show->side_panels().clips_folder_row()->text(), "CLIPS FOLDER: APP STORAGE\u2026");
     std::vector<long> at;
     for (const std::string& w : want) at.push_back(std::find(rows.begin(), rows.end(), w) - rows.begin());
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
 
     const std::pair<const char*, const char*> refusals[] = {
+        {"CLIPS FOLDER: APP STORAGE\u2026", "CLIPS FOLDER PICKER NEEDS THE ANDROID BUILD"},
         {"IMPORT CLIPS (DRIVE\u2026)\u2026", "IMPORT NEEDS THE ANDROID BUILD"},
         {"IMPORT PACK (.ZIP)\u2026", "IMPORT PACK NEEDS THE ANDROID BUILD"},
         {"CLIP SERVER\u2026", "CLIP SERVER: NOT BUILT YET"},
