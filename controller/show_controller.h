@@ -9,6 +9,7 @@
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   clip_pool (the grid's gestures, playlist.cfg)
+//   browser_screens (local files, recordings)  idle_screen (the display's picture while the pool is empty)
 //   lane_b (the second deck and its mix)    crossfader (lane B over lane A, by hand or on the beat)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)

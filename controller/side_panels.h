@@ -1,8 +1,9 @@
 #pragma once
 // The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
 // input's level and settings, and the read-outs the frame loop refreshes), FX (one row per effect,
-// the current one highlighted, and the effect settings with the stage's render quality) and LIB (rescan
-// and the demo clips). Later concerns add their sections through the `extra_*` functions, called while
+// the current one highlighted, and the effect settings with the stage's render quality) and LIB (the clip
+// sources: the grid, the clips folder, imports, the demo clips, the browser screens, rescan; the idle
+// screen's toggle). Later concerns add their sections through the `extra_*` functions, called while
 // their panel is being built. Main thread.
 #include <functional>
 #include <string>

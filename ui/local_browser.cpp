@@ -276,13 +276,16 @@ void LocalBrowser::_show_folder(const std::string& path) {
 }
 
 void LocalBrowser::_open(const std::string& path, const std::string& name) {
-    _stack.push_back({path, name});
-    _load();
+    // Deferred: the tapped row is freed by the reload, which must wait until its press has been handled.
+    call_deferred([this, path, name] {
+        _stack.push_back({path, name});
+        _load();
+    });
 }
 
 void LocalBrowser::_crumb_tap(std::size_t index) {
     if (index >= _stack.size()) return;
-    // Deferred: the tapped crumb is freed by the reload.
+    // Deferred as a row's tap is.
     call_deferred([this, index] {
         if (index >= _stack.size()) return;
         _stack.resize(index + 1);
