@@ -19,6 +19,8 @@
 #include "ui/deck_view_source.h"
 #include "ui/folder_tab_bar.h"
 #include "native/presentation.h"
+#include "platform/os/folders.h"
+#include "platform/os/opener.h"
 #include "native/tracking_desktop.h"
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
@@ -79,6 +81,7 @@ struct ShowApp::Parts {
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
     std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
+    std::unique_ptr<Opener> opener;                     // web pages and recordings, through xdg-open
     DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
@@ -156,6 +159,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                                                             env.screen_size, env.data_dir, env.branding_dir.string()});
     p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>(env.thermal_root));
     p.presentation = find_presentation_component();
+    p.opener = std::make_unique<Opener>();
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
     // takes the tree's input, so controls see touches after the nodes' own look and before the keys.
@@ -170,7 +174,12 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.ui_layer, *p.storage, *p.bus, *p.beat, tree.timers(), gfx.graph(), clock, *p.host,
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
-                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<MaskWorldPort>(*p.regions)};
+                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<MaskWorldPort>(*p.regions),
+                        Optional<Opener>(*p.opener),
+                        (shared_folder(SharedFolder::VIDEOS, system_env()) / "VXR" / "recordings").string()};
+    context.make_idle_world = [&gfx, &queue, &clock](const std::string& path) {
+        return make_video_idle_world(gfx.graph(), queue, clock, gfx.canvas(), gfx.shaders(), path);
+    };
     // The editors' host: the warp editor over the output warp (and a region's), the test grid in the effect
     // stage, the image-mask rows.
     ShowRegions* regions_raw = p.regions.get();

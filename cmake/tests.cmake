@@ -1,6 +1,7 @@
 # Tests: tests/<layer>/**/<name>_test.cpp. The suffix picks the ctest label:
 #   *_gl_test.cpp -> gl, *_net_test.cpp -> net, *_e2e_test.cpp -> e2e, any other *_test.cpp -> unit.
-# One executable per layer and label; every gtest case becomes its own ctest test.
+# One executable per layer and label; every gtest case becomes its own ctest test. The e2e tests run the
+# app against real time (a window, sound through the disk driver), so they run alone, never beside others.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -31,8 +32,12 @@ foreach(layer platform core native engine analysis ui net mapping controller app
       set(exe test_${layer}_${label})
       add_executable(${exe} ${files})
       target_link_libraries(${exe} PRIVATE vxr_test_support vxr_test_main ${test_libs_${layer}})
+      set(serial FALSE)
+      if(label STREQUAL "e2e")
+        set(serial TRUE)
+      endif()
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        TEST_PREFIX "${layer}." PROPERTIES LABELS ${label} TIMEOUT 300)
+        TEST_PREFIX "${layer}." PROPERTIES LABELS ${label} TIMEOUT 300 RUN_SERIAL ${serial})
     endif()
   endforeach()
 endforeach()

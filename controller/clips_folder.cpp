@@ -6,6 +6,7 @@
 #include "controller/text_case.h"
 #include "core/storage.h"
 #include "platform/os/log.h"
+#include "platform/os/opener.h"
 
 namespace vxr {
 namespace {
@@ -94,12 +95,40 @@ void ClipsFolder::on_storage_import_done(const std::vector<std::string>& names) 
         _status.flash("NOTHING IMPORTED");
         return;
     }
+    _imported(names.size() == 1 ? names[0] : fmt("%d CLIPS", static_cast<int>(names.size())));
+}
+
+void ClipsFolder::on_local_clip_imported(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    _imported(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// Lane A rescans, then lane B (list_changed) with the saved order applied; a pool that had nothing on air
+// plays its first clip.
+void ClipsFolder::_imported(const std::string& what) {
     _lane_a.scan();
     order_due.emit();
     list_changed.emit();
     _play_first_if(_nothing_current());
-    _status.flash(names.size() == 1 ? "IMPORTED \u2014 " + names[0]
-                                       : fmt("IMPORTED \u2014 %d CLIPS", static_cast<int>(names.size())));
+    _status.flash("IMPORTED \u2014 " + what);
+}
+
+void ClipsFolder::import_clips() {
+    if (!_storage.import_clips()) {
+        _status.flash("IMPORT NEEDS THE ANDROID BUILD");
+        return;
+    }
+    panels_close_requested.emit();
+}
+
+void ClipsFolder::open_more_clips() {
+    panels_close_requested.emit();
+    const std::string shown = upper_utf8(MORE_CLIPS_SHORT);
+    _status.flash("OPENING " + shown + "\u2026");
+    // A page that could not be handed to a browser is said so, not left as "OPENING".
+    if (!_opener.present() || !_opener->open_url(MORE_CLIPS_URL)) {
+        _status.flash("CANNOT OPEN " + shown + " \u2014 NO BROWSER");
+    }
 }
 
 void ClipsFolder::load_demo_clips() {

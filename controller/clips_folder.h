@@ -7,17 +7,22 @@
 #include <vector>
 
 #include "controller/dialog_port.h"
+#include "controller/show_module.h"
 #include "controller/show_ports.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {
 
+class Opener;
 class StatusLine;
 class Storage;
 
 class ClipsFolder {
 public:
     static constexpr double PROMPT_DELAY_SEC = 2.5;
+    // The page of more free clips, and the short form the status line names.
+    static constexpr const char* MORE_CLIPS_URL = "https://vxr.example.org/clips";
+    static constexpr const char* MORE_CLIPS_SHORT = "vxr.example.org/clips";
 
     ClipsFolder(Storage& storage, DeckEngine& lane_a, StatusLine& status, DialogPort& dialogs)
         : _storage(storage), _lane_a(lane_a), _status(status), _dialogs(dialogs) {}
@@ -28,6 +33,15 @@ public:
     void prompt_clips_folder();
     void on_storage_folder_changed(const std::string& dir);
     void on_storage_import_done(const std::vector<std::string>& names);
+    // `_import_clips`: the system's document picker; refused without the storage component.
+    void import_clips();
+    // `_on_local_clip_imported`: a file copied into the clips folder (or found there) from the local files
+    // screen: both lanes rescan, the saved order applies, the first clip plays when nothing was on air.
+    void on_local_clip_imported(const std::string& path);
+    // `_open_more_clips`: the more-clips page in the system browser.
+    void open_more_clips();
+    // What opens web pages; absent: the page is not opened and the status line says so.
+    void set_opener(Opener& opener) { _opener.fill(opener); }
     void load_demo_clips();
     void on_demo_clips_done(int copied, int skipped);
     void import_pack();
@@ -48,11 +62,13 @@ public:
 private:
     bool _nothing_current() const;
     void _play_first_if(bool cond);
+    void _imported(const std::string& what);
 
     Storage& _storage;
     DeckEngine& _lane_a;
     StatusLine& _status;
     DialogPort& _dialogs;
+    Optional<Opener> _opener;  // absent: "Get more clips…" says it cannot open the page
     bool _pack_open = false;
     bool _lane_a_stuck = false;  // lane A holds its picture: no playable clip left
 };

@@ -183,8 +183,15 @@ void DeckViews::on_empty_action(const std::string& action) {
         demo_clips_requested.emit();
         return;
     }
-    // Importing a pack and the more-clips page come with the import screens.
-    _grid_flash("NOT BUILT YET");
+    if (action == "pack") {
+        pack_import_requested.emit();
+        return;
+    }
+    if (action == "more") {
+        more_clips_requested.emit();
+        return;
+    }
+    log_line("grid", "unknown empty-grid action: %s", action.c_str());
 }
 
 }  // namespace vxr

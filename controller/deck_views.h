@@ -78,6 +78,8 @@ public:
 
     Signal<> panels_close_requested;            // as the grid opens
     Signal<> demo_clips_requested;              // the empty grid's demo button
+    Signal<> pack_import_requested;             // its pack button
+    Signal<> more_clips_requested;              // its more-clips button
     Signal<SequenceStrip&> strip_built;         // once, when the strip has been made
 
 private:

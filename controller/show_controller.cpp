@@ -62,13 +62,28 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _lane_b(_ctx.lane_b_maker, _ctx.output_world, _ctx.stage, _ctx.lane_a, _route, _status, _views, _ctx.views,
               _seq, Optional<PerfStripPort>(_perf)),
       _xfade(_lane_b, _ctx.beat_clock, _ctx.bus, _ctx.clock, _status, Optional<PerfStripPort>(_perf)),
-      _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _views, _perf),
+      _screens(_ctx.lane_a, _status, _ctx.presentation, _ctx.opener,
+               _ctx.storage.recordings_dir(_ctx.rec_dir_fallback.empty() ? _ctx.data_dir + "/recordings"
+                                                                         : _ctx.rec_dir_fallback),
+               _ctx.local_places.empty() ? desktop_places() : _ctx.local_places),
+      _idle(_ctx.lane_a, _ctx.storage, _ctx.presentation, _ctx.make_idle_world),
+      _overlays(_screens, _views,
+                [this] {
+                    ClipGrid* g = _views.grid();
+                    ChromeLayer* c = _chrome.get();
+                    if (!g || !c || !g->is_visible()) return -1;
+                    for (std::size_t i = 0; i < c->child_count(); ++i) {
+                        if (c->child(i) == g) return static_cast<int>(i);
+                    }
+                    return -1;
+                }),
+      _shell(_status, _bar, _dialogs, _nav, _ctx.storage, _ctx.lane_a, _settings, _clips, _overlays, _perf),
       _tour(_dialogs),
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
-                        &_xfade, &_flip, &_mod} {
+                        &_xfade, &_flip, &_mod, &_idle} {
     // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
     _switch.set_sequencer(_seq);
     _switching.set_sequencer(_seq);
@@ -108,12 +123,16 @@ void ShowController::_connect_concerns() {
     _switch.mic_wanted.connect([this] { _audio.want_mic(); });
     _lane_b.settings_changed.connect(dirty);
     _xfade.settings_changed.connect(dirty);
+    _idle.settings_changed.connect(dirty);
     _lane_b.mix_made.connect([this](MixWorld& mix) {
         _route.set_mix(_lane_b);
         _deck.set_mix(_lane_b);
         _xfade.set_deck_b(mix);
     });
-    _clips.list_changed.connect([this] { _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir()); });
+    _clips.list_changed.connect([this] {
+        _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir());
+        _idle.update_idle_output();
+    });
     _mod.settings_changed.connect(dirty);
     _mod.set_want_mic([this] { _audio.want_mic(); });
 
@@ -126,10 +145,18 @@ void ShowController::_connect_concerns() {
     _effects.quality_changed.connect([this](Quality) { _panels.update_quality_buttons(); });
     _deck.source_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::SRC, v); });
     _audio.bpm_shown.connect([this](double bpm) { _nav.set_bpm(bpm); });
-    _clips.no_clips.connect([this](const std::string& dir) { _shell.on_clip_missing(dir); });
+    _clips.no_clips.connect([this](const std::string& dir) {
+        _shell.on_clip_missing(dir);
+        _idle.update_idle_output();
+    });
     _clips.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.panels_close_requested.connect([this] { _nav.close_panels(); });
     _views.demo_clips_requested.connect([this] { _clips.load_demo_clips(); });
+    _views.pack_import_requested.connect([this] { _clips.import_pack(); });
+    _views.more_clips_requested.connect([this] { _clips.open_more_clips(); });
+    if (_ctx.opener.present()) _clips.set_opener(_ctx.opener.get());
+    _screens.clip_imported.connect([this](const std::string& path) { _clips.on_local_clip_imported(path); });
+    _screens.panels_close_requested.connect([this] { _nav.close_panels(); });
     _clips.order_due.connect([this] { _pool.load_playlist_order(); });
     _route.region_routing_changed.connect([this] { _refresh_nav_values(); });
     _settings.collect.connect([this](SettingsRecord& r) { _collect_settings(r); });
@@ -300,6 +327,9 @@ void ShowController::start() {
     // with their concerns).
     _step("storage");
     _clips.connect_storage();
+    _ctx.storage.folder_changed.connect([this, alive = std::weak_ptr<void>(_alive.token())](const std::string&) {
+        if (!alive.expired()) _panels.set_clips_folder_label(_ctx.storage.folder_label());
+    });
     _ctx.camera.camera_failed.connect([this](const std::string& r) { _deck.on_camera_failed(r); });
     // 15. The render chain, and the preview with the chrome layer over it.
     _step("render_chain");
@@ -322,6 +352,22 @@ void ShowController::start() {
     pa.rescan = [this] { _clips.rescan(); };
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
     pa.toggle_clip_grid = [this] { _views.toggle(); };
+    // The folder picker is the storage component's; without it the clips folder is the app's own.
+    pa.pick_folder = [this] {
+        if (_ctx.storage.available()) return _ctx.storage.pick_folder();
+        _status.flash("CLIPS FOLDER PICKER NEEDS THE ANDROID BUILD");
+    };
+    pa.clips_folder_label = _ctx.storage.folder_label();
+    pa.import_clips = [this] { _clips.import_clips(); };
+    pa.import_pack = [this] { _clips.import_pack(); };
+    pa.open_more_clips = [this] { _clips.open_more_clips(); };
+    // Without the storage component the machine's own files are the way in.
+    if (!_ctx.storage.available()) pa.toggle_local_browser = [this] { _screens.toggle_local_browser(); };
+    pa.toggle_rec_browser = [this] { _screens.toggle_rec_browser(); };
+    pa.toggle_clip_browser = [this] { _refuse("CLIP SERVER"); };
+    pa.toggle_drive_browser = [this] { _refuse("GOOGLE DRIVE"); };
+    pa.set_idle_screen = [this](bool on) { _idle.set_enabled(on); };
+    pa.idle_screen = _idle.enabled();
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -477,9 +523,14 @@ void ShowController::_connect_lane_a() {
     e.clip_changed.connect([this](const std::string& name, int i, int n) {
         _clips.on_lane_a_playing();
         _shell.on_clip_changed(name, i, n);
+        _idle.update_idle_output();
+        _idle.push_clip_to_hdmi(i);
     });
     e.clips_unplayable.connect([this] { _clips.on_lane_a_unplayable(); });
-    e.clip_missing.connect([this](const std::string& dir) { _shell.on_clip_missing(dir); });
+    e.clip_missing.connect([this](const std::string& dir) {
+        _shell.on_clip_missing(dir);
+        _idle.update_idle_output();
+    });
     e.active_texture_changed.connect([this](std::shared_ptr<Texture> t) { _deck.on_active_texture_changed(t); });
 }
 
@@ -506,6 +557,7 @@ void ShowController::_build_preview() {
     _dialogs.attach(*chrome);
     _tempo.set_layer(*chrome);
     _views.set_layer(*chrome, _theme);
+    _screens.set_layer(*chrome, _theme);
     _perf.set_layer(*chrome, _theme);
 }
 
@@ -564,6 +616,8 @@ void ShowController::_probe_presentation() {
         log_line("hdmi", "plugin not present (desktop/editor build)");
     }
     _bar.set_out_present(_ctx.presentation.present());
+    // The display as the settings left it: the idle picture when the pool is empty.
+    _idle.update_idle_output();
 }
 
 void ShowController::_on_resize() {

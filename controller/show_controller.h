@@ -10,6 +10,7 @@
 //   panel_kit, nav_bar, status_bar, side_panels, deck_readouts, chrome_layer (the interface)
 //   clips_folder (storage's answers)       shell (lane A's clip events, lifecycle, Back)
 //   clip_pool (the grid's gestures, playlist.cfg)
+//   browser_screens (local files, recordings)  idle_screen (the display's picture while the pool is empty)
 //   lane_b (the second deck and its mix)    crossfader (lane B over lane A, by hand or on the beat)
 //   input_router (touch flags, keys)       tour, soak_run, heat_watch, help_hold, deck_views
 //   seq_queue (bar-queued sequencer actions)  perf_mode (performance mode and its strip)
@@ -30,6 +31,7 @@
 #include "controller/audio_input.h"
 #include "controller/audio_switch.h"
 #include "controller/beat_flip.h"
+#include "controller/browser_screens.h"
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
 #include "controller/clips_folder.h"
@@ -40,6 +42,7 @@
 #include "controller/dialog_relay.h"
 #include "controller/effect_chain.h"
 #include "controller/heat_watch.h"
+#include "controller/idle_screen.h"
 #include "controller/help_hold.h"
 #include "controller/input_router.h"
 #include "controller/lane_b.h"
@@ -80,6 +83,7 @@ class FolderSource;
 struct RecorderPcmBlock;
 class BeatClock;
 class GlobalBus;
+class Opener;
 class RenderGraph;
 class RenderTarget;
 class Storage;
@@ -119,6 +123,15 @@ struct ShowContext {
     Optional<LaneBMaker> lane_b_maker = {};
     // The mask world as the region editor reaches it.
     Optional<MaskWorldPort> mask_world = Optional<MaskWorldPort>::absent();  // absent: no region editor; MSK refuses
+    // The system's opener of web pages and files; absent (tests): "Get more clips…" says it cannot open
+    // the page, and a recording without the presentation component answers "no-plugin".
+    Optional<Opener> opener = {};
+    // Where recordings are when the storage component names no folder; empty: "recordings" in data_dir.
+    std::string rec_dir_fallback = {};
+    // The local files screen's shortcut folders; empty: the desktop's camera, videos, downloads and pictures.
+    std::vector<LocalPlace> local_places = {};
+    // The maker of the idle screen's world; empty: the idle screen never turns on.
+    IdleWorldMaker make_idle_world = {};
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -190,6 +203,8 @@ public:
     DeckViews& deck_views() { return _views; }
     MaskEditor* mask_editor() const { return _mask_editor.get(); }  // null without the mask world
     ClipPool& clip_pool() { return _pool; }
+    BrowserScreens& screens() { return _screens; }
+    IdleScreen& idle_screen() { return _idle; }
     SeqQueue& seq_queue() { return _queue; }
     PerfMode& perf() { return _perf; }
     LaneB& lane_b() { return _lane_b; }
@@ -310,6 +325,9 @@ private:
     PerfMode _perf;
     LaneB _lane_b;
     Crossfader _xfade;
+    BrowserScreens _screens;
+    IdleScreen _idle;
+    OverlayChain _overlays;  // the Back key's overlay step: the browser screens and the clip grid
     Shell _shell;
     Tour _tour;
     SoakRun _soak;

@@ -283,17 +283,37 @@ void SidePanels::rebuild_fx_settings() {
 }
 
 void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
-    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid, "the LIB panel's actions");
+    require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid && a.pick_folder && a.import_clips &&
+                          a.import_pack &&
+                          a.open_more_clips && a.toggle_rec_browser && a.toggle_clip_browser &&
+                          a.toggle_drive_browser,
+                      "the LIB panel's actions");
     _lib = _kit.make_panel(layer, "LIB");
     _kit.add_collapsible("SOURCES & LIBRARY", true);
-    _kit.add_button_row("Rescan clips folder", a.rescan);
-    _kit.add_button_row("Load demo clips", a.load_demo_clips);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
+    _clips_folder = _kit.add_button_row("Clips folder: " + a.clips_folder_label + "\u2026", a.pick_folder);
+    _kit.add_button_row("Import clips (Drive\u2026)\u2026", a.import_clips);
+    _kit.add_button_row("Import pack (.zip)\u2026", a.import_pack);
+    _kit.add_button_row("Load demo clips", a.load_demo_clips);
+    _kit.add_button_row("Get more clips\u2026", a.open_more_clips);
+    if (a.toggle_local_browser) _kit.add_button_row("Local Files\u2026", a.toggle_local_browser);
+    _kit.add_button_row("Recordings\u2026", a.toggle_rec_browser);
+    _kit.add_button_row("Clip Server\u2026", a.toggle_clip_browser);
+    _kit.add_button_row("Google Drive\u2026", a.toggle_drive_browser);
+    _kit.add_button_row("Rescan clips folder", a.rescan);
+    if (a.set_idle_screen) {
+        _kit.add_collapsible("OUTPUT", false);
+        _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
+    }
     if (a.toggle_mask_browser && a.cycle_mask_fit) {
         _kit.add_collapsible("IMAGE MASK", false);
         _btn_mask_img = _kit.add_button_row("Mask img: none\u2026", a.toggle_mask_browser);
         _btn_mask_fit = _kit.add_button_row("Mask fit: STRETCH", a.cycle_mask_fit);
     }
+}
+
+void SidePanels::set_clips_folder_label(const std::string& label) {
+    if (_clips_folder) _clips_folder->set_text(upper_utf8("Clips folder: " + label + "\u2026"));
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

@@ -1,8 +1,9 @@
 #pragma once
 // The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
 // input's level and settings, and the read-outs the frame loop refreshes), FX (one row per effect,
-// the current one highlighted, and the effect settings with the stage's render quality) and LIB (rescan
-// and the demo clips). Later concerns add their sections through the `extra_*` functions, called while
+// the current one highlighted, and the effect settings with the stage's render quality) and LIB (the clip
+// sources: the grid, the clips folder, imports, the demo clips, the browser screens, rescan; the idle
+// screen's toggle). Later concerns add their sections through the `extra_*` functions, called while
 // their panel is being built. Main thread.
 #include <functional>
 #include <string>
@@ -22,6 +23,21 @@ struct SidePanelActions {
     std::function<void()> rescan;
     std::function<void()> load_demo_clips;
     std::function<void()> toggle_clip_grid;
+    // SOURCES & LIBRARY: imports, the more-clips page and the browser screens. `toggle_local_browser`
+    // empty: no "Local Files…" row (a machine with the storage component imports through its picker).
+    // The clips-folder row: the system's folder picker, and the folder's label it shows.
+    std::function<void()> pick_folder;
+    std::string clips_folder_label = "APP STORAGE";
+    std::function<void()> import_clips;
+    std::function<void()> import_pack;
+    std::function<void()> open_more_clips;
+    std::function<void()> toggle_local_browser;
+    std::function<void()> toggle_rec_browser;
+    std::function<void()> toggle_clip_browser;
+    std::function<void()> toggle_drive_browser;
+    // OUTPUT: the "Idle screen" toggle and the value it opens at; empty: no such row.
+    std::function<void(bool)> set_idle_screen;
+    bool idle_screen = true;
     // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
@@ -63,6 +79,9 @@ public:
     // The image-mask rows ("Mask img: none\u2026", "Mask fit: %s"); null when they were not built.
     Button* mask_img_button() const { return _btn_mask_img; }
     Button* mask_fit_button() const { return _btn_mask_fit; }
+    // `_btn_clips_folder`: "CLIPS FOLDER: %s…" with the folder's label.
+    void set_clips_folder_label(const std::string& label);
+    Button* clips_folder_row() const { return _clips_folder; }
 
     // Frame step 4, every 6th frame while the MODE panel is shown: the read-outs that exist.
     void refresh_readouts(double intensity, const GlobalBus* bus);
@@ -112,6 +131,7 @@ private:
     SidePanel* _lib = nullptr;
     Button* _btn_mask_img = nullptr;
     Button* _btn_mask_fit = nullptr;
+    Button* _clips_folder = nullptr;
     std::vector<Button*> _mode_buttons;
     std::vector<Button*> _fx_buttons;
     std::vector<Button*> _quality_buttons;

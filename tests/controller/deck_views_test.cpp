@@ -298,8 +298,10 @@ TEST_F(DeckViewsShow, AutoAndBeatsPerSlotAreKeptAndTheEmptyGridLoadsTheDemoClips
     EXPECT_EQ(views().strip()->beats_per_slot(), 8);
 
     show->nav().toggle_fx_panel();
-    views().grid()->empty_action.emit("pack");  // not built yet: nothing
-    EXPECT_NE(show->nav().open_panel(), nullptr);
+    views().grid()->empty_action.emit("pack");  // no storage component here: refused
+    EXPECT_EQ(show->nav().open_panel(), nullptr);
+    EXPECT_EQ(show->status().text(), "IMPORT PACK NEEDS THE ANDROID BUILD");
+    show->nav().toggle_fx_panel();
     views().grid()->empty_action.emit("demo");
     EXPECT_EQ(show->nav().open_panel(), nullptr);
 }

@@ -1,0 +1,124 @@
+// The local files screen in the whole app, in process on a headless context: a video in the user's videos
+// folder, picked through LIB ▸ LOCAL FILES… into an empty clips folder, is copied whole and plays on lane A.
+// The decoders run on their own threads, so the wait polls frames for a bounded number of steps.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "app/show_app.h"
+#include "controller/show_controller.h"
+#include "engine/clip_engine.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/render_graph.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/frame_loop.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/button.h"
+#include "tests/support/clip_fixtures.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace vxr {
+namespace {
+
+class LocalImportGl : public test::GlTest {};
+
+Button* find_button(Node* n, const std::string& text) {
+    if (auto* b = dynamic_cast<Button*>(n); b && b->text().rfind(text, 0) == 0) return b;
+    for (std::size_t i = 0; i < n->child_count(); ++i) {
+        if (Button* b = find_button(n->child(i), text)) return b;
+    }
+    return nullptr;
+}
+
+// An environment variable set for the test's span.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(const char* n, const char* value) : name(n) {
+        if (const char* v = getenv(n)) old = v;
+        if (value) setenv(n, value, 1); else unsetenv(n);
+    }
+    ~ScopedEnv() {
+        if (old) setenv(name.c_str(), old->c_str(), 1); else unsetenv(name.c_str());
+    }
+};
+
+TEST_F(LocalImportGl, AVideoPickedFromTheVideosFolderIntoAnEmptyPoolPlaysOnLaneA) {
+    test::TempDir data;
+    const fs::path home = data.path() / "home";
+    ASSERT_TRUE(test::make_clip((home / "Videos" / "picked.mp4").string(),
+                                {.width = 64, .height = 36, .frames = 10, .clip = 5}));
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    ScopedEnv h("HOME", home.c_str());
+    ScopedEnv c("XDG_CONFIG_HOME", nullptr);  // no user-dirs file: ~/Videos
+
+    FakeClock clock;
+    MainQueue queue;
+    SceneTree tree;
+    FrameLoop loop{clock, queue, tree};
+    loop.set_render([this] { gfx->graph().render_frame(); });
+    ShowAppEnv env;
+    env.gfx = gfx.get();
+    env.tree = &tree;
+    env.queue = &queue;
+    env.loop = &loop;
+    env.clock = &clock;
+    env.data_dir = data.path();
+    env.demo_dir = data.path() / "no_demo";
+    env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    env.audio_input = false;
+    env.screen_size = [] { return Vec2{1280, 720}; };
+    env.thermal_root = data.path() / "no-thermal-zones";
+    std::unique_ptr<ShowApp> app = ShowApp::build(env);
+    ASSERT_NE(app, nullptr);
+    ClipEngine& lane = app->lane_a();
+    ShowController& show = app->controller();
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance_usec(33'333);
+            loop.tick();
+        }
+    };
+    tick(5);
+    ASSERT_TRUE(lane.clips.empty());
+
+    Button* row = find_button(show.side_panels().lib_panel(), "LOCAL FILES\u2026");
+    ASSERT_NE(row, nullptr);
+    row->pressed.emit();
+    LocalBrowser* screen = show.screens().local_browser();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->is_visible());
+    for (const char* r : {"  [DIR]  Movies", "  [VID]  picked.mp4"}) {
+        Button* b = find_button(screen, r);
+        ASSERT_NE(b, nullptr) << r;
+        b->pressed.emit();
+        tick(1);
+    }
+
+    bool done = false;
+    for (int i = 0; i < 300 && !done; ++i) {
+        tick(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        done = lane.current_index == 0 && lane.player->is_open() && lane.player->frames_shown() > 0;
+    }
+    ASSERT_TRUE(done) << show.status().text();
+    const fs::path copied = fs::path(lane.clips_dir) / "picked.mp4";
+    EXPECT_EQ(fs::file_size(copied), fs::file_size(home / "Videos" / "picked.mp4"));
+    ASSERT_EQ(lane.clips.size(), 1u);
+    EXPECT_EQ(screen->status_text(), "IMPORTED picked.mp4");
+
+    app.reset();
+    while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+}
+
+}  // namespace
+}  // namespace vxr
