@@ -22,6 +22,10 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/render_target.h"
 #include "platform/os/device.h"
+#include "platform/os/folders.h"
+#include "platform/os/opener.h"
+#include "platform/gfx/texture.h"
+#include <chrono>
 #include "platform/os/log.h"
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/scene_tree.h"
@@ -32,6 +36,10 @@ namespace vxr {
 struct ShowApp::Parts {
     // Declared so that each goes after what it reaches: the library unbinds from lane A when it goes, the
     // regions and the image mask draw in the output world.
+    // The clip sources' environment: the system browser and the drive token store's key file.
+    std::unique_ptr<Opener> opener;
+    std::unique_ptr<FileKeyStore> keys;
+    std::unique_ptr<ClipSourcesEnv> sources_env;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<ClipEngine> lane_a;
     std::unique_ptr<ClipLibrary> library;
@@ -146,8 +154,25 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix)};
+    // The clip sources on the network: the browser through xdg-open (no shell), the token store's key in
+    // an owner-only file under the user's config folder, outside the data folder.
+    p.opener = std::make_unique<Opener>();
+    p.keys = std::make_unique<FileKeyStore>(key_file_path(system_env()));
+    p.sources_env = std::make_unique<ClipSourcesEnv>(ClipSourcesEnv{
+        ClipServerAddress{}, [o = p.opener.get()](const std::string& url) { return o->open_url(url); }, *p.keys,
+        [] {
+            using namespace std::chrono;
+            return duration<double>(system_clock::now().time_since_epoch()).count();
+        },
+        [](const Image& im) -> std::shared_ptr<Texture> {
+            auto t = std::make_shared<Texture>();
+            if (!t->upload_image(im, false)) return nullptr;
+            return t;
+        }});
+    ShowLaterParts later;
+    later.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
     // Known to the builders before the tree starts it as it joins.
-    auto owned = std::make_unique<ShowController>(std::move(context));
+    auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
     tree.root().add_child(std::move(owned));

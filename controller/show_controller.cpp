@@ -82,6 +82,10 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
     if (_later.modulation.present()) _settings_modules.push_back(&_later.modulation.get());
     if (_later.outputs.present()) _settings_modules.push_back(&_later.outputs.get());
+    if (_later.clip_sources.present()) {
+        _sources = std::make_unique<ClipSources>(_later.clip_sources.get(), _ctx.lane_a, _status, _nav, _ctx.data_dir);
+        _settings_modules.push_back(_sources.get());
+    }
     _connect_concerns();
 }
 
@@ -133,6 +137,13 @@ void ShowController::_connect_concerns() {
         if (a.op == "slot") _perf.on_applied_at_bar(a.lane == "b" ? 1 : 0, a.slot);
     });
     _queue.refused.connect([this](const std::string& what) { _refuse(what.c_str()); });
+    if (_sources) {
+        _sources->rescanned.connect([this] {
+            _pool.load_playlist_order();
+            _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir());
+        });
+        _sources->panels_close_requested.connect([this] { _nav.close_panels(); });
+    }
 }
 
 void ShowController::_on_key(ShowKey key) {
@@ -254,6 +265,14 @@ void ShowController::start() {
     pa.rescan = [this] { _clips.rescan(); };
     pa.load_demo_clips = [this] { _clips.load_demo_clips(); };
     pa.toggle_clip_grid = [this] { _views.toggle(); };
+    pa.toggle_clip_browser = [this] {
+        if (!_sources) return _refuse("CLIP SERVER");
+        _sources->toggle_clip_browser();
+    };
+    pa.toggle_drive_browser = [this] {
+        if (!_sources) return _refuse("GOOGLE DRIVE");
+        _sources->toggle_drive_browser();
+    };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -267,6 +286,7 @@ void ShowController::start() {
         _lane_b.build_pattern_rows(_kit);
     };
     _lane_b.build();
+    if (_sources) _sources->build(_chrome.get(), _theme);
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
         _panels.build_fx_panel(chrome, pa);
@@ -550,6 +570,8 @@ void ShowController::_frame_step(double delta_sec) {
     }
     // 5. The modulation targets.
     if (_later.modulation.present()) _later.modulation->frame(delta_sec);
+    // The clip sources' requests, sign-in listener and download progress.
+    if (_sources) _sources->frame(delta_sec);
     // 6. "intensity" into the effect when it moved (at once after an effect change; never into Off).
     _effects.push_intensity(intensity);
     // 7. The crowd values for Crowd, HUD and HUD Rings.

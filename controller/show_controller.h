@@ -29,6 +29,7 @@
 #include "controller/audio_switch.h"
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
+#include "controller/clip_sources.h"
 #include "controller/clips_folder.h"
 #include "controller/crossfader.h"
 #include "controller/deck_readouts.h"
@@ -118,6 +119,8 @@ struct ShowLaterParts {
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
+    // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
+    Optional<ClipSourcesEnv> clip_sources;
 };
 
 class ShowController : public Node {
@@ -180,6 +183,7 @@ public:
     SwitchClock& switching() { return _switching; }
     BeatClock& beat_clock() { return _ctx.beat_clock; }
     Sequencer& sequencer() { return _seq; }
+    ClipSources* clip_sources() const { return _sources.get(); }  // null without the clip sources
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
@@ -283,6 +287,7 @@ private:
     SoakRun _soak;
     HeatWatch _heat;
     InputRouter _input;
+    std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 

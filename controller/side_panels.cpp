@@ -281,6 +281,8 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _kit.add_button_row("Rescan clips folder", a.rescan);
     _kit.add_button_row("Load demo clips", a.load_demo_clips);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
+    if (a.toggle_clip_browser) _kit.add_button_row("Clip Server\u2026", a.toggle_clip_browser);
+    if (a.toggle_drive_browser) _kit.add_button_row("Google Drive\u2026", a.toggle_drive_browser);
 }
 
 void SidePanels::refresh_readouts(double intensity, const GlobalBus* bus) {

@@ -22,6 +22,9 @@ struct SidePanelActions {
     std::function<void()> rescan;
     std::function<void()> load_demo_clips;
     std::function<void()> toggle_clip_grid;
+    // The LIB panel's "Clip Server…" and "Google Drive…" rows (they refuse when the sources are absent).
+    std::function<void()> toggle_clip_browser;
+    std::function<void()> toggle_drive_browser;
     // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
