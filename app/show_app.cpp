@@ -8,6 +8,7 @@
 #include "app/show_regions.h"
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
+#include "net/drive/secret_key_store.h"
 #include "core/storage.h"
 #include "engine/clip_library.h"
 #include "engine/device_probe.h"
@@ -38,7 +39,7 @@ struct ShowApp::Parts {
     // regions and the image mask draw in the output world.
     // The clip sources' environment: the system browser and the drive token store's key file.
     std::unique_ptr<Opener> opener;
-    std::unique_ptr<FileKeyStore> keys;
+    std::unique_ptr<KeyStore> keys;
     std::unique_ptr<ClipSourcesEnv> sources_env;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<ClipEngine> lane_a;
@@ -155,9 +156,10 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix)};
     // The clip sources on the network: the browser through xdg-open (no shell), the token store's key in
-    // an owner-only file under the user's config folder, outside the data folder.
+    // the desktop's secret service, else an owner-only file under the user's config folder (never in the
+    // data folder).
     p.opener = std::make_unique<Opener>();
-    p.keys = std::make_unique<FileKeyStore>(key_file_path(system_env()));
+    p.keys = desktop_key_store(system_env());
     p.sources_env = std::make_unique<ClipSourcesEnv>(ClipSourcesEnv{
         ClipServerAddress{}, [o = p.opener.get()](const std::string& url) { return o->open_url(url); }, *p.keys,
         [] {

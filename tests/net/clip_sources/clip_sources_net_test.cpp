@@ -1,5 +1,7 @@
 // The clip sources against loopback stand-ins: the clip server's API, the OAuth endpoints and the drive.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "net/drive/drive_auth.h"
 #include "net/drive/drive_client.h"
 #include "net/drive/pkce.h"
+#include "net/drive/secret_key_store.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/os/files.h"
 #include "platform/os/log.h"
@@ -128,6 +131,72 @@ TEST(HttpDownloadNet, LandsOnlyWhenWholeAndAnswered200) {
         for (auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().find(".part") != std::string::npos;
         EXPECT_EQ(files, 0u);  // and no partial file
     }
+    fs::remove_all(dir);
+}
+
+TEST(HttpDownloadNet, AFullDiskLeavesTheOldFileAndNoPartial) {
+    FakeServers srv;
+    HttpClient http;
+    const fs::path dir = temp_dir("full");
+    const fs::path dest = dir / "big.mp4";
+    write_file_atomic(dest, "old clip");
+    // A file-size limit below the clip stands in for a full disk: the writes fail part-way.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 30000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    HttpRequest r;
+    r.url = srv.url("/clips/big.mp4");
+    r.dest = dest;
+    HttpReply reply;
+    bool done = false;
+    http.start(r, [&](const HttpReply& a) { reply = a; done = true; });
+    pump([&] { http.poll(10); }, [&] { return done; });
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(reply.result, HttpResult::WRITE_FAILED);
+    EXPECT_EQ(slurp(dest), "old clip");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+TEST(DriveTokenStoreUnit, KeysLiveOutsideTheDataFolder) {
+    const fs::path dir = temp_dir("keys");
+    // The key file: under the config folder, owner-only, the same key on the next run.
+    EnvLookup env = [&](const std::string& n) -> std::optional<std::string> {
+        if (n == "XDG_CONFIG_HOME") return (dir / "config").string();
+        return std::nullopt;
+    };
+    const fs::path file = key_file_path(env);
+    EXPECT_EQ(file, dir / "config" / "vxr" / "drive_store.key");
+    auto k1 = FileKeyStore(file).key();
+    ASSERT_TRUE(k1);
+    EXPECT_EQ(FileKeyStore(file).key(), k1);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The secret service through its client: a stand-in that keeps the secret in a file and notes its
+    // arguments; the key travels on the pipe, never on the command line.
+    const fs::path tool = dir / "secret-tool";
+    std::ofstream(tool) << "#!/bin/sh\necho \"$@\" >> '" << (dir / "args").string() << "'\n"
+                        << "case \"$1\" in lookup) cat '" << (dir / "secret").string() << "' 2>/dev/null || exit 1;;\n"
+                        << "store) cat > '" << (dir / "secret").string() << "';; esac\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    auto s1 = SecretServiceKeyStore(tool.string()).key();
+    ASSERT_TRUE(s1);
+    EXPECT_EQ(s1->size(), 32u);
+    EXPECT_EQ(SecretServiceKeyStore(tool.string()).key(), s1);
+    EXPECT_EQ(slurp(dir / "args").find(slurp(dir / "secret").substr(0, 16)), std::string::npos);
+    // A client that fails gives no key, and the fallback takes the file.
+    FallbackKeyStore both(std::make_unique<SecretServiceKeyStore>("/nonexistent/secret-tool"),
+                          std::make_unique<FileKeyStore>(file));
+    EXPECT_EQ(both.key(), k1);
     fs::remove_all(dir);
 }
 
