@@ -341,6 +341,43 @@ TEST(DriveAuthNet, OneRefreshServesEveryWaiterInOrder) {
     fs::remove_all(dir);
 }
 
+TEST(DriveAuthNet, AnIdleConnectionGivesWayAndAFlowTimesOut) {
+    FakeServers srv;
+    const fs::path dir = temp_dir("idle");
+    AuthRig rig(srv, dir);
+    auto auth = rig.make();
+    bool authorized = false;
+    std::string failed;
+    auth->authorized.connect([&] { authorized = true; });
+    auth->auth_failed.connect([&](const std::string& m) { failed = m; });
+    auth->begin_auth();
+    const int port = std::stoi(auth->redirect_uri().substr(auth->redirect_uri().rfind(':') + 1));
+    // A speculative connection that never sends a request line is dropped after its idle limit.
+    TcpStream idle;
+    ASSERT_TRUE(idle.connect("127.0.0.1", static_cast<std::uint16_t>(port)));
+    pump([&] { auth->frame(); usleep(2000); }, [] { return false; }, 20);
+    rig.now += DriveAuth::CONNECTION_IDLE_SEC + 1;
+    HttpClient browser;
+    browse(browser, *auth, rig.http, rig.opened.at(0));
+    ASSERT_TRUE(pump([&] { rig.http.poll(10); }, [&] { return authorized; }));
+    EXPECT_TRUE(failed.empty());
+
+    // A second flow that nobody answers ends at the deadline with its listener closed.
+    auto other = rig.make();
+    other->auth_failed.connect([&](const std::string& m) { failed = m; });
+    other->begin_auth();
+    ASSERT_TRUE(other->waiting());
+    rig.now += DriveAuth::AUTH_TIMEOUT + 1;
+    other->frame();
+    EXPECT_EQ(failed, "timed out waiting for browser approval");
+    EXPECT_FALSE(other->waiting());
+    TcpStream late;
+    late.connect("127.0.0.1", static_cast<std::uint16_t>(std::stoi(other->redirect_uri().substr(17))));
+    for (int i = 0; i < 50 && late.poll_status() == TcpStatus::CONNECTING; ++i) usleep(2000);
+    EXPECT_NE(late.poll_status(), TcpStatus::CONNECTED);
+    fs::remove_all(dir);
+}
+
 TEST(DriveTokenStoreUnit, SealsAPlainStoreFoundAtStart) {
     const fs::path dir = temp_dir("plain");
     const fs::path path = dir / "drive_auth.cfg";
@@ -405,6 +442,27 @@ TEST(DriveClientNet, ListsPagesAndFiltersToFoldersAndVideos) {
     rig.drive->list_failed.connect([&](const std::string&, const std::string& m) { failed = m; });
     rig.drive->list_folder("x' or '1'='1");
     EXPECT_EQ(failed, "bad folder id");
+    fs::remove_all(dir);
+}
+
+TEST(DriveClientNet, A401RefreshesTheTokenAndRetriesOnce) {
+    FakeServers srv;
+    const fs::path dir = temp_dir("retry");
+    DriveRig rig(srv, dir);
+    // A token the server no longer takes, though it has not expired by the clock.
+    rig.auth_rig.store.save(DriveTokens{"RT-1", "revoked", 2'000'000});
+    rig.auth = rig.auth_rig.make();
+    DriveClientConfig c;
+    c.api_base = srv.url();
+    c.data_dir = dir;
+    rig.drive = std::make_unique<DriveClient>(rig.auth_rig.http, *rig.auth, c);
+    std::vector<DriveItem> items;
+    bool listed = false;
+    rig.drive->folder_listed.connect([&](const std::string&, const std::vector<DriveItem>& i) { items = i; listed = true; });
+    rig.drive->list_folder("paged");
+    ASSERT_TRUE(pump([&] { rig.step(); }, [&] { return listed; }));
+    EXPECT_EQ(items.size(), 5u);  // each entry once
+    EXPECT_EQ(srv.stats()["refresh"], 1);
     fs::remove_all(dir);
 }
 
