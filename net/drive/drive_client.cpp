@@ -254,28 +254,53 @@ void DriveClient::fetch_thumbnail(const std::string& file_id, const std::string&
     if (read_file(file, bytes)) return cb(decode_thumbnail(bytes));
     if (thumb_url.empty()) return cb(Image{});
     std::weak_ptr<int> alive = _alive;
-    _auth.ensure_token([this, alive, file, thumb_url, cb](const std::string& token, const std::string& error) {
-        if (alive.expired()) return;
-        if (!error.empty()) return cb(Image{});
-        HttpRequest r;
-        r.url = thumb_url;
-        // A link on any host but the API's own is fetched without the token.
-        if (token_allowed(thumb_url)) r.headers = {"Authorization: Bearer " + token};
-        r.connect_timeout_sec = _cfg.connect_timeout_sec;
-        r.total_timeout_sec = _cfg.total_timeout_sec;
-        r.body_cap = std::size_t{2} << 20;
-        auto id = std::make_shared<HttpClient::Id>(0);
-        *id = _http.start(r, [this, alive, file, cb, id](const HttpReply& a) {
+    // A folder of many videos asks for many thumbnails at once: a few run, the rest queue.
+    auto run = [this, alive, file, thumb_url, cb] {
+        _auth.ensure_token([this, alive, file, thumb_url, cb](const std::string& token, const std::string& error) {
             if (alive.expired()) return;
-            _thumb_requests.erase(*id);
-            if (!a.ok() || a.body.empty()) return cb(Image{});
-            Image im = decode_thumbnail(a.body);
-            if (!im.empty()) write_file_atomic(file, a.body);
-            cb(im);
+            if (!error.empty()) {
+                cb(Image{});
+                return _thumb_finished();
+            }
+            HttpRequest r;
+            r.url = thumb_url;
+            // A link on any host but the API's own is fetched without the token.
+            if (token_allowed(thumb_url)) r.headers = {"Authorization: Bearer " + token};
+            r.connect_timeout_sec = _cfg.connect_timeout_sec;
+            r.total_timeout_sec = _cfg.total_timeout_sec;
+            r.body_cap = std::size_t{2} << 20;
+            auto id = std::make_shared<HttpClient::Id>(0);
+            *id = _http.start(r, [this, alive, file, cb, id](const HttpReply& a) {
+                if (alive.expired()) return;
+                _thumb_requests.erase(*id);
+                Image im;
+                if (a.ok() && !a.body.empty()) im = decode_thumbnail(a.body);
+                if (!im.empty()) write_file_atomic(file, a.body);
+                cb(im);
+                _thumb_finished();
+            });
+            if (*id == 0) {
+                cb(Image{});
+                return _thumb_finished();
+            }
+            _thumb_requests.insert(*id);
         });
-        if (*id == 0) return cb(Image{});
-        _thumb_requests.insert(*id);
-    });
+    };
+    if (_thumbs_running >= THUMBS_AT_ONCE) {
+        _thumb_queue.push_back(std::move(run));
+        return;
+    }
+    ++_thumbs_running;
+    run();
+}
+
+void DriveClient::_thumb_finished() {
+    --_thumbs_running;
+    if (_thumb_queue.empty()) return;
+    auto next = std::move(_thumb_queue.front());
+    _thumb_queue.pop_front();
+    ++_thumbs_running;
+    next();
 }
 
 }  // namespace vxr

@@ -10,6 +10,7 @@
 //   DriveClient drive(http, auth, config);
 //   drive.folder_listed.connect(...);  drive.list_folder(DriveClient::ROOT_ID);
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -54,6 +55,7 @@ public:
     static constexpr const char* THUMB_DIR = "thumb_cache";
     static constexpr int THUMB_H = 72;
     static constexpr int THUMB_W_MAX = 512;
+    static constexpr int THUMBS_AT_ONCE = 6;  // thumbnail requests in flight; the rest wait their turn
 
     using ThumbCallback = std::function<void(const Image&)>;  // empty when there is none
 
@@ -108,7 +110,10 @@ private:
     Listing _listing;
     std::uint64_t _generation = 0;
     std::map<std::string, Download> _downloads;
+    void _thumb_finished();
     std::set<HttpClient::Id> _thumb_requests;
+    std::deque<std::function<void()>> _thumb_queue;
+    int _thumbs_running = 0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
