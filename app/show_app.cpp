@@ -1,5 +1,7 @@
 #include "app/show_app.h"
 
+#include <chrono>
+
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
 #include "analysis/sound/tempo_detect.h"
@@ -19,15 +21,17 @@
 #include "ui/deck_view_source.h"
 #include "ui/folder_tab_bar.h"
 #include "native/presentation.h"
-#include "platform/os/folders.h"
-#include "platform/os/opener.h"
 #include "native/tracking_desktop.h"
+#include "net/drive/secret_key_store.h"
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/render_target.h"
 #include "platform/os/device.h"
+#include "platform/gfx/texture.h"
+#include "platform/os/folders.h"
 #include "platform/os/log.h"
+#include "platform/os/opener.h"
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
@@ -56,6 +60,11 @@ private:
 struct ShowApp::Parts {
     // Declared so that each goes after what it reaches: the library unbinds from lane A when it goes, the
     // regions and the image mask draw in the output world.
+    // The system's opener (web pages, recordings, the sign-in browser) and the clip sources' environment
+    // with the drive token store's key.
+    std::unique_ptr<Opener> opener;
+    std::unique_ptr<KeyStore> keys;
+    std::unique_ptr<ClipSourcesEnv> sources_env;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<ClipEngine> lane_a;
     std::unique_ptr<ClipLibrary> library;
@@ -81,7 +90,6 @@ struct ShowApp::Parts {
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
     std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
-    std::unique_ptr<Opener> opener;                     // web pages and recordings, through xdg-open
     DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
@@ -186,8 +194,24 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     p.editors = std::make_unique<EditorsHost>(*p.warp, *p.stage, [regions_raw] { return regions_raw->compositor(); },
                                               [regions_raw] { return regions_raw->mask(); }, *p.storage,
                                               data + "/warp.cfg");
+    // The clip sources on the network: the browser through xdg-open (no shell), the token store's key in
+    // the desktop's secret service, else an owner-only file under the user's config folder (never in the
+    // data folder).
+    p.keys = desktop_key_store(system_env());
+    p.sources_env = std::make_unique<ClipSourcesEnv>(ClipSourcesEnv{
+        ClipServerAddress{}, [o = p.opener.get()](const std::string& url) { return o->open_url(url); }, *p.keys,
+        [] {
+            using namespace std::chrono;
+            return duration<double>(system_clock::now().time_since_epoch()).count();
+        },
+        [](const Image& im) -> std::shared_ptr<Texture> {
+            auto t = std::make_shared<Texture>();
+            if (!t->upload_image(im, false)) return nullptr;
+            return t;
+        }});
     ShowLaterParts later;
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);
+    later.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
     // Known to the builders before the tree starts it as it joins.
     later.tempo_detect.fill(*p.tempo);
     later.flip_picture.fill(*p.flip_picture);

@@ -13,7 +13,7 @@ foreach(pair SDL2:sdl2 GLESV2:glesv2 EGL:egl
   list(GET pair 1 module)
   pkg_check_modules(VXR_${var} REQUIRED IMPORTED_TARGET ${module})
 endforeach()
-# libswresample, libcurl and libcrypto: no layer calls them yet, so none links them.
+# libswresample: no layer calls it yet; libcurl and libcrypto are the net layer's (the clip sources).
 find_package(nlohmann_json 3 REQUIRED)
 
 # OpenCV: only the three modules the tracker stand-in needs (not the meta-package).

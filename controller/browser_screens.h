@@ -86,12 +86,16 @@ class OverlayChain : public ShowModule {
 public:
     OverlayChain(BrowserScreens& screens, ShowModule& grid, std::function<int()> grid_index)
         : _screens(screens), _grid(grid), _grid_index(std::move(grid_index)) {}
+    // The network clip sources' screens, once they exist; they hide first.
+    void set_sources(ShowModule& sources) { _sources.fill(sources); }
     bool back() override {
+        if (_sources.present() && _sources->back()) return true;
         if (_screens.topmost_shown_index() > _grid_index()) return _screens.back();
         return _grid.back() || _screens.back();
     }
 
 private:
+    Optional<ShowModule> _sources;  // absent: no network clip sources in this show
     BrowserScreens& _screens;
     ShowModule& _grid;
     std::function<int()> _grid_index;  // the grid's layer index while shown, else -1

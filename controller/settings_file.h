@@ -189,6 +189,17 @@ struct FlipSettings {
     bool operator==(const FlipSettings&) const = default;
 };
 
+// Read only (set by hand in the file): the cloud drive's service addresses and its OAuth client. The
+// client id and secret are placeholders that the service refuses until a registered client's are set.
+struct ClipSourceSettings {
+    std::string drive_api = "https://www.googleapis.com";
+    std::string drive_auth_endpoint = "https://accounts.google.com/o/oauth2/v2/auth";
+    std::string drive_token_endpoint = "https://oauth2.googleapis.com/token";
+    std::string drive_client_id = "YOUR_CLIENT_ID.apps.googleusercontent.com";
+    std::string drive_client_secret = "YOUR_CLIENT_SECRET";
+    bool operator==(const ClipSourceSettings&) const = default;
+};
+
 // The whole file. Defaults are the built-in ones; the controller primes its members from it.
 struct SettingsRecord {
     DeckSettings deck;
@@ -209,6 +220,7 @@ struct SettingsRecord {
     TrailsSettings trails;
     SlitScanSettings slitscan;
     SolarizeSettings solarize;
+    ClipSourceSettings clip_sources;
     bool operator==(const SettingsRecord&) const = default;
 };
 

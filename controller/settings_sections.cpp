@@ -230,6 +230,17 @@ SettingsSections make_sections() {
             effect_row("solarize", "mode", &SolarizeSettings::mode),            // 0, 0..1: Invert, Solarize
             effect_row("solarize", "threshold", &SolarizeSettings::threshold),  // 0.5, 0..1
         }},
+        // Set by hand, never written: the secret stays where the performer put it.
+        .clip_sources = {"clip_sources", &SettingsRecord::clip_sources, {
+            read_only(text("drive_api", &ClipSourceSettings::drive_api, "https://www.googleapis.com")),
+            read_only(text("drive_auth_endpoint", &ClipSourceSettings::drive_auth_endpoint,
+                           "https://accounts.google.com/o/oauth2/v2/auth")),
+            read_only(text("drive_token_endpoint", &ClipSourceSettings::drive_token_endpoint,
+                           "https://oauth2.googleapis.com/token")),
+            read_only(text("drive_client_id", &ClipSourceSettings::drive_client_id,
+                           "YOUR_CLIENT_ID.apps.googleusercontent.com")),
+            read_only(text("drive_client_secret", &ClipSourceSettings::drive_client_secret, "YOUR_CLIENT_SECRET")),
+        }},
     };
 }
 

@@ -45,6 +45,7 @@ struct SettingsSections {
     SettingsSection<TrailsSettings> trails;
     SettingsSection<SlitScanSettings> slitscan;
     SettingsSection<SolarizeSettings> solarize;
+    SettingsSection<ClipSourceSettings> clip_sources;
 
     template <class F>
     void for_each(F&& f) const {
@@ -66,6 +67,7 @@ struct SettingsSections {
         f(trails);
         f(slitscan);
         f(solarize);
+        f(clip_sources);
     }
 };
 

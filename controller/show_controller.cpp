@@ -107,6 +107,11 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
     if (_later.outputs.present()) _settings_modules.push_back(&_later.outputs.get());
+    if (_later.clip_sources.present()) {
+        _sources = std::make_unique<ClipSources>(_later.clip_sources.get(), _ctx.lane_a, _status, _nav, _ctx.data_dir);
+        _settings_modules.push_back(_sources.get());
+        _overlays.set_sources(*_sources);
+    }
     _connect_concerns();
 }
 
@@ -174,6 +179,13 @@ void ShowController::_connect_concerns() {
         if (a.op == "slot") _perf.on_applied_at_bar(a.lane == "b" ? 1 : 0, a.slot);
     });
     _queue.refused.connect([this](const std::string& what) { _refuse(what.c_str()); });
+    if (_sources) {
+        _sources->rescanned.connect([this] {
+            _pool.load_playlist_order();
+            _lane_b.rescan_engine_b(_ctx.lane_a.clips_dir());
+        });
+        _sources->panels_close_requested.connect([this] { _nav.close_panels(); });
+    }
 }
 
 void ShowController::_on_key(ShowKey key) {
@@ -364,8 +376,14 @@ void ShowController::start() {
     // Without the storage component the machine's own files are the way in.
     if (!_ctx.storage.available()) pa.toggle_local_browser = [this] { _screens.toggle_local_browser(); };
     pa.toggle_rec_browser = [this] { _screens.toggle_rec_browser(); };
-    pa.toggle_clip_browser = [this] { _refuse("CLIP SERVER"); };
-    pa.toggle_drive_browser = [this] { _refuse("GOOGLE DRIVE"); };
+    pa.toggle_clip_browser = [this] {
+        if (!_sources) return _refuse("CLIP SERVER");
+        _sources->toggle_clip_browser();
+    };
+    pa.toggle_drive_browser = [this] {
+        if (!_sources) return _refuse("GOOGLE DRIVE");
+        _sources->toggle_drive_browser();
+    };
     pa.set_idle_screen = [this](bool on) { _idle.set_enabled(on); };
     pa.idle_screen = _idle.enabled();
     pa.set_mode = [this](int m) { set_mode(m); };
@@ -388,6 +406,7 @@ void ShowController::start() {
     pa.build_flip_section = [this] { _flip.build_section(_kit); };
     pa.mod_matrix_rows = [this](PanelKit& kit) { _mod_rows.build_matrix_rows(kit); };
     pa.audio_speed_rows = [this](PanelKit& kit) { _mod_rows.build_audio_speed_rows(kit); };
+    if (_sources) _sources->build(_chrome.get(), _theme);
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
         _panels.build_fx_panel(chrome, pa);
@@ -693,6 +712,8 @@ void ShowController::_frame_step(double delta_sec) {
     }
     // 5. The modulation targets.
     _mod.frame(delta_sec);
+    // The clip sources' requests, sign-in listener and download progress.
+    if (_sources) _sources->frame(delta_sec);
     // 6. "intensity" into the effect when it moved (at once after an effect change; never into Off).
     _effects.push_intensity(intensity);
     // 7. The crowd values for Crowd, HUD and HUD Rings.

@@ -34,6 +34,7 @@
 #include "controller/browser_screens.h"
 #include "controller/chrome_layer.h"
 #include "controller/clip_pool.h"
+#include "controller/clip_sources.h"
 #include "controller/clips_folder.h"
 #include "controller/crossfader.h"
 #include "controller/deck_readouts.h"
@@ -143,6 +144,8 @@ struct ShowLaterParts {
     // Pieces of the app's that a show may run without.
     Optional<TempoDetect> tempo_detect;      // absent: the tempo prompt's detector buttons refuse
     Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
+    // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
+    Optional<ClipSourcesEnv> clip_sources;
 };
 
 class ShowController : public Node {
@@ -212,6 +215,7 @@ public:
     SwitchClock& switching() { return _switching; }
     BeatClock& beat_clock() { return _ctx.beat_clock; }
     Sequencer& sequencer() { return _seq; }
+    ClipSources* clip_sources() const { return _sources.get(); }  // null without the clip sources
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
@@ -335,6 +339,7 @@ private:
     InputRouter _input;
     // The region editor, made here when the app hands over the mask world and no other one was given.
     std::unique_ptr<MaskEditor> _mask_editor;
+    std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 

@@ -1,0 +1,200 @@
+// The clip sources as the running show reaches them, with fakes and the loopback stand-in servers: the
+// LIB panel's rows open the clip-server and cloud-drive screens, LOAD downloads into lane A's clips folder
+// and plays the clip, a refused name or a cut download leaves the folder as it was, a drive download
+// reaches lane A through the controller, and the drive's hosts come from the settings file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/sound/beat_clock.h"
+#include "analysis/sound/global_bus.h"
+#include "controller/show_controller.h"
+#include "core/storage.h"
+#include "platform/os/files.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/button.h"
+#include "platform/ui/ui_root.h"
+#include "tests/controller/controller_fakes.h"
+#include "tests/net/clip_sources/fake_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/deck_fixture.h"
+
+namespace vxr {
+namespace {
+namespace fs = std::filesystem;
+
+Button* find_button(Node* n, const std::string& text) {
+    if (auto* b = dynamic_cast<Button*>(n); b && b->text() == text) return b;
+    for (std::size_t i = 0; i < n->child_count(); ++i) {
+        if (Button* b = find_button(n->child(i), text)) return b;
+    }
+    return nullptr;
+}
+
+struct Tabs : FolderSource {
+    std::vector<std::string> folder_ids() const override { return {"all"}; }
+    std::string folder_name(const std::string& id) const override { return id; }
+};
+
+// Lane A over a real folder: a scan lists its clips by name, as the engine does (hidden files left out).
+struct FolderDeck : test::FakeDeck {
+    void scan() override {
+        test::FakeDeck::scan();
+        pool.clear();
+        for (auto& e : fs::directory_iterator(dir)) {
+            const std::string n = e.path().filename().string();
+            if (e.is_regular_file() && n[0] != '.') pool.push_back(e.path().string());
+        }
+        std::sort(pool.begin(), pool.end());
+    }
+};
+
+struct SourcesShow : ::testing::Test {
+    test::FakeServers srv;
+    test::TempDir dir;
+    test::FakeDeckSource src;
+    Tabs tabs;
+    test::FakeDialogs dialogs;
+    FakeClock clock;
+    SceneTree tree;
+    UiRoot* ui = tree.root().make_child<UiRoot>();
+    RenderGraph graph;
+    RenderTarget output{graph, "OutputWorld", 1920, 1080};
+    test::FakeStage stage{graph};
+    test::FakeWarp warp;
+    FolderDeck lane;
+    test::FakeCamera camera;
+    GlobalBus bus{nullptr};
+    BeatClock beat{clock};
+    test::FakeRegions regions{graph, output};
+    test::FakeHost host;
+    std::unique_ptr<Storage> storage;
+    MemoryKeyStore keys;
+    std::vector<std::string> opened;
+    ClipSourcesEnv env{ClipServerAddress{"127.0.0.1", srv.port()},
+                       [this](const std::string& u) { opened.push_back(u); return true; }, keys,
+                       [] { return 1'000'000.0; }, {}, 0};
+    ShowController* show = nullptr;
+
+    SourcesShow() {
+        tree.set_input_handler(ui);
+        host.tree = &tree;
+        storage = test::desktop_storage(dir.path(), tree, clock);
+        lane.dir = (dir.path() / "clips").string();
+        fs::create_directories(lane.dir);
+        // The drive's hosts are settings: here the loopback stand-in.
+        std::ofstream(dir.path() / "settings.cfg")
+            << "[clip_sources]\ndrive_api = \"" << srv.url() << "\"\ndrive_token_endpoint = \"" << srv.url("/token")
+            << "\"\ndrive_auth_endpoint = \"" << srv.url("/auth") << "\"\n";
+    }
+    ~SourcesShow() override {
+        tree.set_input_handler(nullptr);
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    }
+    void make() {
+        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
+                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
+        ShowLaterParts later;
+        later.clip_sources.fill(env);
+        show = tree.root().make_child<ShowController>(std::move(c), later);
+        show->start();
+        show->dialogs().attach(dialogs);
+    }
+    // Frames until `done`, each also waiting a little for the loopback server.
+    bool frames_until(const std::function<bool()>& done) {
+        return test::pump([&] {
+            show->clip_sources()->http().poll(10);
+            tree.process(1.0 / 60);
+            tree.flush_deferred();
+            tree.flush_frees();
+        }, done);
+    }
+    std::string status() { return show->status().text(); }
+    void press_lib_row(const std::string& text) {
+        Button* row = find_button(show->side_panels().lib_panel(), text);
+        ASSERT_NE(row, nullptr) << text;
+        row->pressed.emit();
+    }
+};
+
+TEST_F(SourcesShow, ClipServerRowLoadsAClipIntoLaneAAndPlaysIt) {
+    make();
+    press_lib_row("CLIP SERVER\u2026");
+    ClipBrowser* b = show->clip_sources()->clip_browser();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->is_visible());
+    ASSERT_TRUE(frames_until([&] { return b->rows().size() == 2; }));
+    EXPECT_EQ(b->rows()[0]->text(), "  a b.mp4   12.0 MB");
+    EXPECT_EQ(b->rows()[1]->text(), "  c.mp4   1.5 MB  [42%]");
+    EXPECT_EQ(b->status_label()->text(), "2 CLIPS");
+    b->select("a b.mp4");
+    b->load_button()->pressed.emit();
+    ASSERT_TRUE(frames_until([&] { return status().rfind("LOADED", 0) == 0; }));
+    EXPECT_EQ(status(), "LOADED \u2014 a b.mp4");
+    const std::string path = lane.dir + "/a b.mp4";
+    std::string bytes;
+    ASSERT_TRUE(read_file(path, bytes));
+    EXPECT_EQ(bytes.size(), 100000u);
+    ASSERT_GE(lane.current, 0);
+    EXPECT_EQ(lane.pool[lane.current], path);
+    EXPECT_FALSE(b->is_visible());
+    // Opened again, the Back key hides it.
+    press_lib_row("CLIP SERVER\u2026");
+    EXPECT_TRUE(b->is_visible());
+    show->on_back_requested();
+    EXPECT_FALSE(b->is_visible());
+}
+
+TEST_F(SourcesShow, RefusedNamesAndCutDownloadsLeaveTheFolderAsItWas) {
+    make();
+    ClipSources& s = *show->clip_sources();
+    const std::string base = s.server()->base_url() + "/clips/";
+    for (const char* name : {"../evil.mp4", "a/b.mp4", "a\\b.mp4", "..", ""}) {
+        s.on_clip_load_requested(base + "x", name);
+        EXPECT_EQ(status(), std::string("REQUEST ERROR \u2014 ") + name);
+    }
+    // An address that is not the server's own clip address is refused too.
+    s.on_clip_load_requested("http://127.0.0.1:1/elsewhere", "x.mp4");
+    EXPECT_EQ(status(), "REQUEST ERROR \u2014 x.mp4");
+    write_file_atomic(lane.dir + "/cut.mp4", "old");
+    s.on_clip_load_requested(s.server()->clip_url("cut.mp4"), "cut.mp4");
+    EXPECT_EQ(status(), "DOWNLOADING \u2014 cut.mp4\u2026");
+    ASSERT_TRUE(frames_until([&] { return status().rfind("DOWNLOAD FAILED", 0) == 0; }));
+    std::string bytes;
+    read_file(lane.dir + "/cut.mp4", bytes);
+    EXPECT_EQ(bytes, "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(lane.dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SourcesShow, DriveRowDownloadsAVideoThatLaneAThenPlays) {
+    // Signed in before: the sealed store holds the tokens.
+    DriveTokenStore(dir.path() / "drive_auth.cfg", keys).save(DriveTokens{"RT-1", "AT-1", 2'000'000});
+    make();
+    press_lib_row("GOOGLE DRIVE\u2026");
+    DriveBrowser* b = show->clip_sources()->drive_browser();
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(frames_until([&] { return b->row("V2") != nullptr; }));
+    EXPECT_EQ(b->status_label()->text(), "1 FOLDER(S) \u00B7 3 VIDEO(S)");
+    b->row("V2")->pressed.emit();
+    ASSERT_TRUE(frames_until([&] { return status().rfind("DRIVE READY", 0) == 0; }));
+    EXPECT_EQ(status(), "DRIVE READY \u2014 outro.mp4");
+    EXPECT_TRUE(fs::exists(lane.dir + "/outro.mp4"));
+    ASSERT_GE(lane.current, 0);
+    EXPECT_EQ(b->row("V2")->text(), "  [OK]  outro.mp4");
+    EXPECT_EQ(srv.stats()["media_auth"][0], "Bearer AT-1");
+}
+
+TEST_F(SourcesShow, RowsRefuseWithoutTheClipSources) {
+    ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
+                  clock, host, src, tabs, dir.path().string(), "", {}, {}};
+    show = tree.root().make_child<ShowController>(std::move(c));
+    show->start();
+    press_lib_row("GOOGLE DRIVE\u2026");
+    EXPECT_EQ(status(), "GOOGLE DRIVE: NOT BUILT YET");
+}
+
+}  // namespace
+}  // namespace vxr
