@@ -37,7 +37,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _later(later),
       _status(_ctx.timers),
       _settings(_ctx.data_dir + "/" + SETTINGS_FILE_NAME),
-      _help(_ctx.timers, _flags, _ctx.ui_layer, _dialogs),
+      _help(_ctx.timers, _flags, _ctx.ui_layer, _dialogs, _status),
       _kit(_flags, [this](Control* c, const std::string& key, const std::string& kind) { _help.add(c, key, kind); }),
       _nav(_ctx.timers, _flags),
       _bar(_ctx.timers),
@@ -337,8 +337,11 @@ void ShowController::start() {
         pa.cycle_mask_fit = [this] { _later.warp_editor->cycle_mask_fit(); };
     }
     pa.build_flip_section = [this] { _flip.build_section(_kit); };
+    pa.set_help_mode = [this](bool on) { _help.set_help_mode(on); };
+    pa.show_tour = [this] { _tour.show(0); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
+        _help.set_mode_toggle(_panels.help_mode_toggle());
         _panels.build_fx_panel(chrome, pa);
         _panels.build_params_panel(chrome, pa);
         _nav.set_panels(_panels.mode_panel(), _panels.fx_panel(), _panels.lib_panel());

@@ -40,6 +40,9 @@ struct SidePanelActions {
     std::function<void()> cycle_mask_fit;
     // The BEAT FLIP section, built by its concern after MOD MATRIX; unset: the panel has no such section.
     std::function<void()> build_flip_section;
+    // The HELP section's "Help mode" toggle and "Show the welcome tour" row; unset: no HELP section.
+    std::function<void(bool)> set_help_mode;
+    std::function<void()> show_tour;
 };
 
 class SidePanels {
@@ -78,6 +81,8 @@ public:
     SliderRow* random_slider() const { return _random_slider; }
     Button* mic_row() const { return _mic_row; }
     Button* learn_row() const { return _learn_row; }
+    // The HELP section's "Help mode" toggle; null without the section.
+    Toggle* help_mode_toggle() const { return _help_mode_toggle; }
 
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
@@ -86,6 +91,10 @@ public:
     // after every effect change; never from a row inside the box itself (those defer it).
     void rebuild_fx_settings();
     VBox* fx_settings_box() const { return _fx_settings_box; }
+    const std::vector<Button*>& fx_buttons() const { return _fx_buttons; }
+    // `_scroll_fx_to_active`: the current effect's row scrolled into view; nothing while the panel is
+    // hidden, the index has no row or the row is not shown (EFFECT closed). Runs after every opening.
+    void scroll_fx_to_active();
 
 private:
     void _settings_label(const std::string& text);
@@ -122,6 +131,7 @@ private:
     SliderRow* _random_slider = nullptr;
     Button* _mic_row = nullptr;
     Button* _learn_row = nullptr;
+    Toggle* _help_mode_toggle = nullptr;
 };
 
 // `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.
