@@ -569,7 +569,7 @@ void ShowController::_on_resize() {
     Vec2 w = _ctx.host.screen_size();
     if (w.x <= 0 || w.y <= 0) return;
     _window = w;
-    // A window narrower than the navigation bar's minimum scales the whole interface down to fit it.
+    // A window narrower than the interface's minimum scales the whole interface down to fit it.
     float scale = w.x < MIN_UI_WIDTH ? w.x / MIN_UI_WIDTH : 1.0f;
     if (ui) {
         ui->set_window_size(w.x, w.y);
