@@ -126,6 +126,14 @@ TEST_F(LayoutGl, EveryPanelOverlayAndStripFitsAt1024x600And1280x720And1920x1080)
         ASSERT_TRUE(show.deck_views().grid()->curate_mode());
         look(at + " curate");
         show.deck_views().toggle();
+        // The dialogs over the chrome: the tour's longest card, a help card in its help-mode form.
+        show.tour().show(2);
+        look(at + " tour card");
+        show.chrome()->dismiss_topmost();
+        show.help().show("MOD MATRIX/RECIPES", true);
+        look(at + " help card");
+        show.chrome()->dismiss_topmost();
+        run.frames(20);
         // The performance strip.
         show.perf().enter();
         look(at + " perf");
