@@ -1,6 +1,6 @@
 #pragma once
 // The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
-// input's level and settings, and the read-outs the frame loop refreshes), FX (one row per effect,
+// input's level and settings, the read-outs the frame loop refreshes, and HELP last), FX (one row per effect,
 // the current one highlighted, and the effect settings with the stage's render quality) and LIB (rescan
 // and the demo clips). Later concerns add their sections through the `extra_*` functions, called while
 // their panel is being built. Main thread.
