@@ -126,6 +126,11 @@ void EffectChain::write_shader_uniform(const std::string& name, float value) {
     if (m) m->set_uniform(name, value);
 }
 
+float EffectChain::present_uniform(const std::string& name, float fallback) const {
+    const Material* m = _stage.material();
+    return m ? present_uniform_float(*m, name, fallback) : fallback;
+}
+
 void EffectChain::set_ascii_mode(int m) {
     _values.ascii.mode = std::clamp(m, 0, ASCII_MODE_MAX);
     write_uniform(effect_index("ASCII"), "mode", _values.ascii.mode);

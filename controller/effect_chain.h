@@ -85,6 +85,9 @@ public:
     // generic sliders' write into whatever effect is on.
     void write_uniform(int effect, const std::string& name, const UniformValue& value);
     void write_shader_uniform(const std::string& name, float value);
+    // The value the effect's shader holds for a uniform now (its own, else the shader's default), for the
+    // generic sliders to open at; `fallback` without a material or a value.
+    float present_uniform(const std::string& name, float fallback) const;
     void mark_dirty() { settings_changed.emit(); }
     // The choice setters: clamp, store, write the uniform, say so on the status line; all but the ASCII
     // mode mark the settings. The slit-scan span and direction also reach the stage's slice ring while

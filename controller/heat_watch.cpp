@@ -52,18 +52,17 @@ void HeatWatch::on_heat(int heat) {
         _status.flash("PHONE COOLER \u2014 FULL FRAME RATE AGAIN");
     }
     if (heat >= HEAT_CUT && was < HEAT_CUT) {
-        {
-            _dialogs.error("PHONE TOO HOT",
-                     "AT THIS HEAT ANDROID SWITCHES THE PROJECTOR OFF. LET THE PHONE COOL, THEN REPLUG THE HDMI "
-                     "CABLE.",
-                     nullptr);
-        }
+        _dialogs.error("PHONE TOO HOT",
+                       "AT THIS HEAT ANDROID SWITCHES THE PROJECTOR OFF. LET THE PHONE COOL, THEN REPLUG THE HDMI "
+                       "CABLE.",
+                       nullptr);
     } else if (heat >= HEAT_WARN && was < HEAT_WARN) {
         char buf[128];
         std::snprintf(buf, sizeof buf,
                       "PHONE HOT \u2014 HOLDING %d FPS. ONE STEP MORE AND ANDROID CUTS THE PROJECTOR", HEAT_FPS);
         _status.flash(buf);
     }
+    heat_changed.emit(heat);
 }
 
 }  // namespace vxr

@@ -16,6 +16,7 @@
 #include "controller/show_module.h"
 #include "controller/show_ports.h"
 #include "platform/scene/main_queue.h"
+#include "platform/scene/signal.h"
 #include "platform/scene/timers.h"
 
 namespace vxr {
@@ -47,6 +48,10 @@ public:
     int heat() const { return _heat; }  // -1 until a status was handled
     bool capped() const { return _capped; }
     bool running() const { return _timer != nullptr; }
+
+    // After every change of status, with the new one: the calibration wizard re-renders its hint so its
+    // hot-phone prefix follows the status.
+    Signal<int> heat_changed;
 
 private:
     Optional<AndroidProbe> _probe;

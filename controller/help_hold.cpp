@@ -1,10 +1,13 @@
 #include "controller/help_hold.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controller/dialog_port.h"
+#include "controller/status_line.h"
 #include "controller/vocab.h"
 #include "platform/os/log.h"
+#include "platform/ui/button.h"
 #include "platform/ui/ui_root.h"
 #include "ui/help_text.h"
 
@@ -19,6 +22,25 @@ bool is_self_or_ancestor(const Node* n, const Node* of) {
     }
     return false;
 }
+
+Rect2 intersect(Rect2 a, Rect2 b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.right(), b.right()), y1 = std::min(a.bottom(), b.bottom());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// The part of a control that shows: its rectangle cut by every ancestor that clips its children, so a
+// row scrolled out of its panel cannot win a hold over the bars.
+Rect2 visible_rect(const Control* c) {
+    Rect2 r = c->global_rect();
+    for (const Control* p = c->parent_control(); p; p = p->parent_control()) {
+        if (p->clip_contents()) r = intersect(r, p->global_rect());
+    }
+    return r;
+}
+
+constexpr const char* HELP_MODE_PROMPT = "HELP MODE \u2014 THE NEXT TAP ON A CONTROL SHOWS ITS CARD";
+constexpr const char* HELP_MODE_NOTE = "(HELP MODE: ONE CARD PER TAP. HOLD ANY CONTROL FOR ITS CARD ANY TIME.)";
 
 }  // namespace
 
@@ -39,7 +61,7 @@ void HelpHold::on_input(const InputEvent& e) {
         case InputType::TOUCH_DOWN:
             _fingers.insert(e.finger);
             if (_fingers.size() == 1) {
-                _press(e.position);
+                _first_down(e.position);
             } else {
                 _timer->stop();  // a second finger is a gesture, not a hold
             }
@@ -52,7 +74,7 @@ void HelpHold::on_input(const InputEvent& e) {
             if (e.button != MouseButton::LEFT) break;
             _mouse_down = e.pressed;
             if (e.pressed && _fingers.empty()) {
-                _press(e.position);
+                _first_down(e.position);
             } else if (!e.pressed) {
                 _timer->stop();
             }
@@ -65,6 +87,18 @@ void HelpHold::on_input(const InputEvent& e) {
             break;
         default: break;
     }
+}
+
+void HelpHold::_first_down(InputVec2 p) {
+    _pos = p;
+    _moved = 0.0f;
+    // In help mode the tap itself is the question; no hold runs.
+    if (_help_mode) {
+        _timer->stop();
+        intercept(p);
+        return;
+    }
+    _press(p);
 }
 
 void HelpHold::_press(InputVec2 p) {
@@ -83,7 +117,7 @@ const HelpTarget* HelpHold::target_at(InputVec2 window_pos) {
         Control* c = t.control.get();
         if (!c->is_visible_in_tree()) continue;
         Rect2 r = c->global_rect();
-        bool candidate = hovered ? is_self_or_ancestor(c, hovered) : contains(r, at);
+        bool candidate = hovered ? is_self_or_ancestor(c, hovered) : contains(visible_rect(c), at);
         if (!candidate) continue;
         float area = r.w * r.h;
         if (!best || area < best_area) best = &t, best_area = area;
@@ -91,13 +125,41 @@ const HelpTarget* HelpHold::target_at(InputVec2 window_pos) {
     return best;
 }
 
-bool HelpHold::show(const std::string& key) {
+bool HelpHold::show(const std::string& key, bool in_help_mode) {
     HelpCard card = HelpText::find(key);
     if (card.empty()) {
         log_line("help", "no card for '%s'", key.c_str());
+        if (in_help_mode) _status.flash("NO HELP CARD FOR THIS ONE YET");
         return false;
     }
-    _dialogs.note(card.title, card.body);
+    std::string body(card.body);
+    if (in_help_mode) body += std::string("\n\n") + HELP_MODE_NOTE;
+    _dialogs.note(std::string(card.title), body);
+    return true;
+}
+
+void HelpHold::set_help_mode(bool on) {
+    _help_mode = on;
+    if (Toggle* t = _mode_toggle.get()) t->set_pressed_no_signal(on);
+    // The prompt stays until the next message; off clears the line (the next message shows it again).
+    if (on) _status.hold(HELP_MODE_PROMPT);
+    else _status.hold("");
+}
+
+bool HelpHold::intercept(InputVec2 window_pos) {
+    if (!_help_mode || _dialogs.any_open()) return false;
+    const HelpTarget* t = target_at(window_pos);
+    if (!t || (t->kind != "row" && t->kind != "area") || t->key.rfind("HELP/", 0) == 0) return false;
+    const std::string key = t->key;
+    set_help_mode(false);
+    // The lift must not work the control, whatever the card; the card opens once the touch that asked for
+    // it has reached its control, so the dialog's backdrop never receives this touch.
+    _flags.row_suppressed = true;
+    _flags.help_swallow = true;
+    std::weak_ptr<void> alive = _alive.token();
+    _ui.call_deferred([this, alive, key] {
+        if (!alive.expired()) show(key, true);
+    });
     return true;
 }
 
@@ -105,7 +167,7 @@ void HelpHold::_fire() {
     if (_dialogs.any_open()) return;
     const HelpTarget* t = target_at(_pos);
     if (!t || t->kind == "area") return;
-    if (show(t->key)) {
+    if (show(t->key, false)) {
         _flags.row_suppressed = true;
         _flags.help_swallow = true;
     }

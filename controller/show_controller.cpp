@@ -37,7 +37,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _later(later),
       _status(_ctx.timers),
       _settings(_ctx.data_dir + "/" + SETTINGS_FILE_NAME),
-      _help(_ctx.timers, _flags, _ctx.ui_layer, _dialogs),
+      _help(_ctx.timers, _flags, _ctx.ui_layer, _dialogs, _status),
       _kit(_flags, [this](Control* c, const std::string& key, const std::string& kind) { _help.add(c, key, kind); }),
       _nav(_ctx.timers, _flags),
       _bar(_ctx.timers),
@@ -407,8 +407,11 @@ void ShowController::start() {
     pa.mod_matrix_rows = [this](PanelKit& kit) { _mod_rows.build_matrix_rows(kit); };
     pa.audio_speed_rows = [this](PanelKit& kit) { _mod_rows.build_audio_speed_rows(kit); };
     if (_sources) _sources->build(_chrome.get(), _theme);
+    pa.set_help_mode = [this](bool on) { _help.set_help_mode(on); };
+    pa.show_tour = [this] { _tour.show(0); };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
+        _help.set_mode_toggle(_panels.help_mode_toggle());
         _panels.build_fx_panel(chrome, pa);
         _panels.build_params_panel(chrome, pa);
         _nav.set_panels(_panels.mode_panel(), _panels.fx_panel(), _panels.lib_panel());
@@ -644,7 +647,7 @@ void ShowController::_on_resize() {
     Vec2 w = _ctx.host.screen_size();
     if (w.x <= 0 || w.y <= 0) return;
     _window = w;
-    // A window narrower than the navigation bar's minimum scales the whole interface down to fit it.
+    // A window narrower than the interface's minimum scales the whole interface down to fit it.
     float scale = w.x < MIN_UI_WIDTH ? w.x / MIN_UI_WIDTH : 1.0f;
     if (ui) {
         ui->set_window_size(w.x, w.y);

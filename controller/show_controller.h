@@ -155,8 +155,12 @@ public:
     // The audio intensity's base and amount while the modulation matrix is off (the matrix's own).
     static constexpr double AUDIO_BASE = ModMatrix::AUDIO_BASE;
     static constexpr double AUDIO_AMOUNT = ModMatrix::AUDIO_AMOUNT;
-    // The navigation bar's minimum width; a narrower window scales the interface down to fit it.
-    static constexpr float MIN_UI_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
+    // The navigation bar's minimum width.
+    static constexpr float NAV_MIN_WIDTH = 11 * NavBar::CELL_MIN_W + NavBar::TEMPO_W;
+    // The interface's own minimum width: the navigation bar's, and the widest row laid out at its fixed
+    // sizes, the sequencer strip's title row. A narrower window scales the whole interface down to it.
+    static constexpr float MIN_UI_WIDTH =
+        NAV_MIN_WIDTH > SequenceStrip::MIN_W ? NAV_MIN_WIDTH : SequenceStrip::MIN_W;
 
     explicit ShowController(ShowContext context, ShowLaterParts later = {});
     ~ShowController() override;

@@ -11,6 +11,7 @@
 #include "controller/audio_input.h"
 #include "controller/text_case.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/ui_root.h"
 
 namespace vxr {
 
@@ -72,6 +73,17 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     if (a.build_flip_section) a.build_flip_section();
     _kit.add_collapsible("AUDIO SPEED", false);
     a.audio_speed_rows(_kit);
+    _help_mode_toggle = nullptr;
+    if (a.set_help_mode && a.show_tour) {
+        _kit.add_collapsible("HELP", false);
+        auto* wrap = _mode->sections().back().content->make<MarginContainer>(Sides{18, 6, 18, 6});
+        Label* note = _kit.make_label(wrap, "HOLD ANY CONTROL FOR HALF A SECOND TO READ WHAT IT DOES.");
+        note->set_font_size(18);
+        note->set_color(J6_LABEL);
+        note->set_autowrap(true);
+        _help_mode_toggle = _kit.add_toggle_row("Help mode", false, a.set_help_mode).toggle;
+        _kit.add_button_row("Show the welcome tour", a.show_tour);
+    }
 }
 
 void SidePanels::build_fx_panel(Control* layer, const SidePanelActions&) {
@@ -92,6 +104,30 @@ void SidePanels::build_fx_panel(Control* layer, const SidePanelActions&) {
     rebuild_fx_settings();
     update_fx_buttons();
     update_quality_buttons();
+    // Opening the panel brings the current effect's row into view, once the opening event is handled.
+    SidePanel* panel = _fx_panel;
+    _fx_panel->visibility_changed.connect([this, panel] {
+        if (panel->is_visible()) panel->call_deferred([this] { scroll_fx_to_active(); });
+    });
+}
+
+void SidePanels::scroll_fx_to_active() {
+    SidePanel* panel = _fx_panel;
+    const int i = _fx.index();
+    if (!panel || !panel->is_visible_in_tree() || i < 0 || i >= static_cast<int>(_fx_buttons.size())) return;
+    Button* row = _fx_buttons[static_cast<std::size_t>(i)];
+    if (!row || !row->is_visible_in_tree()) return;
+    if (UiRoot* ui = panel->ui_root()) ui->update_layout();
+    ScrollArea* scroll = panel->scroll();
+    Control* content = scroll->content();
+    if (!content) return;
+    const float top = row->global_rect().y - content->global_rect().y;  // in the content's own px
+    const float bottom = top + row->size().y;
+    const float view = scroll->size().y;
+    float y = scroll->scroll().y;
+    if (top < y) y = top;
+    else if (bottom > y + view) y = bottom - view;
+    if (y != scroll->scroll().y) scroll->set_scroll({scroll->scroll().x, y});
 }
 
 namespace {
@@ -124,7 +160,8 @@ void SidePanels::_settings_label(const std::string& text) {
 
 void SidePanels::_shader_slider(const std::string& uniform, double min, double max, double step, double start,
                                 const std::string& suffix) {
-    // Opens at its start value and writes nothing until moved.
+    // Opens at the value the shader holds now (the listed start without one) and writes nothing until moved.
+    start = _fx.present_uniform(uniform, static_cast<float>(start));
     _kit.add_slider_row(uniform_caption(uniform), min, max, step, start, suffix,
                         [this, uniform](double v) { _fx.write_shader_uniform(uniform, static_cast<float>(v)); },
                         _fx_settings_box);
@@ -141,6 +178,26 @@ void SidePanels::_value_slider(const std::string& caption, double min, double ma
                         _fx_settings_box);
 }
 
+namespace {
+
+// A choice button: the current one in green on a green-tinted box, the others as the theme's buttons.
+void style_choice(Button& b, bool current) {
+    ButtonLook look;
+    const auto box = [](Color fill, float border_a) { return StyleBox::flat(fill, J6_GREEN.with_alpha(border_a), 1, 10); };
+    look.box[static_cast<int>(ButtonState::NORMAL)] =
+        current ? box(J6_GREEN.with_alpha(0.1f), 1.0f) : box(BRAND_DARK, 0.25f);
+    look.box[static_cast<int>(ButtonState::HOVER)] = box(J6_GREEN.with_alpha(0.1f), 0.5f);
+    look.box[static_cast<int>(ButtonState::PRESSED)] = box(J6_GREEN, 1.0f);
+    look.box[static_cast<int>(ButtonState::DISABLED)] = box(BRAND_DARK, 0.08f);
+    look.text[static_cast<int>(ButtonState::NORMAL)] = current ? J6_GREEN : J6_TEXT;
+    look.text[static_cast<int>(ButtonState::HOVER)] = J6_GREEN;
+    look.text[static_cast<int>(ButtonState::PRESSED)] = BRAND_DARK;
+    look.text[static_cast<int>(ButtonState::DISABLED)] = J6_LABEL;
+    b.set_look(look);
+}
+
+}  // namespace
+
 std::vector<Button*> SidePanels::_choice_row(const char* const* names, int count, int current, int font_size,
                                              std::function<void(int)> pick) {
     auto* wrap = _fx_settings_box->make<MarginContainer>(Sides{18, 6, 18, 6});
@@ -152,13 +209,16 @@ std::vector<Button*> SidePanels::_choice_row(const char* const* names, int count
         b->set_custom_minimum_size({0, 56});
         b->set_font_size(font_size);
         b->set_focus_mode(FocusMode::NONE);
-        style_list_item(*b, i == current);
+        style_choice(*b, i == current);
         buttons->push_back(b);
     }
+    TouchFlags* flags = &_kit.flags();
     for (int i = 0; i < count; ++i) {
-        (*buttons)[static_cast<std::size_t>(i)]->pressed.connect([buttons, i, pick] {
+        (*buttons)[static_cast<std::size_t>(i)]->pressed.connect([buttons, i, pick, flags] {
+            // Like every row: a touch that scrolled or opened a help card picks nothing.
+            if (flags->row_suppressed || flags->help_swallow) return;
             // Lit first: a pick may free this row (deferred, so the buttons are still here).
-            for (std::size_t k = 0; k < buttons->size(); ++k) style_list_item(*(*buttons)[k], static_cast<int>(k) == i);
+            for (std::size_t k = 0; k < buttons->size(); ++k) style_choice(*(*buttons)[k], static_cast<int>(k) == i);
             if (pick) pick(i);
         });
     }
@@ -306,7 +366,7 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
         _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
     }
     if (a.toggle_mask_browser && a.cycle_mask_fit) {
-        _kit.add_collapsible("IMAGE MASK", false);
+        _kit.add_collapsible("MASK IMAGE", false);
         _btn_mask_img = _kit.add_button_row("Mask img: none\u2026", a.toggle_mask_browser);
         _btn_mask_fit = _kit.add_button_row("Mask fit: STRETCH", a.cycle_mask_fit);
     }
@@ -346,7 +406,7 @@ void SidePanels::update_fx_buttons() {
 
 void SidePanels::update_quality_buttons() {
     for (std::size_t q = 0; q < _quality_buttons.size(); ++q) {
-        if (_quality_buttons[q]) style_list_item(*_quality_buttons[q], static_cast<int>(q) == static_cast<int>(_fx.quality()));
+        if (_quality_buttons[q]) style_choice(*_quality_buttons[q], static_cast<int>(q) == static_cast<int>(_fx.quality()));
     }
 }
 

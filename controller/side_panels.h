@@ -1,9 +1,9 @@
 #pragma once
 // The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
-// input's level and settings, and the read-outs the frame loop refreshes), FX (one row per effect,
+// input's level and settings, the read-outs the frame loop refreshes, and HELP last), FX (one row per effect,
 // the current one highlighted, and the effect settings with the stage's render quality) and LIB (the clip
 // sources: the grid, the clips folder, imports, the demo clips, the browser screens, rescan; the idle
-// screen's toggle). Later concerns add their sections through the `extra_*` functions, called while
+// screen's toggle; the image mask). Later concerns add their sections through the `extra_*` functions, called while
 // their panel is being built. Main thread.
 #include <functional>
 #include <string>
@@ -60,6 +60,9 @@ struct SidePanelActions {
     // AUDIO SPEED.
     std::function<void(PanelKit&)> mod_matrix_rows;
     std::function<void(PanelKit&)> audio_speed_rows;
+    // The HELP section's "Help mode" toggle and "Show the welcome tour" row; unset: no HELP section.
+    std::function<void(bool)> set_help_mode;
+    std::function<void()> show_tour;
 };
 
 class SidePanels {
@@ -101,6 +104,8 @@ public:
     SliderRow* random_slider() const { return _random_slider; }
     Button* mic_row() const { return _mic_row; }
     Button* learn_row() const { return _learn_row; }
+    // The HELP section's "Help mode" toggle; null without the section.
+    Toggle* help_mode_toggle() const { return _help_mode_toggle; }
 
     // `_update_fx_buttons` and the quality rows' choice.
     void update_fx_buttons();
@@ -109,6 +114,10 @@ public:
     // after every effect change; never from a row inside the box itself (those defer it).
     void rebuild_fx_settings();
     VBox* fx_settings_box() const { return _fx_settings_box; }
+    const std::vector<Button*>& fx_buttons() const { return _fx_buttons; }
+    // `_scroll_fx_to_active`: the current effect's row scrolled into view; nothing while the panel is
+    // hidden, the index has no row or the row is not shown (EFFECT closed). Runs after every opening.
+    void scroll_fx_to_active();
 
 private:
     void _settings_label(const std::string& text);
@@ -146,6 +155,7 @@ private:
     SliderRow* _random_slider = nullptr;
     Button* _mic_row = nullptr;
     Button* _learn_row = nullptr;
+    Toggle* _help_mode_toggle = nullptr;
 };
 
 // `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.

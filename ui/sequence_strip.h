@@ -75,6 +75,10 @@ public:
     static constexpr int CHROME_FS = 17;      // px: font size
     static constexpr double FLASH_SEC = 1.8;
     static constexpr std::size_t LABEL_MAX = 24;  // code points
+    // The narrowest strip whose title row holds its lane and save-slot group, the LABEL field, a flash
+    // line of about fourteen characters and the transport, each at its own size (px). An owner whose
+    // window is narrower scales the interface down rather than squeeze the row.
+    static constexpr float MIN_W = 1760;
 
     explicit SequenceStrip(Timers* timers = nullptr);
     ~SequenceStrip() override;
