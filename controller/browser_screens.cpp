@@ -6,6 +6,7 @@
 #include "controller/show_ports.h"
 #include "controller/status_line.h"
 #include "controller/text_case.h"
+#include "engine/mask_overlay.h"
 #include "native/presentation.h"
 #include "platform/os/folders.h"
 #include "platform/os/log.h"
@@ -78,6 +79,26 @@ void BrowserScreens::toggle_local_browser() {
     _flip(_local.get());
 }
 
+void BrowserScreens::toggle_mask_browser() {
+    if (!_layer.present()) return;
+    if (!_mask) {
+        LocalBrowserOptions o;
+        o.places = _places;
+        o.select_only = true;
+        o.exts.assign(MaskOverlay::IMAGE_EXTS.begin(), MaskOverlay::IMAGE_EXTS.end());
+        o.clear_label = "NO MASK IMAGE";
+        LocalBrowser* s = _make(std::move(o));
+        s->set_title("  MASK IMAGE  ");
+        s->file_selected.connect([this](const std::string& path) { mask_image_selected.emit(path); });
+        _mask = s;
+    }
+    _flip(_mask.get());
+}
+
+void BrowserScreens::hide_mask_browser() {
+    if (_mask) _mask->hide();
+}
+
 void BrowserScreens::toggle_rec_browser() {
     if (!_layer.present()) return;
     if (!_rec) {
@@ -129,7 +150,7 @@ void BrowserScreens::report_recording(const std::string& result, const std::stri
 
 int BrowserScreens::topmost_shown_index() const {
     int best = -1;
-    for (LocalBrowser* s : {_local.get(), _rec.get()}) {
+    for (LocalBrowser* s : {_local.get(), _rec.get(), _mask.get()}) {
         if (!s || !s->is_visible() || !_layer.present()) continue;
         for (std::size_t i = 0; i < _layer->child_count(); ++i) {
             if (_layer->child(i) == s) best = std::max(best, static_cast<int>(i));
@@ -141,7 +162,7 @@ int BrowserScreens::topmost_shown_index() const {
 bool BrowserScreens::back() {
     int top = topmost_shown_index();
     if (top < 0) return false;
-    for (LocalBrowser* s : {_local.get(), _rec.get()}) {
+    for (LocalBrowser* s : {_local.get(), _rec.get(), _mask.get()}) {
         if (s && _layer->child(static_cast<std::size_t>(top)) == s) {
             s->hide();
             return true;

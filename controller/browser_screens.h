@@ -47,6 +47,10 @@ public:
     // `_toggle_local_browser`, `_toggle_rec_browser`: made on first use, then shown or hidden.
     void toggle_local_browser();
     void toggle_rec_browser();
+    // `_toggle_mask_browser`'s screen where the system has no image picker: the machine's images, a tap
+    // reported through mask_image_selected ("" from its "NO MASK IMAGE" row).
+    void toggle_mask_browser();
+    void hide_mask_browser();
     // `_on_recording_open`, `_on_recording_share`, `_report_recording`.
     void on_recording_open(const std::string& path);
     void on_recording_share(const std::string& path);
@@ -59,9 +63,11 @@ public:
 
     LocalBrowser* local_browser() const { return _local.get(); }
     LocalBrowser* rec_browser() const { return _rec.get(); }
+    LocalBrowser* mask_browser() const { return _mask.get(); }
     const std::string& rec_dir() const { return _rec_dir; }
 
     Signal<std::string> clip_imported;  // the local files screen's copy, by its destination path
+    Signal<std::string> mask_image_selected;  // the mask screen's choice; "" to clear the mask
     Signal<> panels_close_requested;    // a screen was shown
 
 private:
@@ -79,6 +85,7 @@ private:
     std::shared_ptr<Theme> _theme;
     Ref<LocalBrowser> _local;
     Ref<LocalBrowser> _rec;
+    Ref<LocalBrowser> _mask;
 };
 
 // The Back key's overlay step over the browser screens and the clip grid: whichever is on top hides.

@@ -40,6 +40,14 @@ EditorsHost::~EditorsHost() {
     }
 }
 
+void EditorsHost::attach(ShowController& show) {
+    _show = &show;
+    std::weak_ptr<void> alive = _alive.token();
+    show.screens().mask_image_selected.connect([this, alive](const std::string& path) {
+        if (!alive.expired()) _on_mask_image_selected(path);
+    });
+}
+
 void EditorsHost::build() {
     if (!_show || !_show->chrome()) return;
     ChromeLayer* layer = _show->chrome();
@@ -212,8 +220,8 @@ void EditorsHost::toggle_mask_browser() {
         if (_show) _show->nav().close_panels();
         return;  // the answer comes as image_picked
     }
-    // Without the system picker the local-files screen chooses the image; it comes with the browsers.
-    if (_show) _show->status().flash("MASK IMAGE CHOOSER: NOT BUILT YET");
+    // Without the system picker the local files screen chooses the image.
+    if (_show) _show->screens().toggle_mask_browser();
 }
 
 void EditorsHost::cycle_mask_fit() {
@@ -238,6 +246,7 @@ void EditorsHost::_on_mask_image_selected(const std::string& path) {
     } else {
         _show->status().flash("CANNOT READ " + name + " AS AN IMAGE");
     }
+    _show->screens().hide_mask_browser();
     _refresh_mask_rows();
 }
 

@@ -40,7 +40,7 @@ public:
     ~EditorsHost() override;
 
     // WarpEditorPort
-    void attach(ShowController& show) override { _show = &show; }
+    void attach(ShowController& show) override;
     void build() override;
     void frame(double delta_sec) override;
     bool back() override;

@@ -14,6 +14,7 @@
 #include "engine/quad_warp.h"
 #include "engine/region_compositor.h"
 #include "mapping/warp_editor.h"
+#include "ui/local_browser.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/read_back.h"
 #include "platform/gfx/render_graph.h"
@@ -241,7 +242,7 @@ TEST_F(WarpEditorGl, ADamagedWarpFileIsRefusedKeptAndNeverDrawn) {
 }
 
 // The LIB panel's image-mask rows: the fit row steps and saves the image mask's fit; the image row,
-// without a system picker on the desktop, refuses until the local-files chooser is built.
+// without a system picker on the desktop, chooses through the local files screen.
 TEST_F(WarpEditorGl, TheImageMaskRowsShowTheMaskAndStepItsFit) {
     test::TempDir data;
     std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
@@ -257,8 +258,19 @@ TEST_F(WarpEditorGl, TheImageMaskRowsShowTheMaskAndStepItsFit) {
     SectionedConfigFile f;
     ASSERT_TRUE(f.load((data.path() / "regions.cfg").string()).ok());
     EXPECT_EQ(f.get_int("raster_mask", "fit", -1), 1);
+    // Without a system picker the image row opens the local files screen for images; its choice reaches
+    // the image mask (an unreadable file is said so and changes nothing), and the screen goes.
     img->activate();
-    EXPECT_EQ(run.show().status().text(), "MASK IMAGE CHOOSER: NOT BUILT YET");
+    LocalBrowser* chooser = run.show().screens().mask_browser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->is_visible());
+    std::ofstream(data.path() / "not_an_image.png") << "text";
+    chooser->file_selected.emit((data.path() / "not_an_image.png").string());
+    EXPECT_EQ(run.show().status().text(), "CANNOT READ not_an_image.png AS AN IMAGE");
+    EXPECT_FALSE(chooser->is_visible());
+    img->activate();
+    chooser->file_selected.emit("");  // its "NO MASK IMAGE" row
+    EXPECT_EQ(run.show().status().text(), "MASK IMAGE CLEARED");
     // CAM, whose wizard comes later, says so too.
     run.key('w');
     run.editor().bar_button(WarpEditor::Bar::CAM)->activate();
