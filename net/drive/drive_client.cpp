@@ -162,22 +162,53 @@ void DriveClient::_on_page(const HttpReply& a, std::uint64_t gen) {
     folder_listed.emit(folder, items);
 }
 
+namespace {
+
+// "name.ext" or "name (n).ext": the names one drive file may have been stored under.
+bool is_name_or_numbered(const std::string& stored, const std::string& name) {
+    if (stored == name) return true;
+    const fs::path p(name);
+    const std::string stem = p.stem().string(), ext = p.extension().string();
+    const std::string head = stem + " (";
+    if (stored.size() <= head.size() + ext.size() + 1 || stored.compare(0, head.size(), head) != 0) return false;
+    if (stored.compare(stored.size() - ext.size() - 1, ext.size() + 1, ")" + ext) != 0) return false;
+    const std::string n = stored.substr(head.size(), stored.size() - head.size() - ext.size() - 1);
+    return !n.empty() && n.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The first "name (n).ext" from n = 2 that is not in `dir`.
+std::string free_numbered_name(const fs::path& dir, const std::string& name) {
+    const fs::path p(name);
+    std::error_code ec;
+    for (int n = 2;; ++n) {
+        std::string candidate = p.stem().string() + " (" + std::to_string(n) + ")" + p.extension().string();
+        if (!fs::exists(dir / candidate, ec)) return candidate;
+    }
+}
+
+}  // namespace
+
 // ---- downloads
 
 void DriveClient::download_file(const std::string& file_id, const std::string& filename) {
     if (!is_plain_file_name(filename)) return download_failed.emit(file_id, "not a plain file name: " + filename);
     if (!is_drive_id(file_id)) return download_failed.emit(file_id, "bad file id");
-    const fs::path path = _cfg.cache_dir / filename;
     SectionedConfigFile map;
     map.load(_map_path().string());
     const std::string stored = map.get_text("files", file_id, "");
     std::error_code ec;
-    if (stored == filename && fs::is_regular_file(path, ec)) {
-        download_done.emit(file_id, path.string());
+    if (!stored.empty() && is_name_or_numbered(stored, filename) && fs::is_regular_file(_cfg.cache_dir / stored, ec)) {
+        download_done.emit(file_id, (_cfg.cache_dir / stored).string());
         return;
     }
     if (_downloads.count(file_id)) return;  // running, or waiting for its token
-    _downloads[file_id] = Download{filename, path, false, 0};
+    // Another drive file of the same name is replaced; a clip the drive did not bring (the performer's
+    // own) never is: the download takes the first free "name (n).ext" beside it.
+    std::string name = filename;
+    bool drive_made = false;
+    for (const std::string& id : map.keys("files")) drive_made = drive_made || map.get_text("files", id, "") == filename;
+    if (!drive_made && fs::exists(_cfg.cache_dir / filename, ec)) name = free_numbered_name(_cfg.cache_dir, filename);
+    _downloads[file_id] = Download{name, _cfg.cache_dir / name, false, 0};
     _start_download(file_id);
 }
 

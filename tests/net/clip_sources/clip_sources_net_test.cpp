@@ -484,6 +484,18 @@ TEST(DriveClientNet, DownloadsIntoTheClipsFolderAndKeepsTheTokenHome) {
     rig.drive->download_file("V2", "outro.mp4");
     EXPECT_FALSE(done_path.empty());
     EXPECT_EQ(srv.stats()["media_auth"].size(), 1u);
+    // A clip of the same name that the drive did not bring is never replaced: the download goes beside it,
+    // and asking again finds it there.
+    std::ofstream(dir / "clips" / "mine.mp4") << "the performer's own";
+    done_path.clear();
+    rig.drive->download_file("V2", "mine.mp4");
+    ASSERT_TRUE(pump([&] { rig.step(); }, [&] { return !done_path.empty(); }));
+    EXPECT_EQ(done_path, (dir / "clips" / "mine (2).mp4").string());
+    EXPECT_EQ(slurp(done_path).size(), 100000u);
+    EXPECT_EQ(slurp((dir / "clips" / "mine.mp4").string()), "the performer's own");
+    done_path.clear();
+    rig.drive->download_file("V2", "mine.mp4");
+    EXPECT_EQ(done_path, (dir / "clips" / "mine (2).mp4").string());
     // A name with a separator is not downloaded.
     rig.drive->download_file("V3", "a/b.mp4");
     EXPECT_NE(failed.find("not a plain file name"), std::string::npos);
