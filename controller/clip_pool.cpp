@@ -12,6 +12,7 @@
 #include "controller/text_case.h"
 #include "core/storage.h"
 #include "platform/os/log.h"
+#include "platform/os/text_format.h"
 #include "platform/scene/timers.h"
 #include "ui/clip_drag_picture.h"
 #include "ui/clip_grid.h"
@@ -20,12 +21,6 @@
 
 namespace vxr {
 namespace {
-
-std::string fmt(const char* f, auto... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, f, args...);
-    return buf;
-}
 
 int index_in(const std::vector<std::string>& list, const std::string& s) {
     auto it = std::find(list.begin(), list.end(), s);
@@ -178,7 +173,7 @@ void ClipPool::on_grid_clip_activated(const ClipId& id) {
         return;
     }
     if (_lane_b->source() != LaneBSource::CLIP) {
-        _grid_flash(fmt("LANE B IS %s \u2014 SET B SRC: CLIPS", lane_b_source_name(_lane_b->source())));
+        _grid_flash(format_text("LANE B IS %s \u2014 SET B SRC: CLIPS", lane_b_source_name(_lane_b->source())));
         push_grid_decks();
         return;
     }
@@ -210,7 +205,7 @@ void ClipPool::on_grid_park_toggled(const ClipId& id) {
     // A parked clip never comes next.
     int i = index_in(clips, path);
     if (parked && i >= 0 && _lane_a.cued_index() == i) _lane_a.recue();
-    _grid_flash(fmt("%s \u2014 %s", parked ? "PARKED" : "LIVE", _name_of(id).c_str()));
+    _grid_flash(format_text("%s \u2014 %s", parked ? "PARKED" : "LIVE", _name_of(id).c_str()));
 }
 
 void ClipPool::on_grid_reorder(const ClipId& moved_id, const ClipId& target_id) {
@@ -358,10 +353,10 @@ void ClipPool::on_grid_grab_ended(Vec2 position) {
     Sequence* seq = _sequence(lane);
     if (k >= 0) {
         _insert_slot(k, id, lane);
-        _status.flash(fmt("INSERTED %s \u2014 %s", letter, _name_of(id).c_str()));
+        _status.flash(format_text("INSERTED %s \u2014 %s", letter, _name_of(id).c_str()));
     } else {
         seq->append(id);
-        _status.flash(fmt("QUEUED %s \u2014 %s", letter, _name_of(id).c_str()));
+        _status.flash(format_text("QUEUED %s \u2014 %s", letter, _name_of(id).c_str()));
     }
 }
 

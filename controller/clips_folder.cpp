@@ -7,15 +7,10 @@
 #include "core/storage.h"
 #include "platform/os/log.h"
 #include "platform/os/opener.h"
+#include "platform/os/text_format.h"
 
 namespace vxr {
 namespace {
-
-std::string fmt(const char* f, auto... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, f, args...);
-    return buf;
-}
 
 const char* plural(int n) { return n == 1 ? "" : "S"; }
 
@@ -28,7 +23,7 @@ void ClipsFolder::connect_storage() {
         _status.flash("NO FOLDER CHOSEN");
     });
     s->import_progress.connect([this](const std::string& name, int i, int n) {
-        _status.flash(fmt("IMPORTING %d/%d \u2014 %s", i, n, upper_utf8(name).c_str()));
+        _status.flash(format_text("IMPORTING %d/%d \u2014 %s", i, n, upper_utf8(name).c_str()));
     });
     s->import_done.connect([this](const std::vector<std::string>& names) { on_storage_import_done(names); });
     s->import_failed.connect([this](const std::string& reason) {
@@ -87,7 +82,7 @@ void ClipsFolder::on_storage_folder_changed(const std::string& dir) {
         e->play_index(e->current_index());
     }
     std::string label = upper_utf8(_storage.folder_label());
-    _status.flash(fmt("CLIPS: %s \u2014 %d CLIP(S)", label.c_str(), n));
+    _status.flash(format_text("CLIPS: %s \u2014 %d CLIP(S)", label.c_str(), n));
 }
 
 void ClipsFolder::on_storage_import_done(const std::vector<std::string>& names) {
@@ -95,7 +90,7 @@ void ClipsFolder::on_storage_import_done(const std::vector<std::string>& names) 
         _status.flash("NOTHING IMPORTED");
         return;
     }
-    _imported(names.size() == 1 ? names[0] : fmt("%d CLIPS", static_cast<int>(names.size())));
+    _imported(names.size() == 1 ? names[0] : format_text("%d CLIPS", static_cast<int>(names.size())));
 }
 
 void ClipsFolder::on_local_clip_imported(const std::string& path) {
@@ -148,9 +143,9 @@ void ClipsFolder::on_demo_clips_done(int copied, int skipped) {
     if (copied == 0 && skipped == 0) {
         _status.flash("NO DEMO CLIPS IN THIS BUILD");
     } else if (copied == 0) {
-        _status.flash(fmt("DEMO CLIPS ALREADY IN %s (%d)", label.c_str(), skipped));
+        _status.flash(format_text("DEMO CLIPS ALREADY IN %s (%d)", label.c_str(), skipped));
     } else {
-        _status.flash(fmt("DEMO CLIPS \u2014 %d ADDED TO %s", copied, label.c_str()));
+        _status.flash(format_text("DEMO CLIPS \u2014 %d ADDED TO %s", copied, label.c_str()));
     }
 }
 
@@ -183,8 +178,8 @@ void ClipsFolder::import_pack() {
 }
 
 void ClipsFolder::on_pack_progress(const std::string& file_name, int i, int n) {
-    std::string line = n > 0 ? fmt("File %d of %d \u2014 %s", i, n, file_name.c_str())
-                             : fmt("File %d \u2014 %s", i, file_name.c_str());
+    std::string line = n > 0 ? format_text("File %d of %d \u2014 %s", i, n, file_name.c_str())
+                             : format_text("File %d \u2014 %s", i, file_name.c_str());
     if (_pack_open && _dialogs.set_topmost_body(line)) return;
     _status.flash(upper_utf8(line));
 }
@@ -201,12 +196,12 @@ void ClipsFolder::on_pack_done(int imported, int skipped, const std::string& sta
         _play_first_if(_nothing_current() || static_cast<int>(e->clips().size()) == imported);
     }
     if (status == "cancelled") {
-        _status.flash(fmt("IMPORT CANCELLED \u2014 %d CLIP%s KEPT", imported, plural(imported)));
+        _status.flash(format_text("IMPORT CANCELLED \u2014 %d CLIP%s KEPT", imported, plural(imported)));
     } else if (status.rfind("error", 0) == 0) {
         std::string why = status.size() > 7 ? status.substr(7) : "";
-        _status.flash(fmt("IMPORT FAILED \u2014 %s (%d IMPORTED)", upper_utf8(why).c_str(), imported));
+        _status.flash(format_text("IMPORT FAILED \u2014 %s (%d IMPORTED)", upper_utf8(why).c_str(), imported));
     } else {
-        _status.flash(fmt("IMPORTED %d CLIP%s, SKIPPED %d", imported, plural(imported), skipped));
+        _status.flash(format_text("IMPORTED %d CLIP%s, SKIPPED %d", imported, plural(imported), skipped));
     }
 }
 
@@ -222,7 +217,7 @@ void ClipsFolder::rescan() {
     order_due.emit();
     _play_first_if(_nothing_current() || _lane_a_stuck);
     list_changed.emit();
-    _status.flash(fmt("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(e->clips().size())));
+    _status.flash(format_text("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(e->clips().size())));
 }
 
 }  // namespace vxr

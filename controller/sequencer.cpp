@@ -18,6 +18,7 @@
 #include "controller/text_case.h"
 #include "core/config_file.h"
 #include "platform/os/log.h"
+#include "platform/os/text_format.h"
 #include "ui/deck_view_source.h"
 
 namespace vxr {
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* lane_letter(LaneIndex lane) { return lane == LaneIndex::B ? "B" : "A"; }
-
-std::string printf_text(const char* fmt, int a) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, a);
-    return buf;
-}
 
 std::string trimmed(const std::string& s) {
     const char* ws = " \t\r\n";
@@ -395,14 +390,14 @@ void Sequencer::load_seq_slot_into(LaneIndex l, int slot) {
     // The slot names a file: only the six there are (a remote or OSC number may be anything).
     std::error_code ec;
     if (slot < 1 || slot > SEQ_SLOT_COUNT || !fs::exists(slot_path(slot), ec)) {
-        _strip_flash(printf_text("SLOT %d EMPTY", slot));
+        _strip_flash(format_text("SLOT %d EMPTY", slot));
         return;
     }
     if (l == LaneIndex::B) ensure_lane_b_model();
     // Read afresh every time: the file may have been replaced since.
     std::optional<SequenceRecord> r = read_sequence_file(slot_path(slot));
     if (!r) {
-        _strip_flash(printf_text("SLOT %d UNREADABLE", slot));
+        _strip_flash(format_text("SLOT %d UNREADABLE", slot));
         return;
     }
     std::vector<ClipId> kept;
@@ -414,7 +409,7 @@ void Sequencer::load_seq_slot_into(LaneIndex l, int slot) {
     if (l == LaneIndex::A) resync_seq_index_to_current();
     refresh_slot_labels();
     const std::string suffix = dropped > 0 ? " \u00B7 " + std::to_string(dropped) + " DROPPED" : "";
-    _strip_flash(printf_text("LOADED SLOT %d", slot) + suffix);
+    _strip_flash(format_text("LOADED SLOT %d", slot) + suffix);
     log_line("seq", "slot %d -> lane %s (%d ids%s)", slot, lane_letter(l), static_cast<int>(kept.size()),
              suffix.c_str());
     if (_perf.present()) _perf->set_active_slot(static_cast<int>(l), slot);
@@ -545,7 +540,7 @@ void Sequencer::on_seq_clear() {
     const LaneIndex l = _strip_lane;
     if (lane(l).sequence.is_empty()) return;
     const std::string title = std::string("CLEAR SEQ ") + lane_letter(l);
-    const std::string body = printf_text("Remove all %d slots? The playing clip keeps going.", lane(l).sequence.size());
+    const std::string body = format_text("Remove all %d slots? The playing clip keeps going.", lane(l).sequence.size());
     std::weak_ptr<void> alive = _alive.token();
     _dialogs.confirm_destructive(title, body, "CLEAR",
                      [this, alive, l] {
@@ -595,12 +590,12 @@ void Sequencer::on_seq_save_slot(int slot, const std::string& label) {
     std::error_code ec;
     fs::create_directories(_data_dir + "/sequences", ec);
     if (!write_sequence_file(slot_path(slot), lane_for_strip().sequence.entries(), text)) {
-        _strip_flash(printf_text("SLOT %d SAVE FAILED", slot));
+        _strip_flash(format_text("SLOT %d SAVE FAILED", slot));
         return;
     }
     refresh_slot_labels();
     const std::string suffix = text.empty() ? "" : " \u00B7 " + upper_utf8(text);
-    _strip_flash(printf_text("SAVED SLOT %d", slot) + suffix);
+    _strip_flash(format_text("SAVED SLOT %d", slot) + suffix);
 }
 
 void Sequencer::on_seq_load_slot(int slot) {
@@ -612,19 +607,19 @@ void Sequencer::on_seq_load_slot(int slot) {
 void Sequencer::on_seq_clear_slot(int slot) {
     std::error_code ec;
     if (slot < 1 || slot > SEQ_SLOT_COUNT || !fs::exists(slot_path(slot), ec)) {
-        _strip_flash(printf_text("SLOT %d EMPTY", slot));
+        _strip_flash(format_text("SLOT %d EMPTY", slot));
         return;
     }
     std::weak_ptr<void> alive = _alive.token();
-    _dialogs.confirm_destructive(printf_text("CLEAR SLOT %d", slot),
-                     printf_text("Delete the saved arrangement in slot %d? The working sequence is untouched.", slot),
+    _dialogs.confirm_destructive(format_text("CLEAR SLOT %d", slot),
+                     format_text("Delete the saved arrangement in slot %d? The working sequence is untouched.", slot),
                      "DELETE",
                      [this, alive, slot] {
                          if (alive.expired()) return;
                          std::error_code e;
                          fs::remove(slot_path(slot), e);
                          refresh_slot_labels();
-                         _strip_flash(printf_text("CLEARED SLOT %d", slot));
+                         _strip_flash(format_text("CLEARED SLOT %d", slot));
                      },
                      "CANCEL", nullptr);
 }

@@ -1,6 +1,7 @@
 #include "ui/j6_look.h"
 
 #include "platform/gfx/font.h"
+#include "platform/ui/button.h"
 
 namespace vxr {
 
@@ -51,6 +52,14 @@ std::shared_ptr<Theme> make_j6_theme(std::shared_ptr<FontFace> face) {
     t->toggle = {hue(G, 0.14f), hue(G, 0.5f), J6Palette::LABEL, G, J6Palette::TEXT};
     t->panel = StyleBox::flat(K, hue(G, 0.35f), 1, 16);
     return t;
+}
+
+Button* j6_tool_button(Control* parent, const char* text) {
+    auto* b = parent->make<Button>(text);
+    b->set_custom_minimum_size({150, 58});
+    b->set_font_size(20);
+    b->set_look(j6_button_look(J6Palette::GREEN, 0.8f, 0.15f, 10));
+    return b;
 }
 
 }  // namespace vxr

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/os/text_format.h"
 #include "platform/ui/scroll_area.h"
 #include "platform/ui/text.h"
 #include "ui/j6_error_bar.h"
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> LocalBrowser::VIDEO_EXTS = {"mp4", "mov", "mkv", "webm", "m4v", "avi"};
 
 namespace {
-
-std::string fmt(const char* f, auto... args) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, f, args...);
-    return buf;
-}
 
 std::string ext_lower(const std::string& name) {
     std::size_t dot = name.rfind('.');
@@ -178,7 +173,7 @@ void LocalBrowser::_load() {
     if (path.empty()) {
         _show_places();
     } else if (path == _o.root_dir && !folder_exists(path)) {
-        set_status(fmt("NO %s YET", _o.root_label.c_str()));
+        set_status(format_text("NO %s YET", _o.root_label.c_str()));
     } else {
         _show_folder(path);
     }
@@ -211,13 +206,13 @@ void LocalBrowser::_tint(Button* row) {
 
 void LocalBrowser::_show_places() {
     if (_o.select_only && !_o.clear_label.empty()) {
-        Button* clear = _row(fmt("  [OFF]  %s", _o.clear_label.c_str()));
+        Button* clear = _row(format_text("  [OFF]  %s", _o.clear_label.c_str()));
         clear->pressed.connect([this] { file_selected.emit(""); });
     }
     int n = 0;
     for (const LocalPlace& p : _o.places) {
         if (!folder_exists(p.path)) continue;
-        Button* b = _row(fmt("  [DIR]  %s", p.name.c_str()));
+        Button* b = _row(format_text("  [DIR]  %s", p.name.c_str()));
         b->pressed.connect([this, path = p.path, name = p.name] { _open(path, name); });
         ++n;
     }
@@ -226,7 +221,7 @@ void LocalBrowser::_show_places() {
         b->pressed.connect([this, path = _o.dest_dir] { _open(path, "VEXTREL CLIPS"); });
         ++n;
     }
-    set_status(fmt("%d LOCATION(S)", n));
+    set_status(format_text("%d LOCATION(S)", n));
 }
 
 bool LocalBrowser::_lists_images() const {
@@ -240,17 +235,17 @@ void LocalBrowser::_show_folder(const std::string& path) {
     Listing l = list_folder(path, _o.exts);
     if (l.err != 0) {
         set_status("");
-        _error->show_error(fmt("CANNOT OPEN %s (ERR %d)", path.c_str(), l.err), [this] { _load(); });
+        _error->show_error(format_text("CANNOT OPEN %s (ERR %d)", path.c_str(), l.err), [this] { _load(); });
         return;
     }
     for (const std::string& name : l.folders) {
         const std::string full = (fs::path(path) / name).string();
-        std::string text = fmt("  [DIR]  %s", name.c_str());
+        std::string text = format_text("  [DIR]  %s", name.c_str());
         if (_o.summarize_folders) {
             Listing inner = list_folder(full, _o.exts);
             std::uint64_t bytes = 0;
             for (const std::string& f : inner.files) bytes += regular_size(fs::path(full) / f);
-            text += fmt("   %d PART(S) \u00B7 %.1f MB", static_cast<int>(inner.files.size()), mib(bytes));
+            text += format_text("   %d PART(S) \u00B7 %.1f MB", static_cast<int>(inner.files.size()), mib(bytes));
         }
         Button* b = _row(text);
         b->pressed.connect([this, full, name] { _open(full, name); });
@@ -259,7 +254,7 @@ void LocalBrowser::_show_folder(const std::string& path) {
         const std::string full = (fs::path(path) / name).string();
         const bool video = listed(VIDEO_EXTS, name);
         const std::string text =
-            fmt("  [%s]  %s   %.1f MB", video ? "VID" : "IMG", name.c_str(), mib(regular_size(full)));
+            format_text("  [%s]  %s   %.1f MB", video ? "VID" : "IMG", name.c_str(), mib(regular_size(full)));
         HBox* line = nullptr;
         Button* b = _row(text, _o.show_share ? &line : nullptr);
         b->pressed.connect([this, full, name, b] { _file_tap(full, name, b); });
@@ -271,7 +266,7 @@ void LocalBrowser::_show_folder(const std::string& path) {
             _share.push_back(share);
         }
     }
-    set_status(fmt("%d FOLDER(S) \u00B7 %d %s(S)", static_cast<int>(l.folders.size()), static_cast<int>(l.files.size()),
+    set_status(format_text("%d FOLDER(S) \u00B7 %d %s(S)", static_cast<int>(l.folders.size()), static_cast<int>(l.files.size()),
                    _lists_images() ? "IMAGE" : "VIDEO"));
 }
 
@@ -315,7 +310,7 @@ void LocalBrowser::_import(const std::string& path, const std::string& name, But
     // The listing's names are the folder's own, but a name goes into the clips folder only as a bare name.
     if (!is_bare_file_name(name)) {
         set_status("");
-        _error->show_error(fmt("CANNOT READ %s (ERR %d)", name.c_str(), EINVAL));
+        _error->show_error(format_text("CANNOT READ %s (ERR %d)", name.c_str(), EINVAL));
         return;
     }
     const std::string dest = (fs::path(_o.dest_dir) / name).string();
@@ -324,7 +319,7 @@ void LocalBrowser::_import(const std::string& path, const std::string& name, But
     std::error_code ec;
     if (fs::exists(fs::symlink_status(dest, ec))) {
         if (row) {
-            row->set_text(fmt("  [OK]  %s", name.c_str()));
+            row->set_text(format_text("  [OK]  %s", name.c_str()));
             _tint(row);
         }
         set_status("ALREADY IMPORTED \u2014 ADDED");
@@ -334,13 +329,13 @@ void LocalBrowser::_import(const std::string& path, const std::string& name, But
     int err = 0;
     if (!_copy.open_source(path, &err)) {
         set_status("");
-        _error->show_error(fmt("CANNOT READ %s (ERR %d)", name.c_str(), err), again);
+        _error->show_error(format_text("CANNOT READ %s (ERR %d)", name.c_str(), err), again);
         return;
     }
     if (!_copy.open_target(dest, &err)) {
         _copy.abandon();
         set_status("");
-        _error->show_error(fmt("CANNOT WRITE TO CLIPS FOLDER (ERR %d)", err), again);
+        _error->show_error(format_text("CANNOT WRITE TO CLIPS FOLDER (ERR %d)", err), again);
         return;
     }
     _copy_src = path;
@@ -348,7 +343,7 @@ void LocalBrowser::_import(const std::string& path, const std::string& name, But
     _copy_name = name;
     _copy_row = row;
     if (row) {
-        row->set_text(fmt("  [VID]  %s   0%%", name.c_str()));
+        row->set_text(format_text("  [VID]  %s   0%%", name.c_str()));
         _tint(row);
     }
     set_status("IMPORTING " + name + "\u2026");
@@ -359,24 +354,24 @@ void LocalBrowser::process(double) {
     ChunkedCopy::Step s = _copy.step(COPY_CHUNK);
     if (s == ChunkedCopy::Step::FAILED) {
         // A write that fails half-way (a full disk, say) leaves no part behind and says so.
-        if (Button* row = _copy_row.get()) row->set_text(fmt("  [VID]  %s", _copy_name.c_str()));
+        if (Button* row = _copy_row.get()) row->set_text(format_text("  [VID]  %s", _copy_name.c_str()));
         set_status("");
         Ref<Button> row_ref = _copy_row;
-        _error->show_error(fmt("CANNOT WRITE TO CLIPS FOLDER (ERR %d)", _copy.error()),
+        _error->show_error(format_text("CANNOT WRITE TO CLIPS FOLDER (ERR %d)", _copy.error()),
                            [this, src = _copy_src, name = _copy_name, row_ref] { _import(src, name, row_ref.get()); });
         _copy_row = nullptr;
         return;
     }
     if (Button* row = _copy_row.get()) {
         int pct = _copy.total() == 0 ? 0 : static_cast<int>(_copy.copied() * 100 / _copy.total());
-        row->set_text(fmt("  [VID]  %s   %d%%", _copy_name.c_str(), pct));
+        row->set_text(format_text("  [VID]  %s   %d%%", _copy_name.c_str(), pct));
     }
     if (s == ChunkedCopy::Step::DONE) _finish_import();
 }
 
 void LocalBrowser::_finish_import() {
     if (Button* row = _copy_row.get()) {
-        row->set_text(fmt("  [OK]  %s", _copy_name.c_str()));
+        row->set_text(format_text("  [OK]  %s", _copy_name.c_str()));
         _tint(row);
     }
     _copy_row = nullptr;

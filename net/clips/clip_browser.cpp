@@ -24,18 +24,6 @@ std::string plain_number_text(double v) {
     return std::string(buf, r.ptr);
 }
 
-namespace {
-
-Button* make_tool(Control* parent, const char* text) {
-    auto* b = parent->make<Button>(text);
-    b->set_custom_minimum_size({150, 58});
-    b->set_font_size(20);
-    b->set_look(j6_button_look(J6Palette::GREEN, 0.8f, 0.15f, 10));
-    return b;
-}
-
-}  // namespace
-
 ClipBrowser::ClipBrowser(ClipServer& server) : _server(server) {
     set_name("ClipBrowser");
     set_anchors_preset(Preset::FULL_RECT);
@@ -52,8 +40,8 @@ ClipBrowser::ClipBrowser(ClipServer& server) : _server(server) {
     _storage->set_font_size(20);
     _storage->set_color(J6Palette::DIMTEXT);
     _storage->set_h_expand(true);
-    _refresh = make_tool(bar, "REFRESH");
-    _close = make_tool(bar, "CLOSE");
+    _refresh = j6_tool_button(bar, "REFRESH");
+    _close = j6_tool_button(bar, "CLOSE");
     _error = col->make<J6ErrorBar>();
     auto* scroll = col->make<ScrollArea>();
     scroll->set_v_expand(true);
@@ -64,8 +52,8 @@ ClipBrowser::ClipBrowser(ClipServer& server) : _server(server) {
     _status->set_font_size(20);
     _status->set_color(J6Palette::TEXT);
     _status->set_h_expand(true);
-    _load = make_tool(bottom, "LOAD");
-    _delete = make_tool(bottom, "DELETE");
+    _load = j6_tool_button(bottom, "LOAD");
+    _delete = j6_tool_button(bottom, "DELETE");
     _delete->set_look(j6_button_look(J6Palette::RED, 0.8f, 0.15f, 10));
 
     std::weak_ptr<void> alive = lifetime_token();

@@ -22,14 +22,6 @@ void ThumbIcon::_draw(Canvas& c) {
 
 namespace {
 
-Button* make_tool(Control* parent, const char* text) {
-    auto* b = parent->make<Button>(text);
-    b->set_custom_minimum_size({150, 58});
-    b->set_font_size(20);
-    b->set_look(j6_button_look(J6Palette::GREEN, 0.8f, 0.15f, 10));
-    return b;
-}
-
 Label* make_line(Control* parent, Color c) {
     auto* l = parent->make<Label>();
     l->set_font_size(20);
@@ -52,15 +44,15 @@ DriveBrowser::DriveBrowser(DriveAuth& auth, DriveClient& drive, TextureMaker mak
     auto* title = make_line(bar, J6Palette::GREEN);
     title->set_text("GOOGLE DRIVE");
     title->set_h_expand(true);
-    _refresh = make_tool(bar, "REFRESH");
-    _close = make_tool(bar, "CLOSE");
+    _refresh = j6_tool_button(bar, "REFRESH");
+    _close = j6_tool_button(bar, "CLOSE");
     _error = col->make<J6ErrorBar>();
     _crumb_row = col->make<HBox>(8);
     _link_panel = col->make<VBox>(10);
     _code_line = make_line(_link_panel, J6Palette::GREEN);
     _url_line = make_line(_link_panel, J6Palette::TEXT);
     _wait_line = make_line(_link_panel, J6Palette::DIMTEXT);
-    _link_btn = make_tool(_link_panel, "LINK ACCOUNT");
+    _link_btn = j6_tool_button(_link_panel, "LINK ACCOUNT");
     auto* scroll = col->make<ScrollArea>();
     scroll->set_v_expand(true);
     _scroll = scroll;

@@ -17,6 +17,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
+#include "tests/app/app_env.h"
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -36,17 +37,8 @@ struct PoolRun {
 
     PoolRun(GfxDevice& gfx, const fs::path& data) {
         loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        ShowAppEnv env;
-        env.gfx = &gfx;
-        env.tree = &tree;
-        env.queue = &queue;
-        env.loop = &loop;
-        env.clock = &clock;
-        env.data_dir = data;
-        env.demo_dir = data / "no-demo-clips";
-        env.audio_input = false;
-        env.screen_size = [] { return Vec2{1280, 720}; };
-        env.thermal_root = data / "no-thermal-zones";
+        ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
+        env.font_path = "";
         app = ShowApp::build(env);
     }
     ~PoolRun() {

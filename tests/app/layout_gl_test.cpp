@@ -17,6 +17,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
+#include "tests/app/app_env.h"
 #include "tests/app/layout_check.h"
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/gl_fixture.h"
@@ -37,18 +38,8 @@ struct FitRun {
 
     FitRun(GfxDevice& gfx, const fs::path& data) {
         loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        ShowAppEnv env;
-        env.gfx = &gfx;
-        env.tree = &tree;
-        env.queue = &queue;
-        env.loop = &loop;
-        env.clock = &clock;
-        env.data_dir = data;
-        env.demo_dir = data / "no-demo-clips";
-        env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-        env.audio_input = false;
+        ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
         env.screen_size = [this] { return window; };
-        env.thermal_root = data / "no-thermal-zones";
         app = ShowApp::build(env);
     }
     ~FitRun() {

@@ -20,6 +20,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
+#include "tests/app/app_env.h"
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -66,18 +67,7 @@ TEST_F(LocalImportGl, AVideoPickedFromTheVideosFolderIntoAnEmptyPoolPlaysOnLaneA
     SceneTree tree;
     FrameLoop loop{clock, queue, tree};
     loop.set_render([this] { gfx->graph().render_frame(); });
-    ShowAppEnv env;
-    env.gfx = gfx.get();
-    env.tree = &tree;
-    env.queue = &queue;
-    env.loop = &loop;
-    env.clock = &clock;
-    env.data_dir = data.path();
-    env.demo_dir = data.path() / "no_demo";
-    env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-    env.audio_input = false;
-    env.screen_size = [] { return Vec2{1280, 720}; };
-    env.thermal_root = data.path() / "no-thermal-zones";
+    ShowAppEnv env = test::app_env(*gfx, tree, queue, loop, clock, data.path());
     std::unique_ptr<ShowApp> app = ShowApp::build(env);
     ASSERT_NE(app, nullptr);
     ClipEngine& lane = app->lane_a();

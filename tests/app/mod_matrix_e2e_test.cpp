@@ -25,6 +25,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "tests/app/app_env.h"
 #include "tests/app/kick_input.h"
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/gl_fixture.h"
@@ -60,18 +61,8 @@ TEST_F(ModMatrixGl, KicksHeardThroughTheDiskDriverDriveIntensitySpeedAndThePictu
     SceneTree tree;
     FrameLoop loop{clock, queue, tree};
     loop.set_render([this] { gfx->graph().render_frame(); });
-    ShowAppEnv env;
-    env.gfx = gfx.get();
-    env.tree = &tree;
-    env.queue = &queue;
-    env.loop = &loop;
-    env.clock = &clock;
-    env.data_dir = data.path();
-    env.demo_dir = data.path() / "no_demo";
-    env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    ShowAppEnv env = test::app_env(*gfx, tree, queue, loop, clock, data.path());
     env.audio_input = true;
-    env.screen_size = [] { return Vec2{1280, 720}; };
-    env.thermal_root = data.path() / "no-thermal-zones";
     std::unique_ptr<ShowApp> app = ShowApp::build(env);
     ASSERT_NE(app, nullptr);
     ShowController& show = app->controller();

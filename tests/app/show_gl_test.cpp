@@ -27,6 +27,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "tests/app/app_env.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,18 +43,8 @@ struct ShowRun {
 
     ShowRun(GfxDevice& gfx, const std::filesystem::path& data) {
         loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        ShowAppEnv env;
-        env.gfx = &gfx;
-        env.tree = &tree;
-        env.queue = &queue;
-        env.loop = &loop;
-        env.clock = &clock;
-        env.data_dir = data;
+        ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
         env.demo_dir = VXR_SOURCE_DIR "/demo_clips";
-        env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-        env.audio_input = false;
-        env.screen_size = [] { return Vec2{1280, 720}; };
-        env.thermal_root = data / "no-thermal-zones";  // a hot test machine must not cap or warn
         app = ShowApp::build(env);
     }
     ~ShowRun() {

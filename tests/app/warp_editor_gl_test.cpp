@@ -24,6 +24,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
+#include "tests/app/app_env.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,18 +42,7 @@ struct WarpRun {
 
     WarpRun(GfxDevice& gfx, const fs::path& data) {
         loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        ShowAppEnv env;
-        env.gfx = &gfx;
-        env.tree = &tree;
-        env.queue = &queue;
-        env.loop = &loop;
-        env.clock = &clock;
-        env.data_dir = data;
-        env.demo_dir = data / "no_demo";
-        env.font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-        env.audio_input = false;
-        env.screen_size = [] { return Vec2{1280, 720}; };
-        env.thermal_root = data / "no-thermal-zones";
+        ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
         app = ShowApp::build(env);
         frames(3);
         // The splash covers the show at first: a tap ends it.
