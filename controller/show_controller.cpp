@@ -386,6 +386,13 @@ void ShowController::start() {
     };
     pa.set_idle_screen = [this](bool on) { _idle.set_enabled(on); };
     pa.idle_screen = _idle.enabled();
+    // The outputs' and the link's sections go to their rows as read; until their owners are built the rows
+    // show them and refuse, and the sections reach the file as they were read.
+    {
+        const SettingsRecord& r = _settings.record();
+        pa.outputs = {r.deck.display_mode, r.deck.dual_feed, r.deck.mirror_fill, r.deck.ui_flip, r.ddp, r.rec, r.link};
+        pa.refuse_output = [this](const std::string& feature) { _refuse(feature.c_str()); };
+    }
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };

@@ -3,6 +3,7 @@
 #include "controller/show_module.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -149,6 +150,19 @@ std::string uniform_caption(const std::string& uniform) {
 }
 
 constexpr const char* INTENSITY_NOTE = "INTENSITY: FADER / AUDIO";
+
+constexpr int REC_SEG_MIN_LO = 1;   // minutes
+constexpr int REC_SEG_MIN_HI = 15;  // minutes
+constexpr std::array<const char*, 2> MIRROR_FILL_NAMES = {"Fit", "Cover"};
+constexpr std::array<const char*, 3> DDP_FIT_NAMES = {"SQUASH", "CROP", "LETTERBOX"};
+constexpr std::array<const char*, 2> DDP_SOURCE_NAMES = {"DECK", "LIFE"};
+constexpr std::array<const char*, 5> LIFE_RATE_NAMES = {"FREE", "1/BEAT", "2/BEAT", "4/BEAT", "8/BEAT"};
+
+// The name at `index`, held in range (the reader clamps, but a record may come from elsewhere).
+template <std::size_t N>
+const char* pick_name(const std::array<const char*, N>& names, int index) {
+    return names[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(N) - 1))];
+}
 
 }  // namespace
 
@@ -361,14 +375,82 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _kit.add_button_row("Clip Server\u2026", a.toggle_clip_browser);
     _kit.add_button_row("Google Drive\u2026", a.toggle_drive_browser);
     _kit.add_button_row("Rescan clips folder", a.rescan);
-    if (a.set_idle_screen) {
-        _kit.add_collapsible("OUTPUT", false);
-        _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
+    _btn_display = _btn_mirror_fill = _btn_ddp_ip = _btn_ddp_fit = _btn_ddp_source = nullptr;
+    _btn_life_rate = _btn_life_rule = _btn_link_role = nullptr;
+    _link_peer_vbox = nullptr;
+    const OutputRowValues& o = a.outputs;
+    if (a.set_idle_screen || a.refuse_output) _kit.add_collapsible("OUTPUT", false);
+    if (a.refuse_output) {
+        _btn_display = _kit.add_button_row("Display: " + display_mode_label(o.display_mode, o.dual_feed),
+                                           [r = a.refuse_output] { r("PRESENTATION DISPLAY"); });
+        _btn_mirror_fill = _kit.add_button_row(std::string("Mirror fill: ") + pick_name(MIRROR_FILL_NAMES, o.mirror_fill),
+                                               [r = a.refuse_output] { r("PRESENTATION DISPLAY"); });
+        _refused_toggle("Flip UI 180", o.ui_flip, "UI FLIP", a);
+    }
+    if (a.set_idle_screen) _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
+    if (a.refuse_output) {
+        _build_led_rows(a);
+        _refused_slider("Rec segment", REC_SEG_MIN_LO, REC_SEG_MIN_HI, 1, o.rec.segment_minutes, " min", "RECORDING", a);
+        _refused_toggle("Rec audio", o.rec.audio, "RECORDING", a);
+        _build_link_section(a);
     }
     if (a.toggle_mask_browser && a.cycle_mask_fit) {
         _kit.add_collapsible("MASK IMAGE", false);
         _btn_mask_img = _kit.add_button_row("Mask img: none\u2026", a.toggle_mask_browser);
         _btn_mask_fit = _kit.add_button_row("Mask fit: STRETCH", a.cycle_mask_fit);
+    }
+}
+
+void SidePanels::_refused_toggle(const std::string& caption, bool value, const std::string& feature,
+                                 const SidePanelActions& a) {
+    auto row = std::make_shared<Toggle*>(nullptr);
+    *row = _kit.add_toggle_row(caption, value, [row, feature, refuse = a.refuse_output](bool on) {
+                    if (*row) (*row)->set_pressed_no_signal(!on);  // the setting it shows has not changed
+                    refuse(feature);
+                }).toggle;
+}
+
+void SidePanels::_refused_slider(const std::string& caption, double min, double max, double step, double value,
+                                 const std::string& suffix, const std::string& feature, const SidePanelActions& a) {
+    auto row = std::make_shared<SliderRow*>(nullptr);
+    *row = _kit.add_slider_row(caption, min, max, step, value, suffix,
+                               [row, value, suffix, feature, refuse = a.refuse_output](double) {
+                                   if (SliderRow* r = *row) {
+                                       r->slider()->set_value_no_signal(value);
+                                       r->value_label()->set_text(slider_label(value, suffix));
+                                   }
+                                   refuse(feature);
+                               });
+}
+
+void SidePanels::_build_led_rows(const SidePanelActions& a) {
+    const DdpSettings& d = a.outputs.ddp;
+    auto led = [r = a.refuse_output] { r("LED PANEL"); };
+    _refused_toggle("LED panel", d.enabled, "LED PANEL", a);
+    _btn_ddp_ip = _kit.add_button_row("Panel IP: " + d.target_ip, led);
+    _btn_ddp_fit = _kit.add_button_row(std::string("LED fit: ") + pick_name(DDP_FIT_NAMES, d.fit_mode), led);
+    _btn_ddp_source = _kit.add_button_row(std::string("LED source: ") + pick_name(DDP_SOURCE_NAMES, d.source), led);
+    _btn_life_rate = _kit.add_button_row(std::string("Life rate: ") + pick_name(LIFE_RATE_NAMES, d.life_rate), led);
+    // The Life source is not in this build, and a press before it exists does nothing.
+    _btn_life_rule = _kit.add_button_row("Life rule: \u2014", [] {});
+    _refused_slider("LED send rate", 15, 60, 1, d.send_fps, " fps", "LED PANEL", a);
+}
+
+void SidePanels::_build_link_section(const SidePanelActions& a) {
+    const LinkSettings& l = a.outputs.link;
+    _kit.add_collapsible("VIDEO LINK", false);
+    _refused_toggle("Video link", l.enabled, "VIDEO LINK", a);
+    _btn_link_role = _kit.add_button_row("Link role: " + upper_utf8(l.role), [r = a.refuse_output] { r("VIDEO LINK"); });
+    _refused_toggle("Auto-pull cam", l.auto_pull_cam, "VIDEO LINK", a);
+    _refused_toggle("Latency stamp", l.debug_counter, "VIDEO LINK", a);
+    _refused_slider("Phase trim", -100, 100, 1, l.phase_trim_ms, " ms", "VIDEO LINK", a);
+    // The peer rows: the link is not running in this build, so the column says so.
+    if (_lib && !_lib->sections().empty()) {
+        _link_peer_vbox = _lib->sections().back().content->make<VBox>(8);
+        _link_peer_vbox->set_h_expand(true);
+        auto* wrap = _link_peer_vbox->make<MarginContainer>(Sides{18, 6, 18, 6});
+        Label* off = _kit.make_label(wrap, "LINK OFF");
+        off->set_color(J6_LABEL);
     }
 }
 

@@ -2,8 +2,9 @@
 // The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
 // input's level and settings, the read-outs the frame loop refreshes, and HELP last), FX (one row per effect,
 // the current one highlighted, and the effect settings with the stage's render quality) and LIB (the clip
-// sources: the grid, the clips folder, imports, the demo clips, the browser screens, rescan; the idle
-// screen's toggle; the image mask). Later concerns add their sections through the `extra_*` functions, called while
+// sources: the grid, the clips folder, imports, the demo clips, the browser screens, rescan; OUTPUT with
+// the presentation display's, the idle screen's, the LED panel's and the recording's rows; VIDEO LINK; the
+// image mask). Later concerns add their sections through the `extra_*` functions, called while
 // their panel is being built. Main thread.
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "controller/effect_chain.h"
 #include "controller/panel_kit.h"
+#include "controller/settings_file.h"
 #include "controller/vocab.h"
 
 namespace vxr {
@@ -18,6 +20,18 @@ namespace vxr {
 class AudioInput;
 class AudioScope;
 class GlobalBus;
+
+// What the presentation display's, LED panel's, recording's and video link's rows show: the settings'
+// sections as read, handed over as they are until their owners are built.
+struct OutputRowValues {
+    int display_mode = 0;  // DisplayMode
+    int dual_feed = 0;     // DualFeed
+    int mirror_fill = 1;   // Fit 0, Cover 1
+    bool ui_flip = false;
+    DdpSettings ddp;
+    RecSettings rec;
+    LinkSettings link;
+};
 
 struct SidePanelActions {
     std::function<void()> rescan;
@@ -38,6 +52,11 @@ struct SidePanelActions {
     // OUTPUT: the "Idle screen" toggle and the value it opens at; empty: no such row.
     std::function<void(bool)> set_idle_screen;
     bool idle_screen = true;
+    // OUTPUT's display, LED and recording rows and the VIDEO LINK section, showing `outputs`; empty: none
+    // of them. Their features are not in this build: every press or change is put back and named to
+    // `refuse_output` ("LED PANEL", ...), except "Life rule: —", which does nothing without a Life source.
+    std::function<void(const std::string& feature)> refuse_output;
+    OutputRowValues outputs;
     // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
@@ -85,6 +104,12 @@ public:
     // `_btn_clips_folder`: "CLIPS FOLDER: %s…" with the folder's label.
     void set_clips_folder_label(const std::string& label);
     Button* clips_folder_row() const { return _clips_folder; }
+    // The OUTPUT and VIDEO LINK rows that other concerns relabel; null when they were not built.
+    Button* display_button() const { return _btn_display; }
+    Button* ddp_ip_button() const { return _btn_ddp_ip; }
+    Button* life_rule_button() const { return _btn_life_rule; }
+    Button* link_role_button() const { return _btn_link_role; }
+    VBox* link_peer_box() const { return _link_peer_vbox; }
 
     // Frame step 4, every 6th frame while the MODE panel is shown: the read-outs that exist.
     void refresh_readouts(double intensity, const GlobalBus* bus);
@@ -130,6 +155,14 @@ private:
     std::vector<Button*> _choice_row(const char* const* names, int count, int current, int font_size,
                                      std::function<void(int)> pick);
     void _rebuild_later();
+    // `_build_led_rows` (inside OUTPUT) and `_build_link_section`.
+    void _build_led_rows(const SidePanelActions& a);
+    void _build_link_section(const SidePanelActions& a);
+    // A toggle or slider row whose feature is not built: a change is put back and refused.
+    void _refused_toggle(const std::string& caption, bool value, const std::string& feature,
+                         const SidePanelActions& a);
+    void _refused_slider(const std::string& caption, double min, double max, double step, double value,
+                         const std::string& suffix, const std::string& feature, const SidePanelActions& a);
 
     PanelKit& _kit;
     EffectChain& _fx;
@@ -141,6 +174,15 @@ private:
     Button* _btn_mask_img = nullptr;
     Button* _btn_mask_fit = nullptr;
     Button* _clips_folder = nullptr;
+    Button* _btn_display = nullptr;
+    Button* _btn_mirror_fill = nullptr;
+    Button* _btn_ddp_ip = nullptr;
+    Button* _btn_ddp_fit = nullptr;
+    Button* _btn_ddp_source = nullptr;
+    Button* _btn_life_rate = nullptr;
+    Button* _btn_life_rule = nullptr;
+    Button* _btn_link_role = nullptr;
+    VBox* _link_peer_vbox = nullptr;
     std::vector<Button*> _mode_buttons;
     std::vector<Button*> _fx_buttons;
     std::vector<Button*> _quality_buttons;
