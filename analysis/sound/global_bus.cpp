@@ -104,7 +104,7 @@ void GlobalBus::_append_pcm(const float* lr, int frames) {
 void GlobalBus::process(double dt) {
     if (_bus == nullptr) return;
     if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
-    SpectrumAnalyser* an = spectrum();
+    FrequencyAnalyser* an = spectrum();
     if (an) an->begin_frame();
 
     // 1. Drain.

@@ -7,8 +7,8 @@
 // Main thread only; pcm_tail returns a copy, which is how the tempo worker gets its samples.
 // Note: GlobalBus::beat is a sound onset; BeatClock::beat is a beat of the musical clock.
 //
-// Magnitudes come from SpectrumAnalyser's linear amplitude scale (a sine of amplitude A reads A in its
-// bin; white noise of RMS s about 0.068 s per bin; see spectrum_analyser.h). On that scale a band's mean
+// Magnitudes come from FrequencyAnalyser's linear amplitude scale (a sine of amplitude A reads A in its
+// bin; white noise of RMS s about 0.068 s per bin; see frequency_analyser.h). On that scale a band's mean
 // magnitude is small for broadband sounds: a closed hi-hat peaking at -20 dBFS reads about 0.003 in the
 // 2-10 kHz band, so band_floor is 0.0005 (band onsets need 2 x that): hats from about -20 dBFS and kicks
 // from about -40 dBFS give onsets, while a quiet room (-60 dBFS noise, about 0.0002) stays silent.
@@ -73,7 +73,7 @@ public:
     bool capture_pcm = false;
 
     bool request_mic();
-    SpectrumAnalyser* spectrum() { return _bus ? _bus->spectrum() : nullptr; }
+    FrequencyAnalyser* spectrum() { return _bus ? _bus->spectrum() : nullptr; }
     double mix_rate() const { return _bus ? _bus->mix_rate() : 0.0; }
     std::vector<float> pcm_tail(double want_sec) const;
     double pcm_seconds() const;

@@ -32,7 +32,7 @@ void TempoDetect::process(double delta_sec) {
 }
 
 void TempoDetect::_pump_envelope() {
-    SpectrumAnalyser* an = _bus.spectrum();
+    FrequencyAnalyser* an = _bus.spectrum();
     if (an == nullptr) return;
     double flux = 0.0;
     for (int b = 0; b < BANDS; ++b) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/audio/capture_ring.h"
-#include "platform/audio/spectrum_analyser.h"
+#include "platform/audio/frequency_analyser.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
@@ -71,7 +71,7 @@ public:
     void clear_buffer() { _ring->clear_buffer(); }
     std::int64_t discarded_frames() const { return _ring->discarded_frames(); }
     int buffer_frames() const { return _ring->capacity(); }
-    SpectrumAnalyser* spectrum() { return &_spectrum; }
+    FrequencyAnalyser* spectrum() { return &_spectrum; }
 
     // --- producer thread ---
     // Interleaved L/R frames into the ring and the analyser. Ignored before start().
@@ -86,7 +86,7 @@ private:
     Lifetime _alive;
     double _mix_rate;
     std::unique_ptr<CaptureRing> _ring;
-    SpectrumAnalyser _spectrum;
+    FrequencyAnalyser _spectrum;
     std::atomic<bool> _started{false};  // read by the producer thread
     bool _told_no_device = false;
     bool _granted = false;

@@ -2,7 +2,10 @@
 // The in-process app's environment for a headless test: `data` as its data folder with no demo clips and
 // no thermal zones (a hot test machine must not cap or warn), the system's mono font, no sound input and
 // a 1280x720 screen. A test changes what it needs afterwards.
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "app/show_app.h"
 #include "platform/gfx/geometry.h"
@@ -24,6 +27,19 @@ inline ShowAppEnv app_env(GfxDevice& gfx, SceneTree& tree, MainQueue& queue, Fra
     env.screen_size = [] { return Vec2{1280, 720}; };
     env.thermal_root = data / "no-thermal-zones";
     return env;
+}
+
+// Runs `step` (one frame) until `done` holds, with a short pause between frames for the decoders' threads.
+// The cap is wall time and generous, so a loaded machine only makes the wait longer.
+inline bool step_until(const std::function<void()>& step, const std::function<bool()>& done,
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(5), double cap_sec = 60.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(cap_sec);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        step();
+        std::this_thread::sleep_for(pause);
+    }
+    return done();
 }
 
 }  // namespace vxr::test

@@ -45,14 +45,8 @@ struct PoolRun {
         app.reset();
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
-    bool until(const std::function<bool()>& done, int max_frames = 300) {
-        for (int i = 0; i < max_frames; ++i) {
-            if (done()) return true;
-            clock.advance_usec(33'333);
-            loop.tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+    bool until(const std::function<bool()>& done) {
+        return test::step_until([&] { clock.advance_usec(33'333); loop.tick(); }, done);
     }
     ClipEngine& lane() { return app->lane_a(); }
     std::vector<std::string> names() {

@@ -55,13 +55,12 @@ TEST_F(FailedClipGl, LaneAEndsOnTheGoodClipOfAFolderWithBrokenOnes) {
         return i >= 0 && i < static_cast<int>(lane.clips.size()) ? fs::path(lane.clips[i]).filename().string()
                                                                  : std::string();
     };
-    bool done = false;
-    for (int i = 0; i < 300 && !done; ++i) {
-        clock.advance_usec(33'333);
-        loop.tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        done = on_air_name() == "c_good.mp4" && lane.player->is_open() && lane.player->frames_shown() > 0;
-    }
+    const bool done = test::step_until(
+        [&] {
+            clock.advance_usec(33'333);
+            loop.tick();
+        },
+        [&] { return on_air_name() == "c_good.mp4" && lane.player->is_open() && lane.player->frames_shown() > 0; });
     ASSERT_TRUE(done) << on_air_name();
     ASSERT_EQ(lane.clips.size(), 3u);
     EXPECT_TRUE(lane.has_failed(0));

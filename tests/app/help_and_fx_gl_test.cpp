@@ -50,13 +50,8 @@ struct HelpRun {
             loop.tick();
         }
     }
-    bool until(const std::function<bool()>& done, int max_frames = 600) {
-        for (int i = 0; i < max_frames; ++i) {
-            if (done()) return true;
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+    bool until(const std::function<bool()>& done) {
+        return test::step_until([&] { frames(1); }, done, std::chrono::milliseconds(2));
     }
     ShowController& show() { return app->controller(); }
     UiRoot& ui() { return *app->ui_layer(); }

@@ -52,13 +52,12 @@ TEST_F(LaneBGl, TheOutputFollowsTheCrossfaderFromLaneAToLaneB) {
     ShowController& show = app->controller();
 
     const auto run_until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 300; ++i) {
-            clock.advance_usec(33'333);
-            loop.tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (done()) return true;
-        }
-        return false;
+        return test::step_until(
+            [&] {
+                clock.advance_usec(33'333);
+                loop.tick();
+            },
+            done);
     };
     // The clip family at the centre of the output picture.
     const auto output_clip = [&] {

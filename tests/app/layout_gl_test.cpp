@@ -52,13 +52,8 @@ struct FitRun {
             loop.tick();
         }
     }
-    bool until(const std::function<bool()>& done, int max_frames = 300) {
-        for (int i = 0; i < max_frames; ++i) {
-            if (done()) return true;
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+    bool until(const std::function<bool()>& done) {
+        return test::step_until([&] { frames(1); }, done);
     }
     ShowController& show() { return app->controller(); }
 };
@@ -74,7 +69,7 @@ TEST_F(LayoutGl, EveryPanelOverlayAndStripFitsAt1024x600And1280x720And1920x1080)
     ASSERT_NE(run.app, nullptr);
     ShowController& show = run.show();
     UiRoot& ui = *run.app->ui_layer();
-    ASSERT_TRUE(run.until([&] { return show.splash() == nullptr; }, 600));
+    ASSERT_TRUE(run.until([&] { return show.splash() == nullptr; }));
     ASSERT_TRUE(run.until([&] { return run.app->lane_a().current_index >= 0; }));
     test::LayoutCheck check(ui);
     std::vector<std::string> faults;

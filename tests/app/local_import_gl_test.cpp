@@ -94,12 +94,9 @@ TEST_F(LocalImportGl, AVideoPickedFromTheVideosFolderIntoAnEmptyPoolPlaysOnLaneA
         tick(1);
     }
 
-    bool done = false;
-    for (int i = 0; i < 300 && !done; ++i) {
-        tick(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        done = lane.current_index == 0 && lane.player->is_open() && lane.player->frames_shown() > 0;
-    }
+    const bool done = test::step_until(
+        [&] { tick(1); },
+        [&] { return lane.current_index == 0 && lane.player->is_open() && lane.player->frames_shown() > 0; });
     ASSERT_TRUE(done) << show.status().text();
     const fs::path copied = fs::path(lane.clips_dir) / "picked.mp4";
     EXPECT_EQ(fs::file_size(copied), fs::file_size(home / "Videos" / "picked.mp4"));

@@ -60,13 +60,8 @@ struct ShowRun {
         clock.advance_usec(33'333);
         loop.tick();
     }
-    bool until(const std::function<bool()>& done, int max_frames = 300) {
-        for (int i = 0; i < max_frames; ++i) {
-            if (done()) return true;
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+    bool until(const std::function<bool()>& done) {
+        return test::step_until([&] { frame(); }, done);
     }
     ShowController& show() { return app->controller(); }
     Vec2 _last_mouse;
@@ -126,7 +121,7 @@ struct ShowRun {
     }
     // Started, splash gone, the saved regions read.
     bool settled() {
-        return until([&] { return show().splash() == nullptr && show().frames() > 3; }, 600);
+        return until([&] { return show().splash() == nullptr && show().frames() > 3; });
     }
 };
 

@@ -62,11 +62,9 @@ TEST_F(SequentialSwapGl, EveryCutShowsTheNewClipsFirstFrameWithNoGapFrame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     };
     // Until the first clip is on the output.
-    bool on_air = false;
-    for (int i = 0; i < 600 && !on_air; ++i) {
-        tick();
-        on_air = lane.player && lane.player->frames_shown() > 0 && shown().clip > 0;
-    }
+    const bool on_air = test::step_until(
+        tick, [&] { return lane.player && lane.player->frames_shown() > 0 && shown().clip > 0; },
+        std::chrono::milliseconds(0));
     ASSERT_TRUE(on_air);
 
     int cuts = 0, gaps = 0, late_first_frames = 0;

@@ -56,13 +56,8 @@ struct ShowRun {
         loop.tick();
     }
     // Steps frames until `done` holds, giving the decoder threads real time between frames.
-    bool until(const std::function<bool()>& done, int max_frames = 300) {
-        for (int i = 0; i < max_frames; ++i) {
-            if (done()) return true;
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+    bool until(const std::function<bool()>& done) {
+        return test::step_until([&] { frame(); }, done);
     }
     ShowController& show() { return app->controller(); }
     std::string clip() { return show().status_bar().clip(); }

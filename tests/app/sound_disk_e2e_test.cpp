@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,14 @@ protected:
     // the sound comes, the wall clock.
     double heard_sec = 0.0;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    // Asks `done` (which may tick) until it holds; the cap is wall time, generous for a loaded machine.
+    static bool within_a_minute(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+        }
+        return true;
+    }
     void tick(bool draw = false) {
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
         const auto now = std::chrono::steady_clock::now();
@@ -145,8 +154,7 @@ TEST_F(SoundDisk, KicksAtAKnownTempoFlipThePictureAndTheDetectorsProposeTheirTem
         mix_into(pcm, kick_hit(RATE, 0.8f), std::lround((intro + t) * RATE));
     start(&pcm, "[flip]\nenabled = true\ntrig = 2\ndiv = 0\nmode = 1\n");
     // The clip on air first, unflipped.
-    for (int i = 0; i < 200 && look() != Look::PLAIN; ++i) {
-    }
+    within_a_minute([&] { return look() == Look::PLAIN; });
     ASSERT_EQ(look(), Look::PLAIN);
     ASSERT_FALSE(show().flip().state());
     run(intro);
@@ -178,7 +186,11 @@ TEST_F(SoundDisk, KicksAtAKnownTempoFlipThePictureAndTheDetectorsProposeTheirTem
             << dialog()->body_label()->text();
     }
     extra("PERC")->pressed.emit();
-    for (int i = 0; i < 600 && dialog()->body_label()->text().rfind("PERC: ANALYSING", 0) == 0; ++i) tick();
+    within_a_minute([&] {
+        if (dialog()->body_label()->text().rfind("PERC: ANALYSING", 0) != 0) return true;
+        tick();
+        return false;
+    });
     EXPECT_NEAR(std::atof(dialog()->field()->text().c_str()), 120.0, 2.0) << dialog()->body_label()->text();
     dialog()->field()->set_text("97");
     dialog()->accept_button()->pressed.emit();
@@ -248,8 +260,7 @@ TEST_F(SoundDisk, WithNoCaptureDeviceTheListeningFeaturesRefuseAndTheShowGoesOn)
     extra("IOI")->pressed.emit();
     EXPECT_EQ(dialog()->body_label()->text(), refusal);
     dialog()->dismiss();
-    for (int i = 0; i < 400 && look() != Look::PLAIN; ++i) {
-    }
+    within_a_minute([&] { return look() == Look::PLAIN; });
     EXPECT_EQ(look(), Look::PLAIN);
     EXPECT_FALSE(show().flip().state());
 }

@@ -108,7 +108,9 @@ TEST_F(DeckViewsGl, TheGridListsTheLibraryAndATapPlaysTheClipOnLaneA) {
 
     const int target = library->get_clip(b)->path == engine->clips[0] ? 0 : 1;
     views.grid()->clip_activated.emit(b);
-    for (int i = 0; i < 400 && engine->current_index != target; ++i) step();
+    // The jump waits on the decoder's thread: a wall-time cap, generous for a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (engine->current_index != target && std::chrono::steady_clock::now() < end) step();
     EXPECT_EQ(engine->current_index, target);
 
     // A saved slot of library ids loads back whole.

@@ -307,7 +307,9 @@ TEST_F(SoundShow, DetectorsFillTheFieldAndTheOfflineAnswerGoesOnlyToThePromptTha
     extra(second, "PERC")->pressed.emit();
     EXPECT_EQ(body(), "PERC: ANALYSING\u2026");
     LogCapture cap;
-    for (int i = 0; i < 600 && tempo->percival_running(); ++i) {
+    // The analysis runs on its own thread: a wall-time cap, generous for a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tempo->percival_running() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         frame();
     }

@@ -84,7 +84,7 @@ TEST(ClipServerNet, CapsHugeBodiesAndTimesOutSilentServers) {
     HttpReply huge;
     bool done = false;
     http.start(r, [&](const HttpReply& a) { huge = a; done = true; });
-    ASSERT_TRUE(pump([&] { http.poll(10); }, [&] { return done; }, 3000));
+    ASSERT_TRUE(pump([&] { http.poll(10); }, [&] { return done; }));
     EXPECT_EQ(huge.result, HttpResult::TOO_LARGE);
     EXPECT_LE(huge.body.size(), r.body_cap);
 
@@ -99,7 +99,7 @@ TEST(ClipServerNet, CapsHugeBodiesAndTimesOutSilentServers) {
     std::string endpoint, error;
     server.request_failed.connect([&](const std::string& e, const std::string& why) { endpoint = e; error = why; });
     server.fetch_clips();
-    ASSERT_TRUE(pump([&] { http.poll(10); }, [&] { return !error.empty(); }, 3000));
+    ASSERT_TRUE(pump([&] { http.poll(10); }, [&] { return !error.empty(); }));
     EXPECT_EQ(endpoint, "/clips");
     EXPECT_EQ(error, "HTTP 0 / result " + std::to_string(static_cast<int>(HttpResult::TIMED_OUT)));
 }
@@ -355,7 +355,10 @@ TEST(DriveAuthNet, AnIdleConnectionGivesWayAndAFlowTimesOut) {
     // A speculative connection that never sends a request line is dropped after its idle limit.
     TcpStream idle;
     ASSERT_TRUE(idle.connect("127.0.0.1", static_cast<std::uint16_t>(port)));
-    pump([&] { auth->frame(); usleep(2000); }, [] { return false; }, 20);
+    for (int i = 0; i < 20; ++i) {  // a few frames for the listener to take it in
+        auth->frame();
+        usleep(2000);
+    }
     rig.now += DriveAuth::CONNECTION_IDLE_SEC + 1;
     HttpClient browser;
     browse(browser, *auth, rig.http, rig.opened.at(0));

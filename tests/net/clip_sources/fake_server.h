@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -70,8 +71,10 @@ private:
 };
 
 // Polls until `done` holds or about five seconds of polling have passed.
-inline bool pump(const std::function<void()>& step, const std::function<bool()>& done, int rounds = 500) {
-    for (int i = 0; i < rounds; ++i) {
+// Steps until `done` holds; the cap is wall time and generous, so a loaded machine only waits longer.
+inline bool pump(const std::function<void()>& step, const std::function<bool()>& done, double cap_sec = 60.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(cap_sec);
+    while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         step();
     }

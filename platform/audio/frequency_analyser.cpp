@@ -1,4 +1,4 @@
-#include "platform/audio/spectrum_analyser.h"
+#include "platform/audio/frequency_analyser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 namespace vxr {
 
-SpectrumAnalyser::SpectrumAnalyser(double mix_rate)
+FrequencyAnalyser::FrequencyAnalyser(double mix_rate)
     : _mix_rate(mix_rate),
       _hist_l(FFT_SIZE, 0.0f),
       _hist_r(FFT_SIZE, 0.0f),
@@ -25,7 +25,7 @@ SpectrumAnalyser::SpectrumAnalyser(double mix_rate)
     _window_sum = static_cast<float>(sum);
 }
 
-void SpectrumAnalyser::feed(const float* interleaved_lr, int frames) {
+void FrequencyAnalyser::feed(const float* interleaved_lr, int frames) {
     if (interleaved_lr == nullptr || frames <= 0) return;
     const int skip = std::max(0, frames - FFT_SIZE);  // older frames would be overwritten anyway
     std::lock_guard<std::mutex> lock(_hist_m);
@@ -36,7 +36,7 @@ void SpectrumAnalyser::feed(const float* interleaved_lr, int frames) {
     }
 }
 
-void SpectrumAnalyser::reset() {
+void FrequencyAnalyser::reset() {
     std::lock_guard<std::mutex> lock(_hist_m);
     std::fill(_hist_l.begin(), _hist_l.end(), 0.0f);
     std::fill(_hist_r.begin(), _hist_r.end(), 0.0f);
@@ -44,12 +44,12 @@ void SpectrumAnalyser::reset() {
     _stale = true;
 }
 
-void SpectrumAnalyser::set_mix_rate(double mix_rate) {
+void FrequencyAnalyser::set_mix_rate(double mix_rate) {
     _mix_rate = mix_rate;
     _stale = true;
 }
 
-void SpectrumAnalyser::_compute() {
+void FrequencyAnalyser::_compute() {
     _stale = false;
     {
         // Left in the real part, right in the imaginary part: one transform serves both channels.
@@ -77,7 +77,7 @@ void SpectrumAnalyser::_compute() {
     }
 }
 
-SpectrumMagnitude SpectrumAnalyser::magnitude_for_range(double lo_hz, double hi_hz) {
+SpectrumMagnitude FrequencyAnalyser::magnitude_for_range(double lo_hz, double hi_hz) {
     if (!std::isfinite(lo_hz) || !std::isfinite(hi_hz) || hi_hz <= lo_hz || _mix_rate <= 0.0) return {};
     const double bin_hz = _mix_rate / FFT_SIZE;
     const int half = FFT_SIZE / 2;

@@ -1,5 +1,5 @@
 #pragma once
-// SpectrumAnalyser: the capture bus's 1024-point spectrum, answering the mean magnitude per channel over
+// FrequencyAnalyser: the capture bus's 1024-point spectrum, answering the mean magnitude per channel over
 // a frequency range.
 // Does: keeps the newest 1024 stereo frames (fed by the producer thread, under a short lock), and on the
 // first query after begin_frame() windows them and transforms both channels with one complex FFT; every
@@ -24,11 +24,11 @@ struct SpectrumMagnitude {
     float right = 0.0f;
 };
 
-class SpectrumAnalyser {
+class FrequencyAnalyser {
 public:
     static constexpr int FFT_SIZE = 1024;  // samples
 
-    explicit SpectrumAnalyser(double mix_rate);
+    explicit FrequencyAnalyser(double mix_rate);
 
     // Producer thread: appends frames (interleaved L/R); only the newest FFT_SIZE are kept.
     void feed(const float* interleaved_lr, int frames);

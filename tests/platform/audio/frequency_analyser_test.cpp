@@ -1,4 +1,4 @@
-#include "platform/audio/spectrum_analyser.h"
+#include "platform/audio/frequency_analyser.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 constexpr double RATE = 48000.0;
 constexpr double BIN_HZ = RATE / 1024;
 
-void feed_stereo(SpectrumAnalyser& a, const std::vector<float>& l, const std::vector<float>& r) {
+void feed_stereo(FrequencyAnalyser& a, const std::vector<float>& l, const std::vector<float>& r) {
     std::vector<float> lr(l.size() * 2);
     for (std::size_t i = 0; i < l.size(); ++i) {
         lr[2 * i] = l[i];
@@ -23,14 +23,14 @@ void feed_stereo(SpectrumAnalyser& a, const std::vector<float>& l, const std::ve
     a.begin_frame();
 }
 
-TEST(SpectrumAnalyser, ASineReadsItsAmplitudeInItsBinOnItsOwnChannel) {
+TEST(FrequencyAnalyser, ASineReadsItsAmplitudeInItsBinOnItsOwnChannel) {
     struct Case {
         int bin;
         double amp;
     };
     for (Case c : {Case{3, 1.0}, Case{21, 0.5}, Case{107, 0.01}, Case{300, 0.2}}) {
         SCOPED_TRACE(c.bin);
-        SpectrumAnalyser a(RATE);
+        FrequencyAnalyser a(RATE);
         const double hz = c.bin * BIN_HZ;
         feed_stereo(a, sine_wave(hz, c.amp, 0.05, int(RATE)), std::vector<float>(2400, 0.0f));
         const SpectrumMagnitude one = a.magnitude_for_range(hz - 1.0, hz + 1.0);
@@ -42,8 +42,8 @@ TEST(SpectrumAnalyser, ASineReadsItsAmplitudeInItsBinOnItsOwnChannel) {
     }
 }
 
-TEST(SpectrumAnalyser, WhiteNoiseReadsTheDocumentedLevelPerBin) {
-    SpectrumAnalyser a(RATE);
+TEST(FrequencyAnalyser, WhiteNoiseReadsTheDocumentedLevelPerBin) {
+    FrequencyAnalyser a(RATE);
     double sum = 0.0;
     const int trials = 20;
     for (int t = 0; t < trials; ++t) {
@@ -54,8 +54,8 @@ TEST(SpectrumAnalyser, WhiteNoiseReadsTheDocumentedLevelPerBin) {
     EXPECT_NEAR(sum / trials, 0.068 * 0.1, 0.0007);
 }
 
-TEST(SpectrumAnalyser, RangesNarrowerThanABinEmptyOrOutsideTheSpectrum) {
-    SpectrumAnalyser a(RATE);
+TEST(FrequencyAnalyser, RangesNarrowerThanABinEmptyOrOutsideTheSpectrum) {
+    FrequencyAnalyser a(RATE);
     const double hz = 1 * BIN_HZ;  // bin 1, 46.9 Hz
     const auto s = sine_wave(hz, 0.8, 0.05, int(RATE));
     feed_stereo(a, s, s);
@@ -70,8 +70,8 @@ TEST(SpectrumAnalyser, RangesNarrowerThanABinEmptyOrOutsideTheSpectrum) {
     }
 }
 
-TEST(SpectrumAnalyser, ComputesOncePerFrame) {
-    SpectrumAnalyser a(RATE);
+TEST(FrequencyAnalyser, ComputesOncePerFrame) {
+    FrequencyAnalyser a(RATE);
     const auto loud = sine_wave(1000.0, 0.5, 0.05, int(RATE));
     feed_stereo(a, loud, loud);
     const float before = a.magnitude_for_range(900.0, 1100.0).left;
