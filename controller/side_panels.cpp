@@ -71,6 +71,10 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
     _intensity_out = _kit.add_readout_row("Intensity out");
     _sources = _kit.add_readout_row("Sources");
     a.mod_matrix_rows(_kit);
+    if (a.tracking_rows) {
+        _kit.add_collapsible("TRACKING", false);
+        a.tracking_rows(_kit);
+    }
     if (a.build_flip_section) a.build_flip_section();
     _kit.add_collapsible("AUDIO SPEED", false);
     a.audio_speed_rows(_kit);
@@ -379,8 +383,11 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _btn_life_rate = _btn_life_rule = _btn_link_role = nullptr;
     _link_peer_vbox = nullptr;
     const OutputRowValues& o = a.outputs;
-    if (a.set_idle_screen || a.refuse_output) _kit.add_collapsible("OUTPUT", false);
-    if (a.refuse_output) {
+    const bool any_output = a.display_rows || a.led_rows || a.rec_rows || a.link_rows || a.refuse_output;
+    if (a.set_idle_screen || any_output) _kit.add_collapsible("OUTPUT", false);
+    if (a.display_rows) {
+        a.display_rows(_kit);
+    } else if (a.refuse_output) {
         _btn_display = _kit.add_button_row("Display: " + display_mode_label(o.display_mode, o.dual_feed),
                                            [r = a.refuse_output] { r("PRESENTATION DISPLAY"); });
         _btn_mirror_fill = _kit.add_button_row(std::string("Mirror fill: ") + pick_name(MIRROR_FILL_NAMES, o.mirror_fill),
@@ -388,12 +395,18 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
         _refused_toggle("Flip UI 180", o.ui_flip, "UI FLIP", a);
     }
     if (a.set_idle_screen) _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
-    if (a.refuse_output) {
+    if (a.led_rows) {
+        a.led_rows(_kit);
+    } else if (a.refuse_output) {
         _build_led_rows(a);
+    }
+    if (a.rec_rows) {
+        a.rec_rows(_kit);
+    } else if (a.refuse_output) {
         _refused_slider("Rec segment", REC_SEG_MIN_LO, REC_SEG_MIN_HI, 1, o.rec.segment_minutes, " min", "RECORDING", a);
         _refused_toggle("Rec audio", o.rec.audio, "RECORDING", a);
-        _build_link_section(a);
     }
+    if (a.link_rows || a.refuse_output) _build_link_section(a);
     if (a.toggle_mask_browser && a.cycle_mask_fit) {
         _kit.add_collapsible("MASK IMAGE", false);
         _btn_mask_img = _kit.add_button_row("Mask img: none\u2026", a.toggle_mask_browser);
@@ -439,6 +452,10 @@ void SidePanels::_build_led_rows(const SidePanelActions& a) {
 void SidePanels::_build_link_section(const SidePanelActions& a) {
     const LinkSettings& l = a.outputs.link;
     _kit.add_collapsible("VIDEO LINK", false);
+    if (a.link_rows) {
+        if (_lib && !_lib->sections().empty()) a.link_rows(_kit, *_lib->sections().back().content);
+        return;
+    }
     _refused_toggle("Video link", l.enabled, "VIDEO LINK", a);
     _btn_link_role = _kit.add_button_row("Link role: " + upper_utf8(l.role), [r = a.refuse_output] { r("VIDEO LINK"); });
     _refused_toggle("Auto-pull cam", l.auto_pull_cam, "VIDEO LINK", a);

@@ -52,11 +52,21 @@ struct SidePanelActions {
     // OUTPUT: the "Idle screen" toggle and the value it opens at; empty: no such row.
     std::function<void(bool)> set_idle_screen;
     bool idle_screen = true;
-    // OUTPUT's display, LED and recording rows and the VIDEO LINK section, showing `outputs`; empty: none
-    // of them. Their features are not in this build: every press or change is put back and named to
-    // `refuse_output` ("LED PANEL", ...), except "Life rule: —", which does nothing without a Life source.
+    // The outputs' rows, each built by its concern into the section just opened: OUTPUT's display rows
+    // ("Display", "Mirror fill", "Flip UI 180"), the LED panel's rows, the recording's rows ("Rec
+    // segment", "Rec audio"), and the VIDEO LINK section's rows (`link_rows` also gets the section's
+    // column, for its peer list). A hook left unset builds that group's rows showing `outputs`, and every
+    // press or change on them is put back and named to `refuse_output` ("LED PANEL", ...), except "Life
+    // rule: —", which does nothing without a Life source. `refuse_output` empty: none of the unset groups.
+    std::function<void(PanelKit&)> display_rows;
+    std::function<void(PanelKit&)> led_rows;
+    std::function<void(PanelKit&)> rec_rows;
+    std::function<void(PanelKit&, VBox& section)> link_rows;
     std::function<void(const std::string& feature)> refuse_output;
     OutputRowValues outputs;
+    // The MODE panel's TRACKING section's rows, opened after MOD MATRIX and before BEAT FLIP; unset: no
+    // such section.
+    std::function<void(PanelKit&)> tracking_rows;
     // The MODE panel: a switching-mode row pressed; the settings' save after a sound input row moved.
     // Every action must be set: building with one missing stops the start-up.
     std::function<void(int)> set_mode;
