@@ -87,6 +87,8 @@ void EditorsHost::after_first_frame() {
     _refresh_mask_rows();
 }
 
+bool EditorsHost::active() const { return _warp && _warp->active(); }
+
 std::optional<WarpNavState> EditorsHost::nav_state() const {
     WarpEditor* w = _warp.get();
     if (!w) return std::nullopt;

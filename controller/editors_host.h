@@ -47,6 +47,7 @@ public:
     void after_first_frame() override;
     void enter() override { _enter_warp(); }
     std::optional<WarpNavState> nav_state() const override;
+    bool active() const override;
     bool keeps_mask_rows() const override { return true; }
     void toggle_mask_browser() override;
     void cycle_mask_fit() override;

@@ -171,9 +171,12 @@ void ShowController::_connect_concerns() {
     _input.shortcut.connect([this](ShowKey k) { _on_key(k); });
     _input.back_requested.connect([this] { _shell.on_back_requested(); });
     _input.three_finger_tap.connect([this] { _perf.toggle(); });
-    // In performance mode three fingers always toggle; otherwise an open calibration wizard keeps them.
+    // In performance mode three fingers always toggle; otherwise an open warp editor or calibration
+    // wizard keeps them.
     _input.set_screen_held([this] {
-        return !_perf.active() && _later.calibration.present() && _later.calibration->active();
+        if (_perf.active()) return false;
+        return (_later.warp_editor.present() && _later.warp_editor->active()) ||
+               (_later.calibration.present() && _later.calibration->active());
     });
     _queue.applied_at_bar.connect([this](const SeqAction& a) {
         if (a.op == "slot") _perf.on_applied_at_bar(a.lane == "b" ? 1 : 0, a.slot);

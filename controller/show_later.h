@@ -28,6 +28,7 @@ public:
     virtual void after_first_frame() = 0;
     virtual void enter() = 0;
     virtual std::optional<WarpNavState> nav_state() const = 0;  // the WRP cell's value
+    virtual bool active() const = 0;  // the warp editor is open: it holds the screen from three fingers
     // A bare warp editor (a test's) needs none of the following.
     virtual void attach(ShowController& /*show*/) {}
     // The region editor's WARP on mask `index`: true when the warp editor opened on it; `back_to_masks`

@@ -77,6 +77,13 @@ struct WarpRun {
         e.button_mask = mask;
         tree.dispatch_input(e);
     }
+    void touch(InputType type, Vec2 at, int finger) {
+        InputEvent e;
+        e.type = type;
+        e.finger = finger;
+        e.position = {at.x, at.y};
+        tree.dispatch_input(e);
+    }
     void click_window(Vec2 at) {
         mouse(InputType::MOUSE_BUTTON, at, true, BUTTON_MASK_LEFT);
         mouse(InputType::MOUSE_BUTTON, at, false);
@@ -133,6 +140,10 @@ TEST_F(WarpEditorGl, DraggedCornerAndMeshPointMoveTheOutputPictureAndTheSlotSurv
         // The deck chrome fades out and stops taking touches.
         run.frames(10);
         EXPECT_FALSE(run.show().nav().bar()->is_visible());
+        // The open editor holds the screen: three fingers leave performance mode alone.
+        for (int f = 0; f < 3; ++f) run.touch(InputType::TOUCH_DOWN, {400.0f + 200 * f, 400}, f);
+        EXPECT_FALSE(run.show().perf().active());
+        for (int f = 0; f < 3; ++f) run.touch(InputType::TOUCH_UP, {400.0f + 200 * f, 400}, f);
 
         run.editor().bar_button(WarpEditor::Bar::GRID)->activate();
         ASSERT_TRUE(run.app->editors().grid_overlay().visible());

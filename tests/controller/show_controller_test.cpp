@@ -49,6 +49,7 @@ struct NotedWarpEditor : WarpEditorPort, Noted {
     }
     void enter() override {}
     std::optional<WarpNavState> nav_state() const override { return state; }
+    bool active() const override { return open; }
 };
 struct NotedMaskEditor : MaskEditorPort {
     std::string state;
