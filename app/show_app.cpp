@@ -227,7 +227,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         p.tracking.shaders = &gfx.shaders();
         later.tracking.fill(p.tracking);
         p.osc.bind_ip = env.osc_bind_ip;
-        later.osc.fill(p.osc);
+        if (!env.osc_bind_ip.empty()) later.osc.fill(p.osc);
     }
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
