@@ -92,6 +92,7 @@ void ShowTracking::build() {
     crowd.filter_beta = _cfg.filter_beta;
     // 3. The engine's reports.
     _engine->started.connect([this](const std::string& mode) {
+        _lens_handed = false;
         if (_camera_wanted && _camera_src) {
             _camera_wanted = false;
             _camera_src->start();
@@ -105,6 +106,9 @@ void ShowTracking::build() {
         _cfg.enabled = false;
         rows_stale.emit();
         _release_wall_from_tracking();
+        // A start that failed after the deck's camera engine gave up the lens gives it back.
+        if (_lens_handed && _deck.source_is_camera() && !_camera.is_running()) _deck.apply_source();
+        _lens_handed = false;
         _status.flash("TRACKING: " + upper_utf8(reason));
     });
     _engine->stopped.connect([this] { _release_wall_from_tracking(); });
@@ -230,6 +234,7 @@ void ShowTracking::track_start() {
     const std::string refusal = e.start(_cfg.lens, _mode_word());
     if (refusal.empty()) {
         if (handed) _status.flash("TRACKING ON \u2014 HANDING THE LENS OVER");
+        _lens_handed = handed;
     } else {
         if (handed) _camera.start();
         _track_switching = false;

@@ -8,6 +8,7 @@
 
 #include "controller/effect_table.h"
 #include "controller/settings_file.h"
+#include "native/tracking_replay.h"
 #include "platform/ui/button.h"
 #include "tests/controller/tracking_show_fixture.h"
 
@@ -268,6 +269,51 @@ TEST_F(TrackShow, TheDecksCameraThroughTheTrackerAndItsRefusal) {
     EXPECT_EQ(status(), "CAMERA-X: NO-CAMERA");
     EXPECT_TRUE(camera.running);
     EXPECT_FALSE(show->deck_source().cam_via_tracking());
+}
+
+}  // namespace
+}  // namespace vxr
+
+namespace vxr {
+namespace {
+
+// The replay stand-in, whose reports come through the main queue a frame later, as a component's do.
+struct ReplayShow : test::TrackingShow {
+    ReplayShow() {
+        env.make_component = [this](TrackingStandIn) {
+            return make_desktop_tracking(TrackingStandIn::REPLAY, queue, clock, dir.path());
+        };
+    }
+};
+
+TEST_F(ReplayShow, TheReplayTakesTheDecksLensAndGivesItBack) {
+    std::ofstream(dir.path() / REPLAY_FILE) << "0|F|1|0|1|0|0|0.5|0.5|0.4|0.1\n";
+    write_settings("[deck]\nsource = 2\n");
+    start();
+    press(rows().tracking_button());
+    EXPECT_EQ(status(), "TRACKING ON \u2014 HANDING THE LENS OVER");
+    EXPECT_FALSE(camera.running);
+    frame();
+    EXPECT_EQ(status(), "TRACKING ON \u2014 CAMERA NOW VIA TRACKING");
+    EXPECT_TRUE(show->deck_source().cam_via_tracking());
+    frame();
+    EXPECT_EQ(tracking().head_readout(), "0.50 \u00B7 0.50 \u00B7 0.40 ");
+    press(rows().tracking_button());
+    frame();
+    EXPECT_EQ(status(), "CAMERA: TRACKING RELEASED THE LENS");
+    EXPECT_TRUE(camera.running);
+    EXPECT_EQ(stage.in, camera.tex);
+}
+
+TEST_F(ReplayShow, AMissingRecordingFailsTheStartWithItsReasonAndGivesTheLensBack) {
+    write_settings("[deck]\nsource = 2\n");
+    start();
+    press(rows().tracking_button());
+    EXPECT_FALSE(camera.running);
+    frame();
+    EXPECT_EQ(status(), "TRACKING: REPLAY FILE MISSING");
+    EXPECT_EQ(rows().tracking_button()->text(), "TRACKING: OFF");
+    EXPECT_TRUE(camera.running) << "the camera engine has the lens again";
 }
 
 }  // namespace
