@@ -232,6 +232,41 @@ TEST_F(TrackShow, LandmarkModeGivesTheHandAloneWhenNoHeadIsSeen) {
     EXPECT_EQ(tracking().head_readout(), "0.00 \u00B7 0.00 \u00B7 0.00 (NO SUBJECT)");
 }
 
+TEST_F(TrackShow, TheRowsReachTheRunningTrackerAndTheMatrixReadsIt) {
+    write_settings("[tracking]\nenabled = true\n");
+    start();
+    fake->tracking_started.emit(TRACKING_MODE_LANDMARK);
+    tracker_frame({{IDX_PRESENCE, 1.0f}, {IDX_HEAD_Z, 0.7f}, {IDX_HAND_PRESENT, 1.0f}, {IDX_HAND_Y, 0.25f}});
+    frame();
+    const ModInputs in = show->modulation().read_sources();
+    EXPECT_NEAR(in[ModSource::TRACK], 0.7, 1e-6);
+    EXPECT_NEAR(in[ModSource::HAND], 0.75, 1e-6);
+
+    rows().zoom_slider()->step(+1);
+    EXPECT_EQ(fake->calls.back().rfind("setZoom ", 0), 0u);
+    fake->ae_lock_answer = false;
+    rows().ae_button()->pressed.emit();
+    EXPECT_EQ(status(), "AE LOCK REFUSED BY CAMERA");
+    EXPECT_EQ(rows().ae_button()->text(), "AE LOCK: OFF");
+    fake->ae_lock_answer = true;
+    rows().ae_button()->pressed.emit();
+    EXPECT_EQ(status(), "AE/AWB LOCKED");
+    EXPECT_EQ(rows().ae_button()->text(), "AE LOCK: ON");
+    rows().rebaseline_button()->pressed.emit();
+    EXPECT_EQ(fake->calls.back(), "rebaseline");
+    EXPECT_EQ(status(), "TRACK: REBASELINE");
+    rows().viewer_button()->pressed.emit();
+    EXPECT_EQ(fake->calls.back(), "setViewer 1");
+    EXPECT_TRUE(tracking().viewer()->is_open());
+    EXPECT_EQ(rows().viewer_button()->text(), "TRACKER VIEW: ON");
+    rows().per_slot_button()->pressed.emit();
+    EXPECT_EQ(status(), "PER-SLOT OSC: ON (24 addresses)");
+
+    // Off: the matrix's tracker sources read 0 again.
+    press(rows().tracking_button());
+    EXPECT_EQ(show->modulation().read_sources()[ModSource::TRACK], 0.0);
+}
+
 TEST_F(TrackShow, CrowdSlotsStepByTwoAndWrapFromTheStoredCount) {
     for (auto [stored, want] : std::vector<std::pair<int, std::vector<int>>>{{6, {8, 2, 4, 6}}, {1, {3, 5, 7, 2}}}) {
         test::TrackingShowCase s;
