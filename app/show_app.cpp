@@ -222,7 +222,9 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         MainQueue* q = env.queue;
         const Clock* c = env.clock;
         const std::filesystem::path dir = env.data_dir;
-        p.tracking.make_component = [q, c, dir](TrackingStandIn which) { return make_desktop_tracking(which, *q, *c, dir); };
+        p.tracking.make_component = [q, c, dir](TrackingStandIn which) {
+            return make_desktop_tracking(which, *q, *c, dir);
+        };
         p.tracking.canvas = &gfx.canvas();
         p.tracking.shaders = &gfx.shaders();
         later.tracking.fill(p.tracking);

@@ -32,9 +32,9 @@ std::string lower_ascii(std::string s) {
 
 }  // namespace
 
-OscSurface::OscSurface(Optional<OscEnv> env, const Clock& clock, Crossfader& xfade, BeatClock& beat_clock, SwitchClock& switching,
-                       SeqQueue& queue, LaneB& lane_b, DeckViews& views, DeckEngine& lane_a, StatusLine& status,
-                       ShowTracking& tracking, std::function<void(int)> set_mode)
+OscSurface::OscSurface(Optional<OscEnv> env, const Clock& clock, Crossfader& xfade, BeatClock& beat_clock,
+                       SwitchClock& switching, SeqQueue& queue, LaneB& lane_b, DeckViews& views, DeckEngine& lane_a,
+                       StatusLine& status, ShowTracking& tracking, std::function<void(int)> set_mode)
     : _env(env),
       _clock(clock),
       _xfade(xfade),
@@ -93,7 +93,8 @@ void OscSurface::_build_osc() {
         log_line("osc", "port %d refused \u2014 OSC control dead", _osc_port);
         return;
     }
-    _osc->message.connect([this](const std::string& address, const std::vector<OscArg>& args) { on_osc(address, args); });
+    _osc->message.connect(
+        [this](const std::string& address, const std::vector<OscArg>& args) { on_osc(address, args); });
 }
 
 void OscSurface::_build_osc_out() {

@@ -51,9 +51,9 @@ public:
 
     // `set_mode`: the spine's switching-mode change (`_set_mode`).
     // `env` absent: no receiver is built whatever [osc] says (the sender still follows its row).
-    OscSurface(Optional<OscEnv> env, const Clock& clock, Crossfader& xfade, BeatClock& beat_clock, SwitchClock& switching, SeqQueue& queue,
-               LaneB& lane_b, DeckViews& views, DeckEngine& lane_a, StatusLine& status, ShowTracking& tracking,
-               std::function<void(int)> set_mode);
+    OscSurface(Optional<OscEnv> env, const Clock& clock, Crossfader& xfade, BeatClock& beat_clock,
+               SwitchClock& switching, SeqQueue& queue, LaneB& lane_b, DeckViews& views, DeckEngine& lane_a,
+               StatusLine& status, ShowTracking& tracking, std::function<void(int)> set_mode);
     ~OscSurface() override;
 
     void apply_settings(const SettingsRecord& r) override;

@@ -84,8 +84,8 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _input(_flags),
       _track(_later.tracking, _ctx.graph, _ctx.output_world, *this, _ctx.camera, _deck, _status, _ctx.timers,
              _ctx.clock, _ctx.beat_clock, _ctx.host, _kit),
-      _osc(_later.osc, _ctx.clock, _xfade, _ctx.beat_clock, _switching, _queue, _lane_b, _views, _ctx.lane_a, _status, _track,
-           [this](int m) { set_mode(m); }),
+      _osc(_later.osc, _ctx.clock, _xfade, _ctx.beat_clock, _switching, _queue, _lane_b, _views, _ctx.lane_a, _status,
+           _track, [this](int m) { set_mode(m); }),
       _track_rows(_track, _osc, _status),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
                         &_xfade, &_flip, &_mod, &_idle, &_osc, &_track} {

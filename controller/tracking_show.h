@@ -144,8 +144,8 @@ private:
     std::shared_ptr<Font> _viewer_font;
     std::vector<std::pair<std::string, int>> _trigger_state;
     bool _track_switching = false;
-    bool _camera_wanted = false;
-    bool _lens_handed = false;    // the camera engine gave the lens up for a start not yet reported  // the deck asked for the tracker's camera while a start was pending
+    bool _camera_wanted = false;  // the deck asked for the tracker's camera while a start was pending
+    bool _lens_handed = false;    // the camera engine gave the lens up for a start not yet reported
     mutable int _crowd_frames = 0;
     Lifetime _alive;  // last: the beat clock and the timers may outlive this concern
 };
