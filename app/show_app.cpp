@@ -11,6 +11,7 @@
 #include "controller/editors_host.h"
 #include "controller/engine_adapters.h"
 #include "controller/show_controller.h"
+#include "controller/tracking_env.h"
 #include "core/storage.h"
 #include "engine/clip_library.h"
 #include "engine/device_probe.h"
@@ -90,7 +91,9 @@ struct ShowApp::Parts {
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
     std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
-    DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
+    // The tracking stand-in's maker (the show owns the stand-in it makes) and the camera source's drawing.
+    TrackingEnv tracking;
+    OscEnv osc;  // on all interfaces
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
     SceneTree* tree = nullptr;
@@ -215,15 +218,24 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     // Known to the builders before the tree starts it as it joins.
     later.tempo_detect.fill(*p.tempo);
     later.flip_picture.fill(*p.flip_picture);
+    {
+        MainQueue* q = env.queue;
+        const Clock* c = env.clock;
+        const std::filesystem::path dir = env.data_dir;
+        p.tracking.make_component = [q, c, dir](TrackingStandIn which) {
+            return make_desktop_tracking(which, *q, *c, dir);
+        };
+        p.tracking.canvas = &gfx.canvas();
+        p.tracking.shaders = &gfx.shaders();
+        later.tracking.fill(p.tracking);
+        p.osc.bind_ip = env.osc_bind_ip;
+        if (!env.osc_bind_ip.empty()) later.osc.fill(p.osc);
+    }
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
     tree.root().add_child(std::move(owned));
     controller->start();
-
-    // The tracking stand-in, as the settings read at start-up name it.
-    p.tracking = make_desktop_tracking(controller->settings().record().tracking.stand_in, queue, clock, env.data_dir);
-    loop.add_service(p.tracking);
     return app;
 }
 

@@ -48,6 +48,7 @@ struct ShowAppEnv {
     std::function<Vec2()> screen_size;
     std::filesystem::path branding_dir = VXR_SOURCE_DIR "/branding";  // the splash's still picture
     std::filesystem::path thermal_root = THERMAL_ROOT;  // the heat watch's sensors (tests point it elsewhere)
+    std::string osc_bind_ip = "0.0.0.0";  // where the OSC receiver listens; empty: no OSC port is opened
 };
 
 class ShowApp {

@@ -34,6 +34,20 @@ void DeckSource::apply_source() {
             _cam_via_tracking = true;
             _camera.stop();
             _tracking->run_camera(true);
+        } else if (_tracking.present() && _tracking->camera_via_tracker()) {
+            // The camera through the tracker: the tracker holds the lens in its camera-only mode.
+            _camera.stop();
+            const std::string refusal = _tracking->start_camera_mode();
+            if (refusal.empty()) {
+                _cam_via_tracking = true;
+                _tracking->run_camera(true);
+            } else {
+                _tracking->run_camera(false);
+                _cam_via_tracking = false;
+                _camera.start();
+                _camera_x_refused = true;
+                _status.flash("CAMERA-X: " + upper_utf8(refusal));
+            }
         } else {
             if (_tracking.present()) _tracking->run_camera(false);
             _cam_via_tracking = false;
@@ -58,8 +72,11 @@ void DeckSource::apply_source() {
 void DeckSource::set_source(ClipSource mode) {
     bool tracker_was_running = mode == ClipSource::CAMERA && _tracker_running();
     _source = mode == ClipSource::CAMERA ? ClipSource::CAMERA : ClipSource::VIDEO;
+    _camera_x_refused = false;
     apply_source();
     settings_changed.emit();
+    // The tracker's refusal of the camera stays on the status line.
+    if (_camera_x_refused) return;
     if (tracker_was_running) {
         bool front = _tracking->lens() == "front";
         _status.flash(std::string("SOURCE: CAMERA VIA TRACKING (") + (front ? "FRONT" : "REAR") + " LENS)");

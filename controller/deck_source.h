@@ -67,6 +67,7 @@ private:
     Optional<CalibrationPort> _calibration;   // absent: a camera failure offers the camera again
     ClipSource _source = ClipSource::VIDEO;
     bool _cam_via_tracking = false;
+    bool _camera_x_refused = false;  // the last apply's camera through the tracker was refused
 };
 
 }  // namespace vxr

@@ -117,7 +117,7 @@ struct TrackingSettings {
     bool crowd_spike = false;      // the tracking mode: true "crowd", false "landmark"
     bool crowd_osc_slots = false;  // OSC output of each crowd slot
     // Read only.
-    int publish_rot = 270;  // degrees, remainder of division by 360 with its sign
+    int publish_rot = 0;  // degrees, remainder of division by 360 with its sign; 0: a desktop camera is upright
     int publish_mirror = 0;
     std::string delegate = "cpu";  // "gpu" only when stored exactly so
     std::string crowd_model = "edl0_int8";

@@ -140,7 +140,7 @@ SettingsSections make_sections() {
             boolean("hands_only", &T::hands_only, false),
             boolean("crowd_spike", &T::crowd_spike, false),  // the tracking mode: true "crowd", false "landmark"
             boolean("crowd_osc_slots", &T::crowd_osc_slots, false),
-            read_only(integer("publish_rot", &T::publish_rot, 270, mapped(wrap_degrees))),  // degrees
+            read_only(integer("publish_rot", &T::publish_rot, 0, mapped(wrap_degrees))),  // degrees; a phone wants 270
             read_only(integer("publish_mirror", &T::publish_mirror, 0)),
             read_only(text("delegate", &T::delegate, "cpu", ExactOr{"gpu", "cpu"})),
             read_only(text("crowd_model", &T::crowd_model, "edl0_int8")),

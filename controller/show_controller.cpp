@@ -82,8 +82,13 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _soak(_ctx.timers, _ctx.host),
       _heat(_ctx.probe, _ctx.timers, _status, _dialogs, _ctx.host),
       _input(_flags),
+      _track(_later.tracking, _ctx.graph, _ctx.output_world, *this, _ctx.camera, _deck, _status, _ctx.timers,
+             _ctx.clock, _ctx.beat_clock, _ctx.host, _kit),
+      _osc(_later.osc, _ctx.clock, _xfade, _ctx.beat_clock, _switching, _queue, _lane_b, _views, _ctx.lane_a, _status,
+           _track, [this](int m) { set_mode(m); }),
+      _track_rows(_track, _osc, _status),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
-                        &_xfade, &_flip, &_mod, &_idle} {
+                        &_xfade, &_flip, &_mod, &_idle, &_osc, &_track} {
     // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
     _switch.set_sequencer(_seq);
     _switching.set_sequencer(_seq);
@@ -139,6 +144,11 @@ void ShowController::_connect_concerns() {
         _idle.update_idle_output();
     });
     _mod.settings_changed.connect(dirty);
+    _track.settings_changed.connect(dirty);
+    _osc.settings_changed.connect(dirty);
+    _track.rows_stale.connect([this] { _track_rows.sync(); });
+    _track.osc_event.connect([this](const std::string& address) { _osc.event(address); });
+    _effects.set_crowd(_track);
     _mod.set_want_mic([this] { _audio.want_mic(); });
 
     _effects.effect_shown.connect([this](const std::string& v) { _nav.set_value(NavCellId::FX, v); });
@@ -415,6 +425,7 @@ void ShowController::start() {
     }
     pa.build_flip_section = [this] { _flip.build_section(_kit); };
     pa.mod_matrix_rows = [this](PanelKit& kit) { _mod_rows.build_matrix_rows(kit); };
+    pa.tracking_rows = [this](PanelKit& kit) { _track_rows.build(kit); };
     pa.audio_speed_rows = [this](PanelKit& kit) { _mod_rows.build_audio_speed_rows(kit); };
     if (_sources) _sources->build(_chrome.get(), _theme);
     pa.set_help_mode = [this](bool on) { _help.set_help_mode(on); };
@@ -453,6 +464,10 @@ void ShowController::start() {
     // 22. LED, link, OSC, tracking.
     _step("outputs");
     if (_later.outputs.present()) _later.outputs->build();
+    _osc.build();
+    _track.build();
+    _deck.set_tracking(_track);
+    if (Optional<TrackingEngine> engine = _track.engine(); engine.present()) _mod.set_tracking(engine.get());
     // 23. The splash over everything, while the interface beneath settles.
     _step("splash");
     _build_splash();
@@ -715,6 +730,10 @@ void ShowController::_frame_step(double delta_sec) {
     // 1-2. The outputs: every TEXTURE_CHECK_FRAMES-th frame the output texture's handle, and the recorder's
     // poll (once per second of frame time, inside).
     if (_later.outputs.present()) _later.outputs->frame(delta_sec);
+    // OSC commands take effect in the frame they arrive; the tracker's values are pulled before anything
+    // reads them.
+    _osc.frame(delta_sec);
+    _track.frame(delta_sec);
     // The editors' host: the deck chrome's fade.
     if (_later.warp_editor.present()) _later.warp_editor->frame(delta_sec);
     // 3. The deck intensity.
@@ -722,6 +741,7 @@ void ShowController::_frame_step(double delta_sec) {
     // 4. The MODE panel's read-outs, every 6th frame while it is shown.
     if (_frames % READOUT_FRAMES == 0 && _panels.mode_panel() && _panels.mode_panel()->is_visible()) {
         _panels.refresh_readouts(intensity, &_ctx.bus);
+        _track_rows.refresh_readout();
     }
     // 5. The modulation targets.
     _mod.frame(delta_sec);
@@ -776,7 +796,7 @@ SoakContext ShowController::_soak_context() const {
         {"xfade_mode", XFADE_MODE_NAMES[static_cast<std::size_t>(_xfade.mode())]},
         {"peer_slot", "no-link"},
         {"td_slot", "not-built"},
-        {"tracking", "false"},
+        {"tracking", _track.enabled() ? "true" : "false"},
         {"perf_mode", _perf.active() ? "true" : "false"},
     };
 }

@@ -73,6 +73,10 @@
 #include "controller/switch_clock.h"
 #include "controller/tempo_prompt.h"
 #include "controller/tour.h"
+#include "controller/osc_surface.h"
+#include "controller/tracking_env.h"
+#include "controller/tracking_rows.h"
+#include "controller/tracking_show.h"
 #include "controller/vocab.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/node.h"
@@ -148,6 +152,11 @@ struct ShowLaterParts {
     Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
     // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
     Optional<ClipSourcesEnv> clip_sources;
+    // The tracking component's maker and the tracker's drawing pieces; absent: no component (tracking
+    // refuses "TRACKING: NO PLUGIN (DESKTOP?)").
+    Optional<TrackingEnv> tracking;
+    // Where the OSC receiver listens; absent: no OSC port is opened.
+    Optional<OscEnv> osc;
 };
 
 class ShowController : public Node {
@@ -222,6 +231,9 @@ public:
     BeatClock& beat_clock() { return _ctx.beat_clock; }
     Sequencer& sequencer() { return _seq; }
     ClipSources* clip_sources() const { return _sources.get(); }  // null without the clip sources
+    ShowTracking& tracking() { return _track; }
+    TrackingRows& tracking_rows() { return _track_rows; }
+    OscSurface& osc() { return _osc; }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
@@ -343,6 +355,9 @@ private:
     SoakRun _soak;
     HeatWatch _heat;
     InputRouter _input;
+    ShowTracking _track;
+    OscSurface _osc;
+    TrackingRows _track_rows;
     // The region editor, made here when the app hands over the mask world and no other one was given.
     std::unique_ptr<MaskEditor> _mask_editor;
     std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment

@@ -134,6 +134,11 @@ public:
     virtual std::string lens() const = 0;  // "front" or "rear"
     virtual std::shared_ptr<Texture> texture() const = 0;
     virtual void run_camera(bool on) = 0;
+    // The camera through the tracker ([tracking] camera_via_camerax) is on and a component is present: the
+    // deck's CAMERA starts the tracker in mode "camera" instead of the deck's camera engine.
+    virtual bool camera_via_tracker() const { return false; }
+    // Starts the tracker in mode "camera" on the lens: "" accepted, else the refusal word.
+    virtual std::string start_camera_mode() { return "no-plugin"; }
 };
 
 // The video link, as far as the deck's source and the tempo care.

@@ -7,7 +7,7 @@
 
 namespace vxr {
 
-TrackingEngine::TrackingEngine(VextrelTracking* component, Clock& clock) : _component(component), _clock(clock) {
+TrackingEngine::TrackingEngine(VextrelTracking* component, const Clock& clock) : _component(component), _clock(clock) {
     if (!_component) return;
     _connections.push_back(_component->tracking_started.connect([this](const std::string& m) { _on_started(m); }));
     _connections.push_back(_component->tracking_failed.connect([this](const std::string& r) { _on_failed(r); }));

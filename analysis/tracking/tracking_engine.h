@@ -49,7 +49,7 @@ public:
     using LaneList = std::vector<std::pair<std::string, std::unique_ptr<TriggerLane>>>;
 
     // `component` may be null (not present); it must outlive the engine otherwise.
-    TrackingEngine(VextrelTracking* component, Clock& clock);
+    TrackingEngine(VextrelTracking* component, const Clock& clock);
     ~TrackingEngine();
     TrackingEngine(const TrackingEngine&) = delete;
     TrackingEngine& operator=(const TrackingEngine&) = delete;
@@ -141,7 +141,7 @@ private:
     void _feed_lanes();
 
     VextrelTracking* _component;
-    Clock& _clock;
+    const Clock& _clock;
     bool _running = false;
     bool _start_pending = false;
     std::string _mode = TRACKING_MODE_OFF;
