@@ -50,6 +50,7 @@
 #include "controller/input_router.h"
 #include "controller/lane_b.h"
 #include "controller/lanes.h"
+#include "controller/led_panel.h"
 #include "controller/mask_editor.h"
 #include "controller/mod_matrix.h"
 #include "controller/mod_matrix_rows.h"
@@ -148,6 +149,8 @@ struct ShowLaterParts {
     Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
     // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
     Optional<ClipSourcesEnv> clip_sources;
+    // The LED panel's makers; absent: the LED rows show the settings and refuse ("LED PANEL: NOT BUILT YET").
+    Optional<LedPanelEnv> led_panel;
 };
 
 class ShowController : public Node {
@@ -222,6 +225,11 @@ public:
     BeatClock& beat_clock() { return _ctx.beat_clock; }
     Sequencer& sequencer() { return _seq; }
     ClipSources* clip_sources() const { return _sources.get(); }  // null without the clip sources
+    LedPanel* led_panel() const { return _led.get(); }            // null without the LED panel's makers
+    // Before the app's pieces go: the LED output stops and lets go of the output world.
+    void release_led_panel() {
+        if (_led) _led->release();
+    }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
@@ -346,6 +354,7 @@ private:
     // The region editor, made here when the app hands over the mask world and no other one was given.
     std::unique_ptr<MaskEditor> _mask_editor;
     std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
+    std::unique_ptr<LedPanel> _led;         // made when the later parts give the LED panel's makers
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 
