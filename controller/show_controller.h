@@ -17,6 +17,7 @@
 //   switch_clock (the switching modes, the cue target)   sequencer (both lanes, their files, the strip)
 //   mod_matrix (the modulation matrix, deck intensity, lane A's playback speed; its MODE rows)
 //   mask_editor (the region editor's opening and routing)  clip_sources (the clip server, the cloud drive)
+//   led_panel (the LED panel over DDP and its Life source)
 // The warp editor's host (controller/editors_host.h) is made by the app and reached as the warp editor port.
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
