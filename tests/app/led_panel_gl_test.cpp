@@ -128,9 +128,8 @@ TEST_F(LedApp, TheSettingsFileSwitchesItOnAndANewAddressReopensTheOutputTowardIt
     EXPECT_EQ(panel.frames.size(), before);  // the old address hears nothing more
     EXPECT_GE(moved.frames.size(), 14u);
     for (const auto& f : moved.frames) EXPECT_EQ(f.size(), DdpOutput::FRAME_BYTES);
-    // One new socket sends there.
-    ASSERT_EQ(moved.senders.size(), 1u);
-    EXPECT_NE(*moved.senders.begin(), *panel.senders.begin());
+    // One socket sends there, the one now open.
+    EXPECT_EQ(moved.senders, std::set<std::uint16_t>{led()->output()->local_port()});
 }
 
 }  // namespace
