@@ -15,6 +15,7 @@
 #include "core/storage.h"
 #include "engine/clip_library.h"
 #include "engine/device_probe.h"
+#include "engine/life_source.h"
 #include "engine/mask_overlay.h"
 #include "engine/quad_warp.h"
 #include "platform/gfx/material.h"
@@ -23,6 +24,7 @@
 #include "ui/folder_tab_bar.h"
 #include "native/presentation.h"
 #include "native/tracking_desktop.h"
+#include "net/ddp/ddp_gpu_scaler.h"
 #include "net/drive/secret_key_store.h"
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
@@ -94,6 +96,8 @@ struct ShowApp::Parts {
     // The tracking stand-in's maker (the show owns the stand-in it makes) and the camera source's drawing.
     TrackingEnv tracking;
     OscEnv osc;  // on all interfaces
+    std::unique_ptr<TargetDdpSource> ddp_world;  // the output world as the LED panel's mirror
+    std::unique_ptr<LedPanelEnv> led_env;
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
     SceneTree* tree = nullptr;
@@ -231,6 +235,16 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         p.osc.bind_ip = env.osc_bind_ip;
         if (!env.osc_bind_ip.empty()) later.osc.fill(p.osc);
     }
+    // The LED panel: its output downscales the output world on the GPU; the Life source draws its own target.
+    static_assert(DdpOutput::DDP_PORT == 4048, "ShowAppEnv::ddp_port defaults to the DDP port");
+    p.ddp_world = std::make_unique<TargetDdpSource>(p.output_world.get());
+    p.led_env = std::make_unique<LedPanelEnv>(LedPanelEnv{
+        [&gfx, &clock, bind = env.ddp_bind_ip] {
+            return std::make_unique<DdpOutput>(clock, bind, "255.255.255.255", std::make_unique<GpuDdpScaler>(gfx));
+        },
+        [&gfx, &clock] { return std::make_unique<LifeSource>(&gfx, clock); }, *p.ddp_world, loop.frame_drawn,
+        env.ddp_port});
+    later.led_panel.fill(*p.led_env);
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
@@ -246,6 +260,7 @@ ShowApp::~ShowApp() {
         // The controller (the tree's) outlives these parts: it must not route into them after.
         _p->controller->release_regions();
         _p->controller->release_lane_b();
+        _p->controller->release_led_panel();
         // The library, thumbnails and lane A go before the controller: the clip grid lets go of them first.
         _p->controller->release_library();
     }

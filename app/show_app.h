@@ -49,6 +49,10 @@ struct ShowAppEnv {
     std::filesystem::path branding_dir = VXR_SOURCE_DIR "/branding";  // the splash's still picture
     std::filesystem::path thermal_root = THERMAL_ROOT;  // the heat watch's sensors (tests point it elsewhere)
     std::string osc_bind_ip = "0.0.0.0";  // where the OSC receiver listens; empty: no OSC port is opened
+    // The LED panel's UDP port (DDP's own) and where the panel's replies come back; tests give a listener's
+    // port on loopback.
+    int ddp_port = 4048;
+    std::string ddp_bind_ip = "0.0.0.0";
 };
 
 class ShowApp {

@@ -117,6 +117,10 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
         _settings_modules.push_back(_sources.get());
         _overlays.set_sources(*_sources);
     }
+    if (_later.led_panel.present()) {
+        _led = std::make_unique<LedPanel>(_later.led_panel.get(), _ctx.beat_clock, _status);
+        _settings_modules.push_back(_led.get());
+    }
     _connect_concerns();
 }
 
@@ -134,6 +138,7 @@ void ShowController::_connect_concerns() {
     _lane_b.settings_changed.connect(dirty);
     _xfade.settings_changed.connect(dirty);
     _idle.settings_changed.connect(dirty);
+    if (_led) _led->settings_changed.connect(dirty);
     _lane_b.mix_made.connect([this](MixWorld& mix) {
         _route.set_mix(_lane_b);
         _deck.set_mix(_lane_b);
@@ -406,6 +411,7 @@ void ShowController::start() {
         pa.outputs = {r.deck.display_mode, r.deck.dual_feed, r.deck.mirror_fill, r.deck.ui_flip, r.ddp, r.rec, r.link};
         pa.refuse_output = [this](const std::string& feature) { _refuse(feature.c_str()); };
     }
+    if (_led) pa.led_rows = [this](PanelKit& kit) { _led->build_rows(kit); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -464,6 +470,11 @@ void ShowController::start() {
     // 22. LED, link, OSC, tracking.
     _step("outputs");
     if (_later.outputs.present()) _later.outputs->build();
+    // The LED panel and its Life source, after the display mode and before the video link.
+    if (_led) {
+        if (ChromeLayer* chrome = _chrome.get()) _led->set_layer(*chrome);
+        _led->build();
+    }
     _osc.build();
     _track.build();
     _deck.set_tracking(_track);
@@ -734,6 +745,8 @@ void ShowController::_frame_step(double delta_sec) {
     // reads them.
     _osc.frame(delta_sec);
     _track.frame(delta_sec);
+    // The LED output's own step and the Life source's clock.
+    if (_led) _led->frame(delta_sec);
     // The editors' host: the deck chrome's fade.
     if (_later.warp_editor.present()) _later.warp_editor->frame(delta_sec);
     // 3. The deck intensity.

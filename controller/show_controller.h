@@ -17,6 +17,7 @@
 //   switch_clock (the switching modes, the cue target)   sequencer (both lanes, their files, the strip)
 //   mod_matrix (the modulation matrix, deck intensity, lane A's playback speed; its MODE rows)
 //   mask_editor (the region editor's opening and routing)  clip_sources (the clip server, the cloud drive)
+//   led_panel (the LED panel over DDP and its Life source)
 // The warp editor's host (controller/editors_host.h) is made by the app and reached as the warp editor port.
 // The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
 // behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
@@ -50,6 +51,7 @@
 #include "controller/input_router.h"
 #include "controller/lane_b.h"
 #include "controller/lanes.h"
+#include "controller/led_panel.h"
 #include "controller/mask_editor.h"
 #include "controller/mod_matrix.h"
 #include "controller/mod_matrix_rows.h"
@@ -157,6 +159,8 @@ struct ShowLaterParts {
     Optional<TrackingEnv> tracking;
     // Where the OSC receiver listens; absent: no OSC port is opened.
     Optional<OscEnv> osc;
+    // The LED panel's makers; absent: the LED rows show the settings and refuse ("LED PANEL: NOT BUILT YET").
+    Optional<LedPanelEnv> led_panel;
 };
 
 class ShowController : public Node {
@@ -234,6 +238,11 @@ public:
     ShowTracking& tracking() { return _track; }
     TrackingRows& tracking_rows() { return _track_rows; }
     OscSurface& osc() { return _osc; }
+    LedPanel* led_panel() const { return _led.get(); }            // null without the LED panel's makers
+    // Before the app's pieces go: the LED output stops and lets go of the output world.
+    void release_led_panel() {
+        if (_led) _led->release();
+    }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
@@ -361,6 +370,7 @@ private:
     // The region editor, made here when the app hands over the mask world and no other one was given.
     std::unique_ptr<MaskEditor> _mask_editor;
     std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
+    std::unique_ptr<LedPanel> _led;         // made when the later parts give the LED panel's makers
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 

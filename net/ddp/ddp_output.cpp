@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "platform/net/peer_text.h"
 #include "platform/os/log.h"
@@ -43,8 +44,7 @@ void DdpOutput::set_independent_source(DdpPictureSource* source) {
 void DdpOutput::set_mode(Mode mode) {
     _mode = mode;
     if (mode == Mode::INDEPENDENT && !_independent)
-        log_line(TAG, "INDEPENDENT selected but no independent source is set (Phase 2 dual-deck not built yet) — "
-                      "falling back to MIRROR.");
+        log_line(TAG, "INDEPENDENT selected but no independent source is set — falling back to MIRROR.");
     _rebind();
 }
 
@@ -160,7 +160,13 @@ void DdpOutput::process(double) {
         _socket.send_to({target_ip, static_cast<std::uint16_t>(target_port)}, ddp_status_query());
     }
     if (now < _next_frame_sec) return;
-    _next_frame_sec = now + 1.0 / std::max(1.0, send_fps);
+    // Due times keep to a grid of the interval, so a rate that does not divide the frame rate is held on
+    // average (frames late by a fraction of a frame would otherwise push every next due time later, and
+    // 45 asked at 60 frames a second would give 30). Once more than an interval behind (a pause, a stall),
+    // the grid starts again from now: no burst of frames to catch up.
+    const double interval = 1.0 / std::max(1.0, std::isfinite(send_fps) ? send_fps : 1.0);
+    _next_frame_sec += interval;
+    if (_next_frame_sec <= now) _next_frame_sec = now + interval;
     if (_in_flight) return;
     _in_flight = true;  // sent from on_frame_drawn, once this frame is drawn
 }

@@ -1,8 +1,9 @@
 #pragma once
 // DdpOutput: drives a 64 x 64 RGB LED panel with DDP version 1 over UDP. Each due frame (send_fps a
-// second at most) it reads a 64 x 64 picture and sends it as nine datagrams, the last marked PUSH; once a
-// second it asks the panel for its JSON status. The picture is the active source read directly when it
-// is exactly 64 x 64, else the scaler's output (its two stages run only while they are needed).
+// second at most, held on average where it does not divide the frame rate) it reads a 64 x 64 picture
+// and sends it as nine datagrams, the last marked PUSH; once a second it asks the panel for its JSON
+// status. The picture is the active source read directly when it is exactly 64 x 64, else the scaler's
+// output (its two stages run only while they are needed).
 //
 // Safety: the target is an IPv4 literal; `auto_retarget` moves the target only to the address a reply
 // actually came from; replies are drained at most DRAIN_PER_FRAME a frame; failures and refused replies
