@@ -18,6 +18,8 @@
 namespace vxr {
 
 class CameraEngine;
+class DisplayList;
+class VextrelPresentation;
 class ClipEngine;
 class ClipLibrary;
 class Clock;
@@ -48,6 +50,11 @@ struct ShowAppEnv {
     std::function<Vec2()> screen_size;
     std::filesystem::path branding_dir = VXR_SOURCE_DIR "/branding";  // the splash's still picture
     std::filesystem::path thermal_root = THERMAL_ROOT;  // the heat watch's sensors (tests point it elsewhere)
+    // Where recordings go when the storage component names no folder; empty: VXR/recordings in the user's
+    // videos folder.
+    std::filesystem::path recordings_dir;
+    // The machine's displays for the presentation display; empty or null: one display (headless runs).
+    std::function<std::unique_ptr<DisplayList>()> displays;
 };
 
 class ShowApp {
@@ -72,6 +79,7 @@ public:
     EditorsHost& editors();       // the warp editor and the editors' host
     QuadWarp& output_warp();
     RegionCompositor* region_compositor();  // null before the builders
+    VextrelPresentation& presentation();    // the desktop's stand-in
 
     struct Parts;
 
