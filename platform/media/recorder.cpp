@@ -168,6 +168,7 @@ struct Recorder::Take {
     std::vector<float> fl, fr;    // sound waiting for a whole AAC frame
     std::int64_t fifo_pos = 0;    // absolute sample position of fl[0]
     bool audio_anchored = false;
+    double drift_avg = 0.0;       // samples the sound runs ahead of its arrival times, smoothed
     std::int64_t audio_pts = 0;   // samples encoded so far
     std::int64_t last_free_check = 0;
 
@@ -198,6 +199,7 @@ struct Recorder::Take {
     void add_audio(const Block& b);
     void encode_audio(bool flush);
     void finish();
+    void finish_encoders();
     void run();
     void retire_old_segments();
 };
@@ -390,10 +392,33 @@ void Recorder::Take::add_audio(const Block& b) {
             fifo_pos = 0;
         }
     }
+    // The capture's clock may run a little fast or slow against the take's: where the sound has drifted
+    // from its arrival times by more than MAX_DRIFT_SEC, it is put back on them (samples skipped, or
+    // silence), so a long take stays in step.
+    std::int64_t pad = b.pad;
+    int skip = 0;
+    {
+        const double expected = (b.t - t0) / 1e6 * c.sample_rate - b.frames;
+        const std::int64_t have = fifo_pos + static_cast<std::int64_t>(fl.size()) + pad;
+        // Arrival times jitter by the capture's own buffering: the drift is followed smoothed.
+        drift_avg += (static_cast<double>(have) - expected - drift_avg) * 0.1;
+        const double drift = drift_avg;
+        const double max = MAX_DRIFT_SEC * c.sample_rate;
+        if (std::fabs(drift) > max) drift_avg = 0.0;
+        if (drift > max) {
+            std::int64_t excess = static_cast<std::int64_t>(drift);
+            const std::int64_t from_pad = std::min(pad, excess);
+            pad -= from_pad;
+            excess -= from_pad;
+            skip = static_cast<int>(std::min<std::int64_t>(excess, b.frames));
+        } else if (drift < -max) {
+            pad += static_cast<std::int64_t>(-drift);
+        }
+    }
     // Pad frames are silence of their length; then the block.
-    fl.insert(fl.end(), static_cast<std::size_t>(b.pad), 0.0f);
-    fr.insert(fr.end(), static_cast<std::size_t>(b.pad), 0.0f);
-    for (int i = 0; i < b.frames; ++i) {
+    fl.insert(fl.end(), static_cast<std::size_t>(pad), 0.0f);
+    fr.insert(fr.end(), static_cast<std::size_t>(pad), 0.0f);
+    for (int i = skip; i < b.frames; ++i) {
         fl.push_back(b.lr[static_cast<std::size_t>(2 * i)]);
         fr.push_back(b.lr[static_cast<std::size_t>(2 * i + 1)]);
     }
@@ -437,7 +462,27 @@ void Recorder::Take::encode_audio(bool flush) {
 }
 
 void Recorder::Take::finish() {
-    if (!failed()) {
+    // What the encoders still hold goes out too, unless the files cannot be written any more (the
+    // reserve reached still leaves room for it).
+    const std::string e = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return error;
+    }();
+    if (e.empty() || e == "disk-full") {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            error.clear();
+        }
+        finish_encoders();
+        if (!e.empty()) fail(e);
+    }
+    // Every open file gets its end, also after an error: the fragments before it stay playable.
+    for (auto& s : segs) close_segment(*s);
+    segs.clear();
+}
+
+void Recorder::Take::finish_encoders() {
+    {
         if (aenc) {
             encode_audio(true);
             avcodec_send_frame(aenc, nullptr);
@@ -446,9 +491,6 @@ void Recorder::Take::finish() {
         avcodec_send_frame(venc, nullptr);
         write(venc, true);
     }
-    // Every open file gets its end, also after an error: the fragments before it stay playable.
-    for (auto& s : segs) close_segment(*s);
-    segs.clear();
 }
 
 void Recorder::Take::run() {

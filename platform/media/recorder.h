@@ -8,7 +8,9 @@
 // second), so whatever reached the disk plays even when the take ends on a write error. Video and sound
 // both start at the take's start: the first picture stands from then, sound heard before it is dropped, a
 // late start of the sound is filled with silence, and pad frames (what the capture discarded) become
-// silence of their length, so the two stay in step. The worker checks the free space once a second and ends the take cleanly ("disk-full") once it
+// silence of their length, so the two stay in step; a capture clock that runs fast or slow against the
+// take's is put back on the sound's arrival times whenever it drifts further than MAX_DRIFT_SEC.
+// The worker checks the free space once a second and ends the take cleanly ("disk-full") once it
 // reaches the reserve; a failed encode or write ends it as "encoder: ..." or "write: ...".
 // stats(): "rec|elapsed_s|frames|bytes_per_s|sound_blocks|dropped|error|sound_frames_encoded".
 // Calls from one thread (the main thread); the worker is joined by stop() and by the destructor.
@@ -62,6 +64,7 @@ public:
     static constexpr int VIDEO_QUEUE = 4;        // frames waiting for the encoder
     static constexpr int AUDIO_QUEUE = 4000;     // sound blocks waiting (tens of seconds)
     static constexpr double KEY_EVERY_SEC = 1.0;  // a key frame, and a fragment, a second
+    static constexpr double MAX_DRIFT_SEC = 0.05;  // sound further off its arrival times is put back on them
 
     explicit Recorder(RecorderOptions options = {});
     ~Recorder();

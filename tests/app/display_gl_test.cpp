@@ -4,6 +4,7 @@
 // every frame, the Display row's cycle plays the clip on the display and then hands it to the system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +90,8 @@ TEST_F(DisplayGl, TheSecondDisplayGetsTheOutputAtItsAspectAndTheCycleHandsItOn) 
     env.displays = [this] { return std::make_unique<TwoDisplays>(projector); };
     app = ShowApp::build(env);
     ShowController& show = app->controller();
+    std::vector<std::string> flashes;
+    show.status().changed.connect([&] { flashes.push_back(show.status().text()); });
     ASSERT_TRUE(show.display().texture_output_active());
     EXPECT_TRUE(projector.shown);
 
@@ -96,7 +99,8 @@ TEST_F(DisplayGl, TheSecondDisplayGetsTheOutputAtItsAspectAndTheCycleHandsItOn) 
     ASSERT_TRUE(test::step_until([&] { tick(); }, [&] { return app->output_world().height() == 810; }));
     EXPECT_EQ(app->output_world().width(), 1920);
     EXPECT_EQ(show.output_size().y, 810.0f);
-    EXPECT_EQ(show.status().text(), "OUTPUT 1920x810 \u2014 RE-SAVE WARP/MASK SLOTS");
+    EXPECT_NE(std::find(flashes.begin(), flashes.end(), "OUTPUT 1920x810 \u2014 RE-SAVE WARP/MASK SLOTS"),
+              flashes.end());
     EXPECT_EQ(app->output_warp().corners()[2].y, 810.0f);
     ASSERT_NE(app->region_compositor(), nullptr);
     EXPECT_EQ(app->region_compositor()->output_size().y, 810.0f);

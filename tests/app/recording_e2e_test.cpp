@@ -98,7 +98,7 @@ TEST_F(RecordingE2e, ATakeOfTheAppIsH264AndAacOfItsLengthStartingTogether) {
     ASSERT_TRUE(show().recording().active()) << show().status().text();
     ASSERT_TRUE(show().recording().records_sound());
     const auto t0 = std::chrono::steady_clock::now();
-    run(6.0);
+    run(8.0);
     const double take = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     show().nav().press(NavCellId::REC);
     ASSERT_FALSE(show().recording().active());
@@ -136,6 +136,7 @@ TEST_F(RecordingE2e, AFullDiskEndsTheTakeSavedAndPlayableAndTheReserveRefusesANe
     ASSERT_TRUE(p.ok);
     ASSERT_TRUE(p.find("video") && p.find("audio"));
     EXPECT_GT(p.duration, 2.5);
+    EXPECT_GT(p.find("video")->duration, 2.5);  // the pictures up to the end, not the sound alone
     EXPECT_EQ(test::decode_errors(files[0]), "");
 
     free_mb = 512;

@@ -1,6 +1,6 @@
 #pragma once
 // What ffprobe (the reference reader) finds in a media file: its streams' codecs and start times and the
-// file's duration; and whether ffmpeg decodes it to the end without an error. For the recording tests.
+// file's duration; and whether it decodes to the end without an error. For the recording tests.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,9 +64,10 @@ inline Probed probe_media(const std::string& path) {
     return p;
 }
 
-// Whether ffmpeg decodes every frame of the file; the errors it printed otherwise.
+// Whether ffprobe decodes every frame of every stream; the errors it printed otherwise.
 inline std::string decode_errors(const std::string& path) {
-    return run_text("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
+    return run_text("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" + path +
+                    "' 2>&1 >/dev/null");
 }
 
 }  // namespace vxr::test

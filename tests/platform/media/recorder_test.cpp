@@ -67,7 +67,9 @@ struct Take {
 
 // Feeds `sec` seconds at 30 frames a second with a sound block of 800 frames (1/60 s) twice a frame,
 // times from `t0`; `each` runs after every frame (false stops the feed).
-Take feed(Recorder& r, double sec, std::int64_t t0, bool sound, const std::function<bool(int)>& each = {}) {
+// `audio_clock`: how fast the capture's clock runs against the take's (1: the same).
+Take feed(Recorder& r, double sec, std::int64_t t0, bool sound, const std::function<bool(int)>& each = {},
+          double audio_clock = 1.0) {
     Take t;
     long long sample = 0;
     const int frames = static_cast<int>(sec * 30);
@@ -76,11 +78,13 @@ Take feed(Recorder& r, double sec, std::int64_t t0, bool sound, const std::funct
         r.push_video(frame(i), W, H, at);
         ++t.frames_pushed;
         if (sound) {
-            for (int k = 0; k < 2; ++k) {
+            // The sound heard by the end of this frame, on the capture's clock.
+            while (sample + 800 <= static_cast<long long>((i + 1) * RATE / 30.0 * audio_clock)) {
                 // A block arrives once its last sample was heard.
                 sample += 800;
                 const std::vector<std::uint8_t> b = tone(sample - 800, 800);
-                r.push_audio(b.data(), b.size(), 800, 0, t0 + static_cast<std::int64_t>(sample * 1e6 / RATE));
+                r.push_audio(b.data(), b.size(), 800, 0,
+                             t0 + static_cast<std::int64_t>(sample * 1e6 / RATE / audio_clock));
             }
         }
         EXPECT_TRUE(drained(r, t.frames_pushed));
@@ -137,6 +141,22 @@ TEST(Recorder, ATakeIsH264AndAacOfItsLengthStartingTogether) {
     EXPECT_NEAR(p.duration, 4.0, 4.0 * 0.02);
     EXPECT_LE(std::fabs(v->start - a->start), 1.0 / 60.0);
     EXPECT_EQ(test::decode_errors(path), "");
+}
+
+// A capture clock a twentieth fast (its blocks come by its own clock): the
+// sound is kept on the take's time line, so both streams end together.
+TEST(Recorder, ACaptureClockThatRunsFastIsKeptInStepWithTheTake) {
+    test::TempDir dir;
+    Recorder r(plenty());
+    const std::string answer = r.start(config(dir.path(), true));
+    ASSERT_EQ(answer.rfind("ok:", 0), 0u);
+    feed(r, 6.0, Recorder::now_us(), true, {}, 1.05);
+    r.stop("user");
+    test::Probed p = test::probe_media(answer.substr(3));
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.find("video") && p.find("audio"));
+    EXPECT_NEAR(p.find("audio")->duration, p.find("video")->duration, 0.12);
+    EXPECT_NEAR(p.duration, 6.0, 6.0 * 0.02);
 }
 
 TEST(Recorder, SegmentsCutTheTakeIntoFilesThatEachPlay) {
