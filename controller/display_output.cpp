@@ -101,14 +101,17 @@ void DisplayOutput::apply_display_mode() {
     apply_preview_fill();
     _p.bar.set_out_present(_p.hdmi.present());
     if (!_p.hdmi.present()) return;
-    // The idle screen follows the mode (its player file, its picture for texture output).
+    // The idle screen follows the mode (its player file, its picture for texture output); when it turned
+    // on or off in player mode it has handed the display its file already.
+    const bool idle_was = _p.idle.active();
     _p.idle.set_display(static_cast<int>(_display_mode), static_cast<int>(_dual_feed));
+    const bool pushed = _p.idle.active() != idle_was;
     if (_display_mode == DisplayMode::MIRROR) {
         stop_texture_output();
         _p.hdmi->stopHdmi();
     } else if (_dual_feed == DualFeed::PLAYER) {
         stop_texture_output();
-        _p.idle.push_clip_to_hdmi(_p.lane_a.current_index());
+        if (!pushed) _p.idle.push_clip_to_hdmi(_p.lane_a.current_index());
     } else {
         start_texture_output();
     }

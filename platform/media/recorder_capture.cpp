@@ -4,6 +4,9 @@
 
 namespace vxr {
 
+RecorderCapture::RecorderCapture() = default;
+RecorderCapture::~RecorderCapture() = default;
+
 std::optional<CapturedFrame> RecorderCapture::_map(Slot& s) {
     if (!s.pending) return std::nullopt;
     s.pending = false;

@@ -24,6 +24,11 @@ class RecorderCapture {
 public:
     static constexpr int RING = 3;
 
+    RecorderCapture();
+    ~RecorderCapture();  // out of line: the GL names are freed in this library
+    RecorderCapture(const RecorderCapture&) = delete;
+    RecorderCapture& operator=(const RecorderCapture&) = delete;
+
     // Asks a read of the 2D texture `gl_name` (width x height, its own size); answers the oldest read
     // that is ready, if any. A name that is no texture, or cannot be attached, reads nothing.
     std::optional<CapturedFrame> read(unsigned gl_name, int width, int height, std::int64_t t_us);
