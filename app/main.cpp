@@ -4,6 +4,7 @@
 #include "app/runtime.h"
 #include "app/show_app.h"
 #include "controller/show_controller.h"
+#include "platform/gfx/display_window.h"
 #include "platform/gfx/font.h"
 #include "platform/os/folders.h"
 #include "platform/os/log.h"
@@ -25,6 +26,8 @@ int main() {
     env.font_path = vxr::interface_font_path();
     vxr::Runtime* rt = runtime.get();
     env.screen_size = [rt] { return rt->view_size(); };
+    // The presentation display's monitors, as the window system lists them.
+    env.displays = [] { return vxr::sdl_display_list(); };
     auto show = vxr::ShowApp::build(env);
     vxr::ShowController* controller = &show->controller();
     runtime->pump().app_event.connect([controller](vxr::AppEvent ev) {

@@ -17,12 +17,16 @@
 #include "engine/device_probe.h"
 #include "engine/life_source.h"
 #include "engine/mask_overlay.h"
+#include "engine/region_compositor.h"
 #include "engine/quad_warp.h"
 #include "platform/gfx/material.h"
 #include "engine/thumbnail_service.h"
 #include "ui/deck_view_source.h"
 #include "ui/folder_tab_bar.h"
 #include "native/presentation.h"
+#include "native/presentation_desktop.h"
+#include "controller/display_output.h"
+#include "platform/gfx/display_window.h"
 #include "native/tracking_desktop.h"
 #include "net/ddp/ddp_gpu_scaler.h"
 #include "net/drive/secret_key_store.h"
@@ -58,6 +62,23 @@ private:
     ShaderLibrary& _shaders;
 };
 
+// What of a new output basis the controller's ports do not reach: the warp refilled with a zero mesh, the
+// regions' and the image mask's output size.
+class AppOutputBasis : public OutputBasisPort {
+public:
+    AppOutputBasis(QuadWarp& warp, ShowRegions& regions) : _warp(warp), _regions(regions) {}
+    void basis_changed(int width, int height) override {
+        const Vec2 size{static_cast<float>(width), static_cast<float>(height)};
+        _warp.reset_all(size);
+        if (RegionCompositor* c = _regions.compositor()) c->set_output_size(size);
+        if (MaskOverlay* m = _regions.mask()) m->set_size(size);
+    }
+
+private:
+    QuadWarp& _warp;
+    ShowRegions& _regions;
+};
+
 }  // namespace
 
 struct ShowApp::Parts {
@@ -91,7 +112,8 @@ struct ShowApp::Parts {
     std::unique_ptr<LibraryViewSource> views;  // the clip grid's reading of the library
     std::unique_ptr<LibraryFolders> folders;
     std::unique_ptr<AppShowHost> host;
-    std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
+    std::unique_ptr<VextrelPresentation> presentation;  // the desktop's stand-in
+    std::unique_ptr<AppOutputBasis> basis;
     std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
     // The tracking stand-in's maker (the show owns the stand-in it makes) and the camera source's drawing.
     TrackingEnv tracking;
@@ -173,7 +195,21 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     p.host = std::make_unique<AppShowHost>(AppShowHostParts{tree, loop, queue, clock, gfx, *p.library, *p.lane_a,
                                                             env.screen_size, env.data_dir, env.branding_dir.string()});
     p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>(env.thermal_root));
-    p.presentation = find_presentation_component();
+    const std::string rec_fallback =
+        env.recordings_dir.empty() ? (shared_folder(SharedFolder::VIDEOS, system_env()) / "VXR" / "recordings").string()
+                                   : env.recordings_dir.string();
+    {
+        DesktopPresentationEnv pe;
+        pe.graph = &gfx.graph();
+        pe.queue = env.queue;
+        pe.clock = env.clock;
+        pe.canvas = &gfx.canvas();
+        pe.shaders = &gfx.shaders();
+        if (env.displays) pe.displays = env.displays();
+        pe.rec_dir = p.storage->recordings_dir(rec_fallback);
+        p.presentation = find_presentation_component(std::move(pe));
+    }
+    p.basis = std::make_unique<AppOutputBasis>(*p.warp, *p.regions);
     p.opener = std::make_unique<Opener>();
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
@@ -191,7 +227,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
                         Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<MaskWorldPort>(*p.regions),
                         Optional<Opener>(*p.opener),
-                        (shared_folder(SharedFolder::VIDEOS, system_env()) / "VXR" / "recordings").string()};
+                        rec_fallback};
+    context.output_basis.fill(*p.basis);
     context.make_idle_world = [&gfx, &queue, &clock](const std::string& path) {
         return make_video_idle_world(gfx.graph(), queue, clock, gfx.canvas(), gfx.shaders(), path);
     };
@@ -282,6 +319,7 @@ RenderTarget* ShowApp::mix_world() { return _p->mix->world(); }
 EditorsHost& ShowApp::editors() { return *_p->editors; }
 QuadWarp& ShowApp::output_warp() { return *_p->warp; }
 RegionCompositor* ShowApp::region_compositor() { return _p->regions->compositor(); }
+VextrelPresentation& ShowApp::presentation() { return *_p->presentation; }
 
 
 }  // namespace vxr

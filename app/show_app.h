@@ -18,6 +18,8 @@
 namespace vxr {
 
 class CameraEngine;
+class DisplayList;
+class VextrelPresentation;
 class ClipEngine;
 class ClipLibrary;
 class Clock;
@@ -53,6 +55,11 @@ struct ShowAppEnv {
     // port on loopback.
     int ddp_port = 4048;
     std::string ddp_bind_ip = "0.0.0.0";
+    // Where recordings go when the storage component names no folder; empty: VXR/recordings in the user's
+    // videos folder.
+    std::filesystem::path recordings_dir;
+    // The machine's displays for the presentation display; empty or null: one display (headless runs).
+    std::function<std::unique_ptr<DisplayList>()> displays;
 };
 
 class ShowApp {
@@ -77,6 +84,7 @@ public:
     EditorsHost& editors();       // the warp editor and the editors' host
     QuadWarp& output_warp();
     RegionCompositor* region_compositor();  // null before the builders
+    VextrelPresentation& presentation();    // the desktop's stand-in
 
     struct Parts;
 

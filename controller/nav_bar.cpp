@@ -156,6 +156,12 @@ void NavBar::set_value(NavCellId id, const std::string& value) {
     if (c.value) c.value->set_text(nav_value(value));
 }
 
+void NavBar::set_rec_running(bool running) {
+    _rec_red = running;
+    const NavCell& c = cell(NavCellId::REC);
+    if (c.value) c.value->set_color(running ? J6_RED : J6_TEXT);
+}
+
 void NavBar::set_bpm(double bpm) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", bpm);

@@ -52,6 +52,9 @@ public:
     std::string value(NavCellId id) const;
     bool active(NavCellId id) const;  // highlighted: its panel is open
     void set_value(NavCellId id, const std::string& value);  // through nav_value
+    // The REC cell's value turns red while a take runs, back to the text colour after.
+    void set_rec_running(bool running);
+    bool rec_running() const { return _rec_red; }
     void set_bpm(double bpm);
     std::string bpm_text() const;
     Button* tempo_cell() const { return _tempo; }
@@ -88,6 +91,7 @@ private:
     SidePanel* _fx_panel = nullptr;
     SidePanel* _lib_panel = nullptr;
     bool _tap_green = false;
+    bool _rec_red = false;
     std::uint64_t _pulse_token = 0;
     Lifetime _alive;
 };

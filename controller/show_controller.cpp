@@ -67,6 +67,10 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
                                                                          : _ctx.rec_dir_fallback),
                _ctx.local_places.empty() ? desktop_places() : _ctx.local_places),
       _idle(_ctx.lane_a, _ctx.storage, _ctx.presentation, _ctx.make_idle_world),
+      _display(DisplayOutputParts{_ctx.presentation, _ctx.output_world, _ctx.graph, _route, _ctx.regions, _lane_b,
+                                  _ctx.warp, _ctx.output_basis, _idle, _ctx.lane_a, _status, _bar, _perf,
+                                  _ctx.ui_layer, [this] { return _preview.get(); }}),
+      _rec(_ctx.presentation, _ctx.bus, _display, _status, _nav, _bar, _screens.rec_dir()),
       _overlays(_screens, _views,
                 [this] {
                     ClipGrid* g = _views.grid();
@@ -88,7 +92,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
            _track, [this](int m) { set_mode(m); }),
       _track_rows(_track, _osc, _status),
       _settings_modules{&_effects, &_audio, &_switch, &_switching, &_deck, &_tour, &_soak, &_seq, &_perf, &_lane_b,
-                        &_xfade, &_flip, &_mod, &_idle, &_osc, &_track} {
+                        &_xfade, &_flip, &_mod, &_idle, &_display, &_rec, &_osc, &_track} {
     // The lanes, which the switching, the views, the pool, the queue and lane B read and which read them.
     _switch.set_sequencer(_seq);
     _switching.set_sequencer(_seq);
@@ -111,7 +115,6 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
     _shell.set_editors(_later.calibration.present() ? &_later.calibration.get() : nullptr,
                        _later.warp_editor.present() ? &_later.warp_editor.get() : nullptr,
                        _later.mask_editor.present() ? &_later.mask_editor.get() : nullptr);
-    if (_later.outputs.present()) _settings_modules.push_back(&_later.outputs.get());
     if (_later.clip_sources.present()) {
         _sources = std::make_unique<ClipSources>(_later.clip_sources.get(), _ctx.lane_a, _status, _nav, _ctx.data_dir);
         _settings_modules.push_back(_sources.get());
@@ -139,6 +142,13 @@ void ShowController::_connect_concerns() {
     _xfade.settings_changed.connect(dirty);
     _idle.settings_changed.connect(dirty);
     if (_led) _led->settings_changed.connect(dirty);
+    _display.settings_changed.connect(dirty);
+    _rec.settings_changed.connect(dirty);
+    _display.output_basis_changed.connect([this](Vec2 px) { _output_px = px; });
+    // The idle screen turned on or off: texture output shows the new picture at once.
+    _idle.output_texture_changed.connect([this] {
+        if (_display.texture_output_active()) _display.refresh_output_texture(true);
+    });
     _lane_b.mix_made.connect([this](MixWorld& mix) {
         _route.set_mix(_lane_b);
         _deck.set_mix(_lane_b);
@@ -288,10 +298,7 @@ void ShowController::_set_deck_chrome_visible(bool show) {
     }
 }
 
-void ShowController::_toggle_rec() {
-    if (!_later.outputs.present()) return _refuse("RECORDING");
-    _later.outputs->toggle_recording();
-}
+void ShowController::_toggle_rec() { _rec.toggle(); }
 
 ShowController::~ShowController() {
     _dialogs.detach();
@@ -403,6 +410,8 @@ void ShowController::start() {
         _sources->toggle_drive_browser();
     };
     pa.set_idle_screen = [this](bool on) { _idle.set_enabled(on); };
+    pa.display_rows = [this](PanelKit& kit) { _display.build_rows(kit); };
+    pa.rec_rows = [this](PanelKit& kit) { _rec.build_rows(kit); };
     pa.idle_screen = _idle.enabled();
     // The outputs' and the link's sections go to their rows as read; until their owners are built the rows
     // show them and refuse, and the sections reach the file as they were read.
@@ -464,12 +473,11 @@ void ShowController::start() {
             _refresh_nav_values();
         });
     }
-    // 20-21. The presentation component (display mode and interface flip come with the display concern).
+    // 20-21. The presentation component, then the display mode and the interface flip.
     _step("presentation");
     _probe_presentation();
     // 22. LED, link, OSC, tracking.
     _step("outputs");
-    if (_later.outputs.present()) _later.outputs->build();
     // The LED panel and its Life source, after the display mode and before the video link.
     if (_led) {
         if (ChromeLayer* chrome = _chrome.get()) _led->set_layer(*chrome);
@@ -662,20 +670,13 @@ void ShowController::_build_controls() {
     }
 }
 
-void ShowController::_on_pcm_captured(const RecorderPcmBlock& block) {
-    if (!_ctx.presentation.present() || !_later.outputs.present() || !_later.outputs->recording()) return;
-    _ctx.presentation->pushRecorderAudio(PresentationPcm{block.pcm, block.frames, block.pad_frames});
-}
+void ShowController::_on_pcm_captured(const RecorderPcmBlock& block) { _rec.on_pcm_captured(block); }
 
 void ShowController::_probe_presentation() {
-    if (_ctx.presentation.present()) {
-        log_line("hdmi", "plugin ready: %s", _ctx.presentation->getDisplayInfo().c_str());
-    } else {
-        log_line("hdmi", "plugin not present (desktop/editor build)");
-    }
-    _bar.set_out_present(_ctx.presentation.present());
+    _display.build();
     // The display as the settings left it: the idle picture when the pool is empty.
     _idle.update_idle_output();
+    _rec.update_ui();
 }
 
 void ShowController::_on_resize() {
@@ -740,7 +741,8 @@ void ShowController::_frame_step(double delta_sec) {
 
     // 1-2. The outputs: every TEXTURE_CHECK_FRAMES-th frame the output texture's handle, and the recorder's
     // poll (once per second of frame time, inside).
-    if (_later.outputs.present()) _later.outputs->frame(delta_sec);
+    _display.frame(delta_sec);
+    _rec.frame(delta_sec);
     // OSC commands take effect in the frame they arrive; the tracker's values are pulled before anything
     // reads them.
     _osc.frame(delta_sec);

@@ -43,6 +43,7 @@
 #include "controller/deck_readouts.h"
 #include "controller/deck_source.h"
 #include "controller/deck_views.h"
+#include "controller/display_output.h"
 #include "controller/dialog_relay.h"
 #include "controller/effect_chain.h"
 #include "controller/heat_watch.h"
@@ -59,6 +60,7 @@
 #include "controller/nav_text.h"
 #include "controller/panel_kit.h"
 #include "controller/perf_mode.h"
+#include "controller/recording.h"
 #include "controller/render_route.h"
 #include "controller/seq_queue.h"
 #include "controller/sequencer.h"
@@ -141,6 +143,9 @@ struct ShowContext {
     std::vector<LocalPlace> local_places = {};
     // The maker of the idle screen's world; empty: the idle screen never turns on.
     IdleWorldMaker make_idle_world = {};
+    // What of a new output basis the ports do not reach (the app's warp, regions and image mask); absent:
+    // the warp is refilled and the regions keep their size.
+    Optional<OutputBasisPort> output_basis = {};
 };
 
 // The concerns that come with later work, each absent until it is built.
@@ -148,7 +153,6 @@ struct ShowLaterParts {
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
     Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
-    Optional<OutputsPort> outputs;          // absent: REC refuses, the recorder hears nothing
     // Pieces of the app's that a show may run without.
     Optional<TempoDetect> tempo_detect;      // absent: the tempo prompt's detector buttons refuse
     Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
@@ -195,7 +199,12 @@ public:
         _ctx.regions.flush_pending_save();
     }
     void on_close() { _shell.on_close(); }
-    void on_resume() { _shell.on_resume(); }
+    void on_resume() {
+        _shell.on_resume();
+        _idle.update_idle_output();
+        _idle.push_clip_to_hdmi(_ctx.lane_a.current_index());
+        _display.on_resume();
+    }
     void on_back_requested() { _shell.on_back_requested(); }
 
     // Concerns, for neighbours and tests.
@@ -227,6 +236,8 @@ public:
     ClipPool& clip_pool() { return _pool; }
     BrowserScreens& screens() { return _screens; }
     IdleScreen& idle_screen() { return _idle; }
+    DisplayOutput& display() { return _display; }
+    Recording& recording() { return _rec; }
     SeqQueue& seq_queue() { return _queue; }
     PerfMode& perf() { return _perf; }
     LaneB& lane_b() { return _lane_b; }
@@ -358,6 +369,8 @@ private:
     Crossfader _xfade;
     BrowserScreens _screens;
     IdleScreen _idle;
+    DisplayOutput _display;
+    Recording _rec;
     OverlayChain _overlays;  // the Back key's overlay step: the browser screens and the clip grid
     Shell _shell;
     Tour _tour;

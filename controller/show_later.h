@@ -1,6 +1,6 @@
 #pragma once
 // The faces of the concerns that are absent from a show: native components a machine lacks, and concerns
-// that come with later work (the calibration wizard, the outputs), and the editors' ports. Each is held as an
+// that come with later work (the calibration wizard), and the editors' ports. Each is held as an
 // Optional; its absent behaviour is written beside the holder's declaration, and a control that would open it
 // flashes a refusal. Main thread.
 #include <functional>
@@ -56,14 +56,6 @@ public:
     virtual bool active() const = 0;
     virtual void abort() = 0;
     virtual void enter() = 0;
-};
-
-// The outputs: the presentation display, recording, LED panel, video link, OSC, tracking. build() at the
-// outputs step; frame() the output texture check and the recorder's poll.
-class OutputsPort : public ShowModule {
-public:
-    virtual bool recording() const = 0;
-    virtual void toggle_recording() = 0;
 };
 
 // The performance strip. build() at its start-up step.

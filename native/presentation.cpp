@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "native/answer_fields.h"
+#include "native/presentation_desktop.h"
 
 namespace vxr {
 namespace {
@@ -52,6 +53,8 @@ RecordingFileResult read_recording_file_result(const std::string& answer) {
     return RecordingFileResult::FAILED;
 }
 
-std::unique_ptr<VextrelPresentation> find_presentation_component() { return nullptr; }
+std::unique_ptr<VextrelPresentation> find_presentation_component(DesktopPresentationEnv env) {
+    return std::make_unique<DesktopPresentation>(std::move(env));
+}
 
 }  // namespace vxr

@@ -75,8 +75,9 @@ RecorderStats read_recorder_stats(const std::string& text);
 enum class RecordingFileResult { OK, BUSY_RECORDING, NO_PLAYER, MISSING_FILE, NOT_SHAREABLE, FAILED };
 RecordingFileResult read_recording_file_result(const std::string& answer);
 
-// The presentation component of this build, looked up once at start-up: none on the desktop (the
-// desktop's own display comes as a stand-in of its own), so every caller's "not present" path runs.
-std::unique_ptr<VextrelPresentation> find_presentation_component();
+// The presentation component of this build, looked up once at start-up: on the desktop always its
+// stand-in (native/presentation_desktop.h), on the machine's displays as `env` gives them.
+struct DesktopPresentationEnv;
+std::unique_ptr<VextrelPresentation> find_presentation_component(DesktopPresentationEnv env);
 
 }  // namespace vxr

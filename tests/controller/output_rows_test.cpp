@@ -121,8 +121,8 @@ TEST_F(OutputRows, EveryRowShowsTheStoredValueAndRefusesTheFeatureItLacks) {
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
     EXPECT_EQ(show->side_panels().ddp_ip_button()->text(), "PANEL IP: 10.0.0.7");
 
+    // The display's and the recording's rows are their concerns' own (display_output_test.cpp).
     const std::pair<const char*, const char*> buttons[] = {
-        {"DISPLAY: MIRROR", "PRESENTATION DISPLAY"}, {"MIRROR FILL: FIT", "PRESENTATION DISPLAY"},
         {"PANEL IP: 10.0.0.7", "LED PANEL"},        {"LED FIT: LETTERBOX", "LED PANEL"},
         {"LED SOURCE: LIFE", "LED PANEL"},          {"LIFE RATE: 4/BEAT", "LED PANEL"},
         {"LINK ROLE: CAM", "VIDEO LINK"},
@@ -138,8 +138,7 @@ TEST_F(OutputRows, EveryRowShowsTheStoredValueAndRefusesTheFeatureItLacks) {
 
     // Toggles start at the stored value and are put back.
     const std::tuple<const char*, bool, const char*> toggles[] = {
-        {"FLIP UI 180", true, "UI FLIP"},      {"LED PANEL", true, "LED PANEL"},
-        {"REC AUDIO", false, "RECORDING"},     {"VIDEO LINK", true, "VIDEO LINK"},
+        {"LED PANEL", true, "LED PANEL"},      {"VIDEO LINK", true, "VIDEO LINK"},
         {"AUTO-PULL CAM", false, "VIDEO LINK"}, {"LATENCY STAMP", true, "VIDEO LINK"},
     };
     for (const auto& [row, stored, feature] : toggles) {
@@ -154,7 +153,7 @@ TEST_F(OutputRows, EveryRowShowsTheStoredValueAndRefusesTheFeatureItLacks) {
 
     // Sliders start at the stored value and step back to it.
     const std::tuple<const char*, double, const char*> sliders[] = {
-        {"LED SEND RATE", 30.0, "LED PANEL"}, {"REC SEGMENT", 9.0, "RECORDING"}, {"PHASE TRIM", 25.0, "VIDEO LINK"}};
+        {"LED SEND RATE", 30.0, "LED PANEL"}, {"PHASE TRIM", 25.0, "VIDEO LINK"}};
     for (const auto& [row, stored, feature] : sliders) {
         show->status().flash("-");
         SliderRow* s = slider_of(lib(), row);
@@ -195,6 +194,7 @@ TEST_F(OutputRows, WithoutAFileTheRowsShowTheBuiltInValues) {
         EXPECT_NE(std::find(rows.begin(), rows.end(), w), rows.end()) << w;
     }
     EXPECT_DOUBLE_EQ(slider_of(lib(), "LED SEND RATE")->slider()->value(), 60.0);
+    EXPECT_DOUBLE_EQ(slider_of(lib(), "REC SEGMENT")->slider()->value(), 5.0);
     EXPECT_TRUE(toggle_of(lib(), "REC AUDIO")->is_pressed());
 }
 

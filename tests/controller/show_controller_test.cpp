@@ -63,13 +63,6 @@ struct NotedCalibration : CalibrationPort, Noted {
     void abort() override {}
     void enter() override {}
 };
-struct NotedOutputs : OutputsPort, Noted {
-    bool take = false;
-    explicit NotedOutputs(std::vector<std::string>* o) : Noted{o} {}
-    void build() override { note("build_outputs"); }
-    bool recording() const override { return take; }
-    void toggle_recording() override { take = !take; }
-};
 
 struct Show : ::testing::Test {
     test::TempDir dir;
@@ -108,7 +101,6 @@ struct Show : ::testing::Test {
     NotedWarpEditor warp_editor{&order};
     NotedMaskEditor mask_editor;
     NotedCalibration calibration{&order};
-    NotedOutputs outputs{&order};
 
     // The app's side, read from the fixture's fields as the tests set them.
     struct Host : ShowHost {
@@ -163,7 +155,6 @@ struct Show : ::testing::Test {
         later.warp_editor.fill(warp_editor);
         later.mask_editor.fill(mask_editor);
         later.calibration.fill(calibration);
-        later.outputs.fill(outputs);
         show = tree.root().make_child<ShowController>(std::move(c), later);
         return show;
     }
@@ -201,7 +192,7 @@ TEST_F(Show, StartUpRunsItsStepsInTheOrderLaterStepsRelyOn) {
                                         "apply_effect_and_source", "resize", "deferred", "presentation", "outputs",
                                         "splash", "folder_prompt", "perf_strip", "soak", "lane_b"}));
     EXPECT_EQ(order, (std::vector<std::string>{"bind_library", "build_warp_editor", "build_region_compositor",
-                                               "build_mask_overlay", "build_calibration", "build_outputs"}));
+                                               "build_mask_overlay", "build_calibration"}));
     // The performance strip, hidden, on the interface layer above the chrome layer.
     ASSERT_NE(show->perf().strip(), nullptr);
     EXPECT_EQ(show->perf().strip()->parent(), ui);
@@ -292,8 +283,9 @@ TEST_F(Show, PresentationComponentPresentOrAbsent) {
     EXPECT_TRUE(cap.contains("[hdmi] plugin ready: fake display 1920x1080"));
     EXPECT_TRUE(show->status_bar().out_present());
     for (int i = 0; i < 30; ++i) frame();
-    // No texture output or recording was started: the component is asked nothing per frame.
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"getDisplayInfo"}));
+    // Texture output is asked for at the start in texture mode; then, while the output texture's handle
+    // stays and no second has passed, the component is asked nothing per frame.
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"getDisplayInfo", "startTextureOutput"}));
 }
 
 TEST_F(Show, IntensityIsPushedOnlyWhenItMovesAndNeverIntoOff) {
@@ -736,7 +728,6 @@ TEST_F(Show, OnsetsOfAFedCaptureCutDeckAAndItsBlocksReachTheRecorderWhileATakeRu
     use_bus = &fed;
     test::FakePresentation fake;
     presentation = &fake;
-    bool& take = outputs.take;
 
     // One sound frame: quiet, then a burst (a level onset), then quiet.
     auto sound = [&](float amp) {
@@ -786,7 +777,9 @@ TEST_F(Show, OnsetsOfAFedCaptureCutDeckAAndItsBlocksReachTheRecorderWhileATakeRu
     EXPECT_EQ(std::count_if(fake.calls.begin(), fake.calls.end(),
                             [](const std::string& c) { return c.rfind("pushRecorderAudio", 0) == 0; }),
               0);
-    take = true;
+    show->nav().press(NavCellId::REC);  // a take with sound: the microphone runs
+    ASSERT_TRUE(show->recording().active());
+    ASSERT_TRUE(show->recording().records_sound());
     sound(0.1f);
     EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "pushRecorderAudio 800"), fake.calls.end());
     tree.root().remove_child(show);  // before the bus it listens to
@@ -1120,7 +1113,7 @@ TEST_F(Show, CellsAndKeysOfAbsentConcernsFlashARefusal) {
         {[this] { show->nav().press(NavCellId::WRP); }, "WARP EDITOR: NOT BUILT YET"},
         {key('w'), "WARP EDITOR: NOT BUILT YET"},
         {[this] { show->nav().press(NavCellId::MSK); }, "MASK EDITOR: NOT BUILT YET"},
-        {[this] { show->nav().press(NavCellId::REC); }, "RECORDING: NOT BUILT YET"},
+        {[this] { show->nav().press(NavCellId::REC); }, "RECORDING NEEDS THE ANDROID BUILD"},
     };
     for (const Case& c : cases) {
         show->status().flash("-");

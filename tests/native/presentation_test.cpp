@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "native/presentation.h"
+#include "native/presentation_desktop.h"
 #include "tests/native/presentation_fake.h"
 
 namespace vxr {
@@ -53,8 +54,12 @@ TEST(PresentationAnswers, RecorderStatsFieldsAreReadOnlyWhenEnoughCame) {
     EXPECT_TRUE(*junk.no_sound_encoded);
 }
 
-TEST(PresentationComponent, AbsentOnTheDesktopAndTheDoubleRecordsItsCalls) {
-    EXPECT_EQ(find_presentation_component(), nullptr);
+TEST(PresentationComponent, TheDesktopHasItsStandInAndTheDoubleRecordsItsCalls) {
+    // A machine whose displays are not known (a headless run) has one: texture output is refused.
+    std::unique_ptr<VextrelPresentation> desk = find_presentation_component(DesktopPresentationEnv{});
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(desk->getDisplayInfo(), "displays=1 (no second display)");
+    EXPECT_EQ(desk->startTextureOutput(), "no-second-display");
     test::FakePresentation fake;
     fake.texture_answer = "no-second-display";
     EXPECT_FALSE(read_presentation_answer(fake.startTextureOutput()).ok);
