@@ -112,6 +112,18 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
         _settings_modules.push_back(_sources.get());
         _overlays.set_sources(*_sources);
     }
+    if (_later.link.present()) {
+        _link = std::make_unique<LinkShow>(_later.link.get(),
+                                           LinkShowParts{_ctx.timers, _status, _bar, _ctx.beat_clock, _queue, _lane_b,
+                                                         _ctx.camera, _deck, _ctx.output_world, _perf});
+        _settings_modules.push_back(_link.get());
+        _queue.set_link(*_link);
+        _deck.set_link(*_link);
+        _audio.set_link(*_link);
+        _perf.set_link(*_link);
+        _seq.set_link(*_link);
+        _link->settings_changed.connect([this] { _settings.mark_dirty(); });
+    }
     _connect_concerns();
 }
 
@@ -393,6 +405,7 @@ void ShowController::start() {
         pa.outputs = {r.deck.display_mode, r.deck.dual_feed, r.deck.mirror_fill, r.deck.ui_flip, r.ddp, r.rec, r.link};
         pa.refuse_output = [this](const std::string& feature) { _refuse(feature.c_str()); };
     }
+    if (_link) pa.link_rows = [this](PanelKit& kit, VBox& section) { _link->build_rows(kit, section); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -450,6 +463,7 @@ void ShowController::start() {
     // 22. LED, link, OSC, tracking.
     _step("outputs");
     if (_later.outputs.present()) _later.outputs->build();
+    if (_link) _link->build();
     // 23. The splash over everything, while the interface beneath settles.
     _step("splash");
     _build_splash();
@@ -738,7 +752,8 @@ void ShowController::_frame_step(double delta_sec) {
     _soak.frame(delta_sec);
     // 10. The frame-rate label.
     _readouts.update_fps(delta_sec, _ctx.host.fps(), _heat.capped());
-    // 11. The video link's latency stamp comes with the link.
+    // 11. The video link: its nodes' steps and the latency stamp.
+    if (_link) _link->frame(delta_sec);
     // 12. The clip switching clock.
     _switching.frame(delta_sec);
     // 13-14. The noise-floor learner and the beat flip's momentary end.

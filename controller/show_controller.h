@@ -50,6 +50,8 @@
 #include "controller/input_router.h"
 #include "controller/lane_b.h"
 #include "controller/lanes.h"
+#include "controller/link_env.h"
+#include "controller/link_show.h"
 #include "controller/mask_editor.h"
 #include "controller/mod_matrix.h"
 #include "controller/mod_matrix_rows.h"
@@ -148,6 +150,8 @@ struct ShowLaterParts {
     Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
     // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
     Optional<ClipSourcesEnv> clip_sources;
+    // The video link's environment; absent: the VIDEO LINK rows refuse, lane B's NET and TD are refused.
+    Optional<LinkEnv> link;
 };
 
 class ShowController : public Node {
@@ -222,6 +226,11 @@ public:
     BeatClock& beat_clock() { return _ctx.beat_clock; }
     Sequencer& sequencer() { return _seq; }
     ClipSources* clip_sources() const { return _sources.get(); }  // null without the clip sources
+    LinkShow* link() const { return _link.get(); }                 // null without the link's environment
+    // Before the link's environment goes: its nodes go first.
+    void release_link() {
+        if (_link) _link->release();
+    }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
         _route.clear_mix();
@@ -346,6 +355,7 @@ private:
     // The region editor, made here when the app hands over the mask world and no other one was given.
     std::unique_ptr<MaskEditor> _mask_editor;
     std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
+    std::unique_ptr<LinkShow> _link;        // made when the later parts give its environment
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 
