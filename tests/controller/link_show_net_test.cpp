@@ -110,6 +110,10 @@ struct Peer {
             got.push_back("start " + std::to_string(s) + " " + std::to_string(port) + " " + c);
         });
         control.stream_stopped.connect([this](int s, std::string) { got.push_back("stop " + std::to_string(s)); });
+        control.seq_received.connect([this](std::string lane, std::string op, int slot, bool on, std::string at) {
+            got.push_back("seq " + lane + " " + op + " " + (op == "slot" ? std::to_string(slot) : on ? "on" : "off") +
+                          " " + at);
+        });
         control.beat_received.connect([this](double bpm, int, int, double) {
             got.push_back("beat " + std::to_string(static_cast<int>(bpm)));
         });
@@ -228,6 +232,21 @@ TEST_F(LinkShowNet, RowsFollowTheLinkAndACameraPeerIsPulledStoppedAndPulledAgain
     EXPECT_EQ(cam.got[0], "start 1 " + std::to_string(link().nodes().peer_rx->source().local_port()) + " jpeg");
     EXPECT_EQ(link().nodes().peer.name, "Kamera");
 
+    // Lane B showing that peer: row B of the performance strip asks the peer to load the arrangement into
+    // its own lane A at its next bar, and fader P sets the peer's layer.
+    show->lane_b().set_armed(true);
+    show->lane_b().set_source(static_cast<int>(LaneBSource::NET));
+    EXPECT_FALSE(link().nodes().peer_rx->layer().visible());  // lane B shows it instead
+    std::filesystem::create_directories(std::filesystem::path(show->sequencer().slot_path(3)).parent_path());
+    std::ofstream(show->sequencer().slot_path(3)) << "[sequence]\nlabel = \"x\"\n";
+    show->perf().on_perf_slot(1, 3);
+    ASSERT_TRUE(until([&] { return cam.has("seq a slot 3 bar"); })) << log.text();
+    EXPECT_TRUE(show->seq_queue().pending().empty());  // nothing queued here
+    show->perf().on_perf_level(0, 0.4, true);
+    EXPECT_DOUBLE_EQ(link().alpha_for_peer("Kamera"), 0.4);
+    EXPECT_DOUBLE_EQ(env.layers.at(0)->opacity(), 0.4);
+    show->lane_b().set_source(static_cast<int>(LaneBSource::CLIP));
+
     // STOP: the peer is told, and no tick pulls it again.
     button("STOP")->activate();
     ASSERT_TRUE(until([&] { return cam.has("stop 1"); }));
@@ -264,6 +283,11 @@ TEST_F(LinkShowNet, AStreamRequestIsHonouredOnlyForAPeerTheBeaconAnnounced) {
     ASSERT_TRUE(until([&] { return link().nodes().sender->is_active(); }));
     EXPECT_EQ(link().nodes().sender->target_ips(), (std::vector<std::string>{"127.0.0.1"}));
     EXPECT_TRUE(link().sends_camera());  // stream 1 runs the camera
+    EXPECT_TRUE(camera.running);
+    // The status bar's link line shows the sending within a second.
+    for (int i = 0; i < 70; ++i) frame();
+    EXPECT_TRUE(show->status_bar().link_shown());
+    EXPECT_EQ(show->status_bar().link_text().rfind("LINK TX ", 0), 0u) << show->status_bar().link_text();
     // The main's beat reaches the follower's clock.
     main.control.send_beat("127.0.0.1", ctrl, 128.0, 8, 2, 0.3);
     ASSERT_TRUE(until([&] { return link().follower().received() >= 1; }));
@@ -272,6 +296,7 @@ TEST_F(LinkShowNet, AStreamRequestIsHonouredOnlyForAPeerTheBeaconAnnounced) {
     main.control.send_stop("127.0.0.1", ctrl, 1);
     ASSERT_TRUE(until([&] { return !link().nodes().sender->is_active(); }));
     EXPECT_FALSE(link().sends_camera());
+    EXPECT_FALSE(camera.running);
 }
 
 TEST_F(LinkShowNet, TheTripwireStopsAnOlderSenderAndAutomaticPullsSkipIt) {
