@@ -9,6 +9,7 @@
 #include "controller/lane_b.h"
 #include "controller/perf_mode.h"
 #include "controller/seq_queue.h"
+#include "controller/soak_run.h"
 #include "controller/show_ports.h"
 #include "controller/status_bar.h"
 #include "controller/status_line.h"
@@ -74,7 +75,6 @@ void LinkShow::frame(double delta_sec) {
     for (auto& p : _partings) p.first->process(delta_sec);
     if (!_n.built()) return;
     _env.process(delta_sec);
-    // Each node's handlers may tear the link down (a row, a peer's message): check between them.
     _n.beacon->process(delta_sec);
     if (_n.control) _n.control->process(delta_sec);
     if (_n.sender) _n.sender->process(delta_sec);
@@ -178,7 +178,9 @@ void LinkShow::_build_link() {
             _on_stream_requested(s, ip, port, fps, q, codec_, transport);
         });
     _n.control->stream_stopped.connect([this](int s, std::string ip) { _on_stream_stopped(s, ip); });
-    _n.control->beat_received.connect([this](double bpm, int beat, int bar, double phase) { _on_beat(bpm, beat, bar, phase); });
+    _n.control->beat_received_from.connect([this](std::string from, double bpm, int beat, int bar, double phase) {
+        _on_beat(from, bpm, beat, bar, phase);
+    });
     _n.control->seq_received.connect([this](std::string lane, std::string op, int slot, bool on, std::string at) {
         _p.queue.on_link_seq(lane, op, slot, on, at);
     });
@@ -338,7 +340,9 @@ void LinkShow::_refresh_layer_visibility() {
 }
 
 void LinkShow::_on_freshness(bool td, Freshness state) {
-    log_line("link", "%s slot %s", td ? "td" : "peer", LINK_FRESH_NAMES[static_cast<int>(state)]);
+    const std::string what = std::string(td ? "td" : "peer") + " slot " + LINK_FRESH_NAMES[static_cast<int>(state)];
+    log_line("link", "%s", what.c_str());
+    _p.soak.note(what);
     _refresh_layer_visibility();
     if (_p.lane_b.armed() && _p.lane_b.source() == (td ? LaneBSource::TD : LaneBSource::NET)) _p.lane_b.apply_source();
     const std::string who = td ? "TD: " : "LINK: ";
@@ -398,8 +402,12 @@ void LinkShow::_on_stream_stopped(int /*stream_id*/, const std::string& remote_i
     _p.status.flash("LINK SEND: STOPPED");
 }
 
-void LinkShow::_on_beat(double bpm, int /*beat*/, int /*bar*/, double phase) {
-    if (_n.is_main()) return;
+void LinkShow::_on_beat(const std::string& from, double bpm, int /*beat*/, int /*bar*/, double phase) {
+    if (_n.is_main() || !_n.built()) return;
+    // The tempo is taken from a main only: another listed phone cannot set it.
+    bool from_main = false;
+    for (const LinkPeer& p : _n.beacon->get_peers()) from_main = from_main || (p.ip == from && p.role == "main");
+    if (!from_main) return;
     _follower.on_beat(bpm, phase);
 }
 

@@ -38,6 +38,7 @@ class PanelKit;
 class PerfMode;
 class RenderTarget;
 class SeqQueue;
+class SoakRun;
 class StatusBar;
 class StatusLine;
 class VBox;
@@ -53,6 +54,7 @@ struct LinkShowParts {
     DeckSource& deck;
     RenderTarget& output_world;  // what stream 0 sends
     PerfMode& perf;              // the layer faders
+    SoakRun& soak;               // the running soak log's notes
 };
 
 class LinkShow : public ShowModule, public LinkPort {
@@ -125,7 +127,7 @@ private:
     void _on_stream_requested(int stream_id, const std::string& dest_ip, int dest_port, double fps,
                               double quality, const std::string& codec, const std::string& transport);
     void _on_stream_stopped(int stream_id, const std::string& remote_ip);
-    void _on_beat(double bpm, int beat, int bar, double phase);
+    void _on_beat(const std::string& from, double bpm, int beat, int bar, double phase);
     void _release_camera();
     LinkControl& _parting();
 

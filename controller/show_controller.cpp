@@ -115,7 +115,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
     if (_later.link.present()) {
         _link = std::make_unique<LinkShow>(_later.link.get(),
                                            LinkShowParts{_ctx.timers, _status, _bar, _ctx.beat_clock, _queue, _lane_b,
-                                                         _ctx.camera, _deck, _ctx.output_world, _perf});
+                                                         _ctx.camera, _deck, _ctx.output_world, _perf, _soak});
         _settings_modules.push_back(_link.get());
         _queue.set_link(*_link);
         _deck.set_link(*_link);
