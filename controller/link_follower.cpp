@@ -51,7 +51,9 @@ LinkBeatFollower::Outcome LinkBeatFollower::on_beat(double bpm, double phase) {
         out.step = Step::NUDGE;
     } else {
         out.step = Step::HOLD;
+        if (!_in_step) log_line("beat", "in step (filtered err %+.0f ms)", out.median_sec * 1000.0);
     }
+    _in_step = out.step == Step::HOLD;
     return out;
 }
 

@@ -4,7 +4,7 @@
 // error against the local clock (with the phase trim) is wrapped into half a bar either way and kept for the
 // last ERRORS_KEPT messages; from MIN_ERRORS on, their median decides: beyond half a beat the clock snaps to
 // the main's phase (and the errors start over), beyond NUDGE_SEC it is slewed back over SLEW_BARS bars.
-// The main's beat and bar counts are not used. Main thread.
+// The main's beat and bar counts are not used. Says so in the log when it comes into step. Main thread.
 //
 //   LinkBeatFollower f(beat_clock);
 //   control.beat_received -> f.on_beat(bpm, phase)
@@ -49,6 +49,7 @@ private:
     std::deque<double> _errs;  // seconds
     int _rx_count = 0;
     double _trim_ms = 0.0;
+    bool _in_step = false;  // the last decision held: said once when it starts holding
 };
 
 }  // namespace vxr
