@@ -16,6 +16,7 @@
 #include "controller/text_case.h"
 #include "platform/gfx/render_target.h"
 #include "platform/os/log.h"
+#include "platform/ui/button.h"
 
 namespace vxr {
 
@@ -260,6 +261,7 @@ bool LinkShow::_ensure_td_source() {
 void LinkShow::set_enabled(bool on) {
     if (on == _s.enabled) return;
     _s.enabled = on;
+    if (Toggle* t = _rows.enabled_toggle()) t->set_pressed_no_signal(on);
     settings_changed.emit();
     if (on) {
         _build_link();
@@ -366,11 +368,8 @@ void LinkShow::build_rows(PanelKit& kit, VBox& section) {
 
 void LinkShow::_on_stream_requested(int stream_id, const std::string& dest_ip, int dest_port, double fps,
                                     double quality, const std::string& codec, const std::string& transport) {
-    // Only towards a peer the beacon has announced.
-    if (!_n.built() || !_n.beacon->has_peer_ip(dest_ip)) {
-        log_line("link", "stream request towards %s ignored: not a listed peer", dest_ip.c_str());
-        return;
-    }
+    // Only towards a peer the beacon has announced; any other request is ignored.
+    if (!_n.built() || !_n.beacon->has_peer_ip(dest_ip)) return;
     if (!_n.sender->start(dest_ip, dest_port, stream_id, fps, quality, codec, transport)) {
         _p.status.flash("LINK SEND: " + upper_utf8(codec) + " REFUSED (NO PLUGIN OR CODEC CLASH)");
         return;

@@ -242,6 +242,13 @@ TEST_F(LinkShowNet, RowsFollowTheLinkAndACameraPeerIsPulledStoppedAndPulledAgain
     show->perf().on_perf_slot(1, 3);
     ASSERT_TRUE(until([&] { return cam.has("seq a slot 3 bar"); })) << log.text();
     EXPECT_TRUE(show->seq_queue().pending().empty());  // nothing queued here
+    // The sequencer strip on lane B: AUTO and LOAD go to that peer too, and nothing changes here.
+    show->sequencer().on_strip_lane_selected(1);
+    show->sequencer().on_seq_auto_toggled(true);
+    show->sequencer().on_seq_load_slot(2);
+    ASSERT_TRUE(until([&] { return cam.has("seq a auto on bar") && cam.has("seq a slot 2 bar"); }));
+    EXPECT_FALSE(show->sequencer().lane(LaneIndex::B).auto_advance);
+    EXPECT_EQ(show->status().text(), "\u2192 PEER SLOT 2 @ BAR");
     show->perf().on_perf_level(0, 0.4, true);
     EXPECT_DOUBLE_EQ(link().alpha_for_peer("Kamera"), 0.4);
     EXPECT_DOUBLE_EQ(env.layers.at(0)->opacity(), 0.4);
