@@ -132,10 +132,7 @@ void LinkPulls::press_stop(const std::string& name) {
     } else {
         _n.control->send_stop(peer->ip, peer->ctrl_port, stream);
         if (cam) _n.pull_stopped = true;
-        if (_n.peer.ip == peer->ip && _n.peer.stream == stream) {
-            _n.peer.ip.clear();
-            _n.peer.stream = -1;
-        }
+        if (_n.peer.ip == peer->ip && _n.peer.stream == stream) _n.peer.clear();
     }
     _status.flash("LINK STOP: " + upper_utf8(name));
 }

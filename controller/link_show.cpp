@@ -441,6 +441,14 @@ bool LinkShow::send_remote_auto(const LaneBRemote& to, bool on) {
     return true;
 }
 
+std::string LinkShow::slot_text(bool td) const {
+    const LinkReceiver* rx = td ? _n.td_rx.get() : _n.peer_rx.get();
+    if (!rx) return td ? "not-built" : "no-link";
+    const std::string& name = td ? _n.td.name : _n.peer.name;
+    return (name.empty() ? std::string("-") : name) + " " +
+           LINK_FRESH_NAMES[static_cast<int>(rx->source().freshness())];
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The status bar's link line.
 

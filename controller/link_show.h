@@ -112,6 +112,9 @@ public:
     LinkRows& rows() { return _rows; }
     LinkBeatFollower& follower() { return _follower; }
     std::string display_name() const;
+    // The soak log's "peer_slot" (false) or "td_slot" (true): "no-link" / "not-built" without that
+    // receiver, else the sender's name ("-" when none) and the receiver's freshness.
+    std::string slot_text(bool td) const;
     // `_update_link_stats`.
     void update_stats();
 

@@ -786,8 +786,8 @@ SoakContext ShowController::_soak_context() const {
         {"lane_b_source", lane_b_source_name(_lane_b.source())},
         {"xfade", xf},
         {"xfade_mode", XFADE_MODE_NAMES[static_cast<std::size_t>(_xfade.mode())]},
-        {"peer_slot", "no-link"},
-        {"td_slot", "not-built"},
+        {"peer_slot", _link ? _link->slot_text(false) : "no-link"},
+        {"td_slot", _link ? _link->slot_text(true) : "not-built"},
         {"tracking", "false"},
         {"perf_mode", _perf.active() ? "true" : "false"},
     };

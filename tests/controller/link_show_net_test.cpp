@@ -345,6 +345,22 @@ TEST_F(LinkShowNet, SwitchingTheLinkOffReturnsLaneBToItsClips) {
     EXPECT_EQ(show->lane_b().source(), LaneBSource::CLIP);
 }
 
+TEST_F(LinkShowNet, AMainSetForH264WithoutTheComponentReceivesJpegAndBindsNoTripwire) {
+    make("[link]\nenabled = true\ncodec = \"h264\"\nname = \"\"\n");
+    ASSERT_TRUE(link().built());
+    EXPECT_EQ(link().nodes().peer_rx->codec(), "jpeg");
+    EXPECT_TRUE(link().nodes().peer_listening());
+    EXPECT_EQ(link().nodes().tripwire, nullptr);
+    const std::string beacon = link().nodes().beacon->beacon_text();
+    EXPECT_EQ(beacon.rfind("VXR1|testbox|main|jpeg|", 0), 0u) << beacon;  // the device's name when none is set
+    // A cam phone has no receiver and announces none.
+    link().cycle_role();
+    ASSERT_TRUE(link().built());
+    EXPECT_EQ(link().nodes().peer_rx, nullptr);
+    EXPECT_EQ(link().nodes().beacon->beacon_text().rfind("VXR1|testbox|cam|jpeg|0|", 0), 0u);
+    EXPECT_EQ(show->status().text(), "LINK ROLE: CAM");
+}
+
 TEST(LinkBeatFollower, MedianSlewAndSnapAtOneHundredTwentyBpm) {
     FakeClock clock;
     struct Case {
