@@ -67,6 +67,10 @@ void LinkShow::build() {
     _p.beat_clock.bpm_changed.connect([this, alive](double) {
         if (!alive.expired()) send_beat();
     });
+    // Lane B's source decides which layer shows.
+    _p.lane_b.changed.connect([this, alive] {
+        if (!alive.expired()) _refresh_layer_visibility();
+    });
     _build_link();
 }
 
@@ -358,11 +362,6 @@ void LinkShow::_refresh_rows() {
 
 void LinkShow::build_rows(PanelKit& kit, VBox& section) {
     _rows.build(kit, section, {_s.enabled, _s.role, _s.auto_pull_cam, _s.debug_counter, _s.phase_trim_ms});
-    // Lane B's source decides which layer shows.
-    std::weak_ptr<void> alive = _alive.token();
-    _p.lane_b.changed.connect([this, alive] {
-        if (!alive.expired()) _refresh_layer_visibility();
-    });
     _refresh_rows();
 }
 
