@@ -10,6 +10,7 @@
 #include "app/show_regions.h"
 #include "controller/editors_host.h"
 #include "controller/engine_adapters.h"
+#include "controller/link_gl.h"
 #include "controller/show_controller.h"
 #include "controller/tracking_env.h"
 #include "core/storage.h"
@@ -120,6 +121,7 @@ struct ShowApp::Parts {
     OscEnv osc;  // on all interfaces
     std::unique_ptr<TargetDdpSource> ddp_world;  // the output world as the LED panel's mirror
     std::unique_ptr<LedPanelEnv> led_env;
+    std::unique_ptr<GlLinkEnv> link;       // the video link's environment; the controller's nodes go first
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
     SceneTree* tree = nullptr;
@@ -253,7 +255,11 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
             if (!t->upload_image(im, false)) return nullptr;
             return t;
         }});
+    // The video link on the fixed ports of every interface, with the desktop's video-link component.
+    p.link = std::make_unique<GlLinkEnv>(gfx, queue, clock, *p.output_world, *p.ui_layer, p.host->device_name(),
+                                         env.font_path);
     ShowLaterParts later;
+    later.link.fill(*p.link);
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);
     later.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
     // Known to the builders before the tree starts it as it joins.
@@ -295,6 +301,7 @@ ShowApp::~ShowApp() {
     if (_p->controller) {
         _p->controller->on_close();
         // The controller (the tree's) outlives these parts: it must not route into them after.
+        _p->controller->release_link();
         _p->controller->release_regions();
         _p->controller->release_lane_b();
         _p->controller->release_led_panel();

@@ -121,8 +121,8 @@ void PerfMode::push_perf_strip_all() {
     _push_slot_labels();
     push_lane_b();
     if (_xfade.present()) s->set_xfade(static_cast<float>(_xfade->value()));
-    // The layer faders' names and levels come from the video link, which this build lacks: they stay
-    // unnamed and not editable.
+    // The layer faders' names and levels: the link's.
+    if (_link.present()) _link->apply_layer_alphas();
 }
 
 void PerfMode::_push_slot_labels() {
@@ -184,10 +184,15 @@ void PerfMode::on_perf_slot(int lane, int slot) {
     if (row_b) {
         if (!_lane_b.present() || !_lane_b->armed()) return _strip_flash("LANE B NOT ARMED");
         if (_lane_b->source() != LaneBSource::CLIP) {
-            // Asking the sender to switch needs its address, which only the video link hears; this build
-            // has no link, so no sender is known.
-            std::snprintf(msg, sizeof msg, "LANE B IS %s \u2014 NOTHING STREAMING",
-                          lane_b_source_name(_lane_b->source()));
+            // The device that feeds lane B loads the arrangement into its own lane A at its next bar.
+            const LaneBRemote to = _link.present() ? _link->lane_b_remote() : LaneBRemote{};
+            if (to.empty() || !_link->send_remote_slot(to, slot)) {
+                std::snprintf(msg, sizeof msg, "LANE B IS %s \u2014 NOTHING STREAMING",
+                              lane_b_source_name(_lane_b->source()));
+                return _strip_flash(msg);
+            }
+            std::snprintf(msg, sizeof msg, "\u2192 %s SLOT %d @ BAR", to.who.c_str(), slot);
+            log_line("perf", "slot %d -> %s (remote, @ bar)", slot, to.who.c_str());
             return _strip_flash(msg);
         }
     }
@@ -215,9 +220,12 @@ void PerfMode::on_perf_xfade(double v) {
     }
 }
 
-void PerfMode::on_perf_level(int /*which*/, double /*v*/, bool /*final*/) {
-    // Fader P names the link's current peer, fader T the TD sender; without the video link both names are
-    // empty, and a fader without a name moves no layer.
+void PerfMode::on_perf_level(int which, double v, bool final) {
+    // Fader P names the link's current peer, fader T the TD sender; a fader without a name moves no layer.
+    if (!_link.present()) return;
+    const std::string name = _link->layer_sender(which);
+    if (name.empty()) return;
+    _link->set_peer_alpha(name, v, final);
 }
 
 }  // namespace vxr

@@ -51,6 +51,7 @@ public:
     void set_layer(Control& chrome, std::shared_ptr<Theme> theme);
     void set_lane_b(LaneBDeck& lane_b) { _lane_b.fill(lane_b); }
     void set_crossfader(CrossfaderPort& xfade) { _xfade.fill(xfade); }
+    void set_link(LinkPort& link) { _link.fill(link); }
 
     // The display mode, as the settings hold it.
     void apply_settings(const SettingsRecord& r) override;
@@ -74,8 +75,8 @@ public:
     // The strip's signals: `_on_perf_slot`, `_on_perf_xfade`, `_on_perf_level`.
     void on_perf_slot(int lane, int slot);
     void on_perf_xfade(double v);
-    // The layer faders name the video link's current peer (P) and the TD sender (T). The link is not in this
-    // build: both names are empty, the faders are never editable and a move changes nothing.
+    // The layer faders name the video link's current peer (P) and the TD sender (T); a fader without a
+    // name (no link, or nobody in that slot) moves nothing.
     void on_perf_level(int which, double v, bool final);
     // A queued action came due: a slot still marked pending on its lane loses the mark (a load that
     // succeeded already cleared it; one that failed or was refused leaves nothing pulsing).
@@ -107,6 +108,7 @@ private:
     std::shared_ptr<Theme> _theme;
     Optional<LaneBDeck> _lane_b;      // absent: row B taps flash "LANE B NOT ARMED"; the strip shows it unarmed
     Optional<CrossfaderPort> _xfade;  // absent: the strip's crossfader flashes a refusal and moves nothing
+    Optional<LinkPort> _link;         // absent: no sender is known (row B of a remote lane B only flashes)
     DisplayMode _display = DisplayMode::DUAL;
     bool _perf_mode = false;          // not saved: the app always starts with the interface shown
     bool _chrome_hidden = false;

@@ -555,9 +555,13 @@ void Sequencer::on_seq_clear() {
 }
 
 void Sequencer::on_seq_auto_toggled(bool enabled) {
-    // Lane B playing another device's picture sends its auto there, over the link: that comes with the
-    // link's lane-B source; until then lane B shows clips only.
     if (_strip_lane == LaneIndex::B) {
+        // Lane B playing another device's picture sends its auto there, for that device's lane A.
+        const LaneBRemote to = _link.present() ? _link->lane_b_remote() : LaneBRemote{};
+        if (!to.empty() && _link->send_remote_auto(to, enabled)) {
+            _status.flash("\u2192 " + to.who + " AUTO " + (enabled ? "ON" : "OFF") + " @ BAR");
+            return;
+        }
         set_lane_b_auto(enabled);
         return;
     }
@@ -599,8 +603,14 @@ void Sequencer::on_seq_save_slot(int slot, const std::string& label) {
 }
 
 void Sequencer::on_seq_load_slot(int slot) {
-    // Lane B playing another device's picture asks that device over the link: that comes with the link's
-    // lane-B source; until then the slot loads here.
+    // Lane B playing another device's picture asks that device to load it at its next bar.
+    if (_strip_lane == LaneIndex::B) {
+        const LaneBRemote to = _link.present() ? _link->lane_b_remote() : LaneBRemote{};
+        if (!to.empty() && slot >= 1 && slot <= SEQ_SLOT_COUNT && _link->send_remote_slot(to, slot)) {
+            _status.flash(format_text("\u2192 %s SLOT %d @ BAR", to.who.c_str(), slot));
+            return;
+        }
+    }
     load_seq_slot_into(_strip_lane, slot);
 }
 

@@ -51,6 +51,7 @@ public:
     void set_lane_b_deck(LaneBDeck& deck);
     // The performance strip, once its concern exists.
     void set_perf_strip(PerfStripPort& perf) { _perf.fill(perf); }
+    void set_link(LinkPort& link) { _link.fill(link); }
     // Before the library goes: nothing reads it after.
     void teardown() { _library.clear(); }
 
@@ -145,6 +146,7 @@ private:
     Optional<LaneBDeck> _deck_b;
     // The performance strip: absent until its concern exists; the slot labels go to the clip grid's strip only.
     Optional<PerfStripPort> _perf;
+    Optional<LinkPort> _link;  // absent: lane B's AUTO and LOAD act here whatever lane B shows
 
     SeqLane _lane_a;
     SeqLane _lane_b;

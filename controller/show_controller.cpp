@@ -124,6 +124,18 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
         _led = std::make_unique<LedPanel>(_later.led_panel.get(), _ctx.beat_clock, _status);
         _settings_modules.push_back(_led.get());
     }
+    if (_later.link.present()) {
+        _link = std::make_unique<LinkShow>(_later.link.get(),
+                                           LinkShowParts{_ctx.timers, _status, _bar, _ctx.beat_clock, _queue, _lane_b,
+                                                         _ctx.camera, _deck, _ctx.output_world, _perf, _soak});
+        _settings_modules.push_back(_link.get());
+        _queue.set_link(*_link);
+        _deck.set_link(*_link);
+        _audio.set_link(*_link);
+        _perf.set_link(*_link);
+        _seq.set_link(*_link);
+        _link->settings_changed.connect([this] { _settings.mark_dirty(); });
+    }
     _connect_concerns();
 }
 
@@ -421,6 +433,7 @@ void ShowController::start() {
         pa.refuse_output = [this](const std::string& feature) { _refuse(feature.c_str()); };
     }
     if (_led) pa.led_rows = [this](PanelKit& kit) { _led->build_rows(kit); };
+    if (_link) pa.link_rows = [this](PanelKit& kit, VBox& section) { _link->build_rows(kit, section); };
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };
@@ -483,6 +496,7 @@ void ShowController::start() {
         if (ChromeLayer* chrome = _chrome.get()) _led->set_layer(*chrome);
         _led->build();
     }
+    if (_link) _link->build();
     _osc.build();
     _track.build();
     _deck.set_tracking(_track);
@@ -776,7 +790,8 @@ void ShowController::_frame_step(double delta_sec) {
     _soak.frame(delta_sec);
     // 10. The frame-rate label.
     _readouts.update_fps(delta_sec, _ctx.host.fps(), _heat.capped());
-    // 11. The video link's latency stamp comes with the link.
+    // 11. The video link: its nodes' steps and the latency stamp.
+    if (_link) _link->frame(delta_sec);
     // 12. The clip switching clock.
     _switching.frame(delta_sec);
     // 13-14. The noise-floor learner and the beat flip's momentary end.
@@ -809,8 +824,8 @@ SoakContext ShowController::_soak_context() const {
         {"lane_b_source", lane_b_source_name(_lane_b.source())},
         {"xfade", xf},
         {"xfade_mode", XFADE_MODE_NAMES[static_cast<std::size_t>(_xfade.mode())]},
-        {"peer_slot", "no-link"},
-        {"td_slot", "not-built"},
+        {"peer_slot", _link ? _link->slot_text(false) : "no-link"},
+        {"td_slot", _link ? _link->slot_text(true) : "not-built"},
         {"tracking", _track.enabled() ? "true" : "false"},
         {"perf_mode", _perf.active() ? "true" : "false"},
     };

@@ -53,6 +53,8 @@
 #include "controller/lane_b.h"
 #include "controller/lanes.h"
 #include "controller/led_panel.h"
+#include "controller/link_env.h"
+#include "controller/link_show.h"
 #include "controller/mask_editor.h"
 #include "controller/mod_matrix.h"
 #include "controller/mod_matrix_rows.h"
@@ -165,6 +167,8 @@ struct ShowLaterParts {
     Optional<OscEnv> osc;
     // The LED panel's makers; absent: the LED rows show the settings and refuse ("LED PANEL: NOT BUILT YET").
     Optional<LedPanelEnv> led_panel;
+    // The video link's environment; absent: the VIDEO LINK rows refuse, lane B's NET and TD are refused.
+    Optional<LinkEnv> link;
 };
 
 class ShowController : public Node {
@@ -253,6 +257,11 @@ public:
     // Before the app's pieces go: the LED output stops and lets go of the output world.
     void release_led_panel() {
         if (_led) _led->release();
+    }
+    LinkShow* link() const { return _link.get(); }                 // null without the link's environment
+    // Before the link's environment goes: its nodes go first.
+    void release_link() {
+        if (_link) _link->release();
     }
     // Before lane B's engine and mix world go: they are forgotten.
     void release_lane_b() {
@@ -384,6 +393,7 @@ private:
     std::unique_ptr<MaskEditor> _mask_editor;
     std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
     std::unique_ptr<LedPanel> _led;         // made when the later parts give the LED panel's makers
+    std::unique_ptr<LinkShow> _link;        // made when the later parts give its environment
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 

@@ -133,12 +133,32 @@ public:
     virtual std::string start_camera_mode() { return "no-plugin"; }
 };
 
-// The video link, as far as the deck's source and the tempo care.
+// The device whose picture lane B shows over the video link: its address, its link control port, and
+// "PEER" (a peer phone) or "TD" (the TD sender). Empty while lane B plays clips or no sender is known.
+struct LaneBRemote {
+    std::string ip;
+    int ctrl = 0;
+    std::string who;
+    bool empty() const { return ip.empty(); }
+};
+
+// The video link, as far as the deck's source, the tempo and the sequencer's remote paths care.
 class LinkPort {
 public:
     virtual ~LinkPort() = default;
     virtual bool sends_camera() const = 0;  // it streams the camera to a peer, so VIDEO keeps it running
     virtual void send_beat() = 0;           // to the linked followers at once
+    // `_lane_b_provider`.
+    virtual LaneBRemote lane_b_remote() const = 0;
+    // Asks `to` to load arrangement `slot` into, or set the auto-advance of, its own lane A at its next bar;
+    // false when the link's control channel is not there.
+    virtual bool send_remote_slot(const LaneBRemote& to, int slot) = 0;
+    virtual bool send_remote_auto(const LaneBRemote& to, bool on) = 0;
+    // The current peer's name (fader P) and the TD sender's (fader T), "" when none; a fader's move.
+    virtual std::string layer_sender(int which) const = 0;
+    virtual void set_peer_alpha(const std::string& name, double v, bool announce) = 0;
+    // `_apply_link_layer_alphas`: the layers' opacities, and both names and levels to the strip's faders.
+    virtual void apply_layer_alphas() = 0;
 };
 
 }  // namespace vxr

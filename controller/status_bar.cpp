@@ -89,6 +89,8 @@ void StatusBar::set_link(bool shown, const std::string& text, bool red) {
 
 bool StatusBar::link_shown() const { return _link && _link->is_visible(); }
 
+std::string StatusBar::link_text() const { return _link ? _link->text() : std::string(); }
+
 void StatusBar::_rec_blink() {
     _blink_on = !_blink_on;
     if (_dot) _dot->set_visible(_recording && _blink_on);

@@ -37,6 +37,7 @@ public:
     void set_recording(bool on, const std::string& clock = "REC 0:00");
     void set_link(bool shown, const std::string& text, bool red);
     bool link_shown() const;
+    std::string link_text() const;
 
     Control* bar() const { return _bar; }
 

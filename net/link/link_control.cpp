@@ -369,9 +369,13 @@ void LinkControl::_dispatch(const Received& r) {
         case LinkMessageType::STOP:
             stream_stopped.emit(m.stream, r.remote_ip);
             break;
-        case LinkMessageType::BEAT:
+        case LinkMessageType::BEAT: {
+            std::weak_ptr<void> alive = _alive.token();
             beat_received.emit(m.bpm, m.beat, m.bar, m.phase);
+            if (alive.expired()) return;
+            beat_received_from.emit(r.remote_ip, m.bpm, m.beat, m.bar, m.phase);
             break;
+        }
         case LinkMessageType::SEQ:
             seq_received.emit(m.lane, m.op, m.slot, m.on, m.at);
             break;

@@ -108,6 +108,8 @@ public:
     Signal<int, std::string, int, double, double, std::string, std::string> stream_requested;
     Signal<int, std::string> stream_stopped;
     Signal<double, int, int, double> beat_received;
+    // The same, with the sender's address, for an owner that follows only one kind of peer.
+    Signal<std::string, double, int, int, double> beat_received_from;
     Signal<std::string, std::string, int, bool, std::string> seq_received;
     Signal<std::string, std::string> peer_hello;
     Signal<Json> peer_stats;

@@ -13,6 +13,7 @@ extern "C" {
 #include <optional>
 #include <thread>
 
+#include "net/link/h264_stream_guard.h"
 #include "net/link/video_link_tcp.h"
 #include "platform/media/h264_decoder.h"
 #include "platform/media/h264_encoder.h"
@@ -256,6 +257,8 @@ struct VideoLinkDesktop::ReceiveSession {
 
 void VideoLinkDesktop::ReceiveSession::run_tcp() {
     std::unique_ptr<H264Decoder> decoder;
+    // What the decoder may hold of a stream that never completes a picture is bounded.
+    H264StreamGuard guard;
     LinkTcpStream conn;
     std::vector<std::uint8_t> buf(64 * 1024);
     long strangers = 0;
@@ -270,6 +273,7 @@ void VideoLinkDesktop::ReceiveSession::run_tcp() {
         log_line(TAG, "h264 sender %s connected on tcp %d", s.peer_ip().c_str(), port);
         conn = std::move(s);
         decoder = std::make_unique<H264Decoder>(max_w, max_h);  // a new stream starts clean
+        guard = H264StreamGuard();
     };
     auto on_picture = [&](Image&& p) { post(std::move(p)); };
     while (!quit) {
@@ -295,7 +299,10 @@ void VideoLinkDesktop::ReceiveSession::run_tcp() {
         if (n == 0) continue;
         bytes += n;
         long before = decoder->refused_pictures();
-        decoder->feed(buf.data(), static_cast<std::size_t>(n), on_picture);
+        guard.push(
+            buf.data(), static_cast<std::size_t>(n),
+            [&](const std::uint8_t* p, std::size_t k) { return decoder->feed(p, k, on_picture); },
+            [&] { decoder = std::make_unique<H264Decoder>(max_w, max_h); });
         refused += decoder->refused_pictures() - before;
         decode_ms = decoder->last_decode_ms();
     }

@@ -29,6 +29,15 @@ bool GlLinkTextures::upload(unsigned gl_name, const Image& picture) {
     return false;
 }
 
+std::shared_ptr<Texture> GlLinkTextures::find(unsigned gl_name) const {
+    for (const auto& [name, weak] : _made) {
+        if (name != gl_name) continue;
+        std::shared_ptr<Texture> tex = weak.lock();
+        if (tex && tex->gl_handle() == gl_name) return tex;
+    }
+    return nullptr;
+}
+
 DesktopVideoLink::DesktopVideoLink(std::unique_ptr<VideoLinkDesktop> link) : _link(std::move(link)) {
     if (!_link) return;
     _link->set_texture_reader([warned = false](unsigned gl_name, int width, int height) mutable {

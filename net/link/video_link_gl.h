@@ -31,6 +31,8 @@ public:
     // Puts `picture` into the texture called `gl_name` (upload_link_picture); false, and nothing written,
     // when that name is not one of ours or the upload fails.
     bool upload(unsigned gl_name, const Image& picture);
+    // The texture called `gl_name` among ours; null when it is not one of them or has gone.
+    std::shared_ptr<Texture> find(unsigned gl_name) const;
 
 private:
     std::vector<std::pair<unsigned, std::weak_ptr<Texture>>> _made;
@@ -49,6 +51,8 @@ public:
     VideoLinkDesktop* desktop() const { return _link.get(); }
     // For NetSource: makes the textures the stand-in decodes into.
     ExternalTextureFactory texture_factory() const;
+    // The texture a receiver decodes into, by its GL name (null: not one of the stand-in's).
+    std::shared_ptr<Texture> texture_named(unsigned gl_name) const { return _textures->find(gl_name); }
     void process(double delta_sec) {
         if (_link) _link->process(delta_sec);
     }
