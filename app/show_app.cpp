@@ -26,6 +26,7 @@
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/render_target.h"
 #include "platform/os/device.h"
 #include "platform/gfx/texture.h"
@@ -90,6 +91,8 @@ struct ShowApp::Parts {
     std::unique_ptr<AppShowHost> host;
     std::unique_ptr<VextrelPresentation> presentation;  // none on the desktop
     std::unique_ptr<EditorsHost> editors;  // the warp editor's host; goes before what it edits
+    std::unique_ptr<CalibrationHost> calibration;  // the camera wizard's host; goes before the warp editor's
+    std::unique_ptr<VirtualWall> wall_truth;  // the wall camera's pose (its gravity); never switched on
     DesktopTracking tracking;  // the stand-in the settings name; its engine comes with the tracking wiring
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
@@ -128,7 +131,28 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     lane_opts.defer = defer;
     p.lane_a = std::make_unique<ClipEngine>(lane_opts);
     p.output_world = std::make_unique<RenderTarget>(gfx.graph(), "OutputWorld", OUTPUT_W, OUTPUT_H);
-    p.camera = std::make_unique<CameraEngine>(gfx, device_camera_feeds(queue));
+    // The camera: the machine's V4L2 cameras, or the wall stand-in when the settings name it (read when the
+    // camera is started, after the settings file).
+    Parts* parts = &p;
+    RenderTarget* world = p.output_world.get();
+    const WallPose pose = env.wall_pose;
+    p.wall_truth = std::make_unique<VirtualWall>(queue, clock, pose, nullptr, Vec2d{OUTPUT_W, OUTPUT_H});
+    auto wall_chosen = [parts] {
+        return parts->controller && parts->controller->settings().record().deck.camera_stand_in == "wall";
+    };
+    CameraFeedLister devices = device_camera_feeds(queue);
+    p.camera = std::make_unique<CameraEngine>(gfx, [devices, wall_chosen, &queue, &clock, world, pose] {
+        if (!wall_chosen()) return devices();
+        CameraFeedEntry e;
+        e.name = "wall camera";
+        e.position = CameraPosition::BACK;
+        e.formats = {{pose.width, pose.height, "RGBA", pose.fps}};
+        e.open = [&queue, &clock, world, pose](CameraPixels, std::string&) -> std::unique_ptr<CameraFeed> {
+            return std::make_unique<VirtualWall>(queue, clock, pose, [world] { return read_back(*world); },
+                                                 Vec2d{OUTPUT_W, OUTPUT_H});
+        };
+        return std::vector<CameraFeedEntry>{std::move(e)};
+    });
     p.camera->target().set_parent(p.output_world.get());
     p.stage = std::make_unique<ShaderSlot>(gfx, OUTPUT_W, OUTPUT_H);
     p.stage->target().set_parent(p.output_world.get());
@@ -166,7 +190,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     p.host = std::make_unique<AppShowHost>(AppShowHostParts{tree, loop, queue, clock, gfx, *p.library, *p.lane_a,
                                                             env.screen_size, env.data_dir, env.branding_dir.string()});
     p.probe = std::make_unique<AndroidProbe>(std::make_unique<SysProbeBridge>(env.thermal_root));
-    p.presentation = find_presentation_component();
+    p.presentation = env.presentation ? env.presentation() : find_presentation_component();
     p.opener = std::make_unique<Opener>();
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
@@ -209,8 +233,14 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
             if (!t->upload_image(im, false)) return nullptr;
             return t;
         }});
+    // The camera wizard's host, on the output warp, opened from the warp editor.
+    p.calibration = std::make_unique<CalibrationHost>(CalibrationHostParts{
+        *p.warp, *p.editors, *p.output_world, gfx.canvas(), data, p.presentation.get(),
+        [parts, wall_chosen] { return wall_chosen() ? parts->wall_truth->device_gravity() : Vec3d{}; },
+        [parts] { return parts->probe ? parts->probe->focal_per_width() : 0.0; }, nullptr});
     ShowLaterParts later;
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);
+    later.calibration = Optional<CalibrationPort>(*p.calibration);
     later.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
     // Known to the builders before the tree starts it as it joins.
     later.tempo_detect.fill(*p.tempo);
@@ -218,6 +248,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
+    p.calibration->attach(*controller);
     tree.root().add_child(std::move(owned));
     controller->start();
 
@@ -253,6 +284,8 @@ MaskOverlay* ShowApp::mask_overlay() { return _p->regions->mask(); }
 ClipEngine* ShowApp::lane_b() { return _p->mix->lane_b(); }
 RenderTarget* ShowApp::mix_world() { return _p->mix->world(); }
 EditorsHost& ShowApp::editors() { return *_p->editors; }
+CalibrationHost& ShowApp::calibration() { return *_p->calibration; }
+VextrelPresentation* ShowApp::presentation() { return _p->presentation.get(); }
 QuadWarp& ShowApp::output_warp() { return *_p->warp; }
 RegionCompositor* ShowApp::region_compositor() { return _p->regions->compositor(); }
 

@@ -11,13 +11,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/camera/virtual_wall.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
 #include "platform/os/thermal.h"
 
 namespace vxr {
 
+class CalibrationHost;
 class CameraEngine;
+class VextrelPresentation;
 class ClipEngine;
 class ClipLibrary;
 class Clock;
@@ -48,6 +51,10 @@ struct ShowAppEnv {
     std::function<Vec2()> screen_size;
     std::filesystem::path branding_dir = VXR_SOURCE_DIR "/branding";  // the splash's still picture
     std::filesystem::path thermal_root = THERMAL_ROOT;  // the heat watch's sensors (tests point it elsewhere)
+    // Where the camera stands when settings.cfg's [deck] camera_stand_in is "wall".
+    WallPose wall_pose = WallPose::frontal();
+    // The presentation component; unset: the build's own (none on the desktop). Tests hand in a double.
+    std::function<std::unique_ptr<VextrelPresentation>()> presentation;
 };
 
 class ShowApp {
@@ -70,6 +77,8 @@ public:
     ClipEngine* lane_b();         // lane B's engine; null before its first arming
     RenderTarget* mix_world();    // lane B's mix world; null before its first arming
     EditorsHost& editors();       // the warp editor and the editors' host
+    CalibrationHost& calibration();  // the camera wizard's host
+    VextrelPresentation* presentation();  // null without the component
     QuadWarp& output_warp();
     RegionCompositor* region_compositor();  // null before the builders
 

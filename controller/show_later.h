@@ -55,6 +55,9 @@ public:
     virtual bool active() const = 0;
     virtual void abort() = 0;
     virtual void enter() = 0;
+    // The deck source (a ClipSource) the wizard displaced for its camera, which the settings keep while it
+    // runs; -1 when it displaced none.
+    virtual int displaced_source() const { return -1; }
 };
 
 // The outputs: the presentation display, recording, LED panel, video link, OSC, tracking. build() at the
