@@ -28,6 +28,7 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "tests/app/app_env.h"
+#include "ui/j6_dialog.h"
 #include "tests/native/presentation_fake.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -194,6 +195,15 @@ TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallAtSeveralPoses) {
         EXPECT_FALSE(run.wizard().active());
         ASSERT_EQ(run.closed, std::vector<bool>{true});
         EXPECT_TRUE(run.app->editors().warp_editor()->active());
+        // The keystone is offered to the warp editor's current slot, and kept there when accepted.
+        J6Dialog* keep = J6Dialog::topmost(*run.app->ui_layer());
+        ASSERT_NE(keep, nullptr);
+        EXPECT_EQ(keep->title_label()->text(), "KEEP THIS KEYSTONE");
+        EXPECT_EQ(keep->accept_button()->text(), "SAVE SLOT 1");
+        keep->accept_button()->pressed.emit();
+        SectionedConfigFile slots;
+        ASSERT_TRUE(slots.load((data.path() / "warp.cfg").string()).ok());
+        EXPECT_NEAR(slots.get_vec2_array("slot_1", "corners", {}).at(0).x * 1920.0, run.warp().corners()[0].x, 0.5);
         const std::vector<Vec2d> truth = true_corners(pose, run.queue, run.clock);
         ASSERT_EQ(truth.size(), 4u);
         errors.push_back(corner_error(run.warp(), truth));
