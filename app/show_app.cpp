@@ -136,7 +136,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     Parts* parts = &p;
     RenderTarget* world = p.output_world.get();
     const WallPose pose = env.wall_pose;
-    p.wall_truth = std::make_unique<VirtualWall>(queue, clock, pose, nullptr, Vec2d{OUTPUT_W, OUTPUT_H});
+    p.wall_truth = std::make_unique<VirtualWall>(queue, clock, pose, nullptr, WallV2{OUTPUT_W, OUTPUT_H});
     auto wall_chosen = [parts] {
         return parts->controller && parts->controller->settings().record().deck.camera_stand_in == "wall";
     };
@@ -149,7 +149,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         e.formats = {{pose.width, pose.height, "RGBA", pose.fps}};
         e.open = [&queue, &clock, world, pose](CameraPixels, std::string&) -> std::unique_ptr<CameraFeed> {
             return std::make_unique<VirtualWall>(queue, clock, pose, [world] { return read_back(*world); },
-                                                 Vec2d{OUTPUT_W, OUTPUT_H});
+                                                 WallV2{OUTPUT_W, OUTPUT_H});
         };
         return std::vector<CameraFeedEntry>{std::move(e)};
     });
@@ -236,7 +236,11 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     // The camera wizard's host, on the output warp, opened from the warp editor.
     p.calibration = std::make_unique<CalibrationHost>(CalibrationHostParts{
         *p.warp, *p.editors, *p.output_world, gfx.canvas(), data, p.presentation.get(),
-        [parts, wall_chosen] { return wall_chosen() ? parts->wall_truth->device_gravity() : Vec3d{}; },
+        [parts, wall_chosen] {
+            if (!wall_chosen()) return Vec3d{};
+            const WallV3 g = parts->wall_truth->device_gravity();
+            return Vec3d{g.x, g.y, g.z};
+        },
         [parts] { return parts->probe ? parts->probe->focal_per_width() : 0.0; }, nullptr});
     ShowLaterParts later;
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);

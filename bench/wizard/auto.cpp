@@ -77,11 +77,14 @@ Truth truth_of(const WallPose& pose, MainQueue& queue, const Clock& clock) {
     for (int i = 0; i < 6; ++i) m[static_cast<std::size_t>(i)] *= s;
     const CalibHomography out_to_cam = CalibHomography::from_matrix(m);
     t.cam_to_out = out_to_cam.inverse();
-    auto cam = [&](Vec3d w) { return wall.project(w) * s; };
+    auto cam = [&](WallV3 w) {
+        const WallV2 p = wall.project(w);
+        return Vec2d{p.x * s, p.y * s};
+    };
     const double z = pose.wall_z;
     const std::vector<Vec2d> level = {cam({-0.4, -0.5, z}), cam({0.9, -0.5, z}), cam({-0.4, 0.2, z}), cam({0.9, 0.2, z})};
     std::optional<CalibWall> model =
-        CalibWall::solve(level, {}, wall.down_in_camera(), {1920.0, 1080.0}, CalibWall::focal_for({1920.0, 1080.0}));
+        CalibWall::solve(level, {}, Vec3d{wall.down_in_camera().x, wall.down_in_camera().y, wall.down_in_camera().z}, {1920.0, 1080.0}, CalibWall::focal_for({1920.0, 1080.0}));
     if (!model) return t;
     t.surface = model->surface(out_to_cam, {1920.0, 1080.0});
     t.corners = calib::surface_to_corners(t.cam_to_out, t.surface);

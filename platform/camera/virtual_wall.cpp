@@ -11,17 +11,17 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr double G = 9.81;  // m/s^2
 
-Vec3d sub(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot3(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3d cross3(Vec3d a, Vec3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec3d unit(Vec3d a) {
+WallV3 sub(WallV3 a, WallV3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot3(WallV3 a, WallV3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+WallV3 cross3(WallV3 a, WallV3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+WallV3 unit(WallV3 a) {
     const double l = std::sqrt(dot3(a, a));
-    return l > 0 ? Vec3d{a.x / l, a.y / l, a.z / l} : Vec3d{};
+    return l > 0 ? WallV3{a.x / l, a.y / l, a.z / l} : WallV3{};
 }
-Vec3d scaled(Vec3d a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec3d added(Vec3d a, Vec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+WallV3 scaled(WallV3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+WallV3 added(WallV3 a, WallV3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-Vec2d apply(const std::array<double, 9>& m, Vec2d p) {
+WallV2 apply(const std::array<double, 9>& m, WallV2 p) {
     const double w = m[6] * p.x + m[7] * p.y + m[8];
     return {(m[0] * p.x + m[1] * p.y + m[2]) / w, (m[3] * p.x + m[4] * p.y + m[5]) / w};
 }
@@ -44,7 +44,7 @@ std::array<double, 9> inverse(const std::array<double, 9>& a) {
 }
 
 // The map taking src[i] to dst[i], by elimination with partial pivoting.
-std::array<double, 9> four_point(const std::array<Vec2d, 4>& src, const std::array<Vec2d, 4>& dst) {
+std::array<double, 9> four_point(const std::array<WallV2, 4>& src, const std::array<WallV2, 4>& dst) {
     double a[8][9] = {};
     for (int i = 0; i < 4; ++i) {
         const double x = src[i].x, y = src[i].y, u = dst[i].x, v = dst[i].y;
@@ -102,7 +102,7 @@ WallPose WallPose::yaw30() {
     WallPose p = frontal();
     p.name = "yaw 30";
     const double a = 30.0 * PI / 180.0;
-    const Vec3d centre{0.2, -0.15, 3.0};
+    const WallV3 centre{0.2, -0.15, 3.0};
     p.camera = {centre.x - 2.5 * std::sin(a), -0.15, centre.z - 2.5 * std::cos(a)};
     p.look_at = centre;
     p.seed = 2;
@@ -113,7 +113,7 @@ WallPose WallPose::keystone_roll() {
     WallPose p = frontal();
     p.name = "keystone, roll";
     // A projector below the picture tilted up: the top of its picture is wider.
-    p.picture = {Vec2d{-0.8, -0.72}, Vec2d{1.2, -0.72}, Vec2d{1.06, 0.34}, Vec2d{-0.66, 0.34}};
+    p.picture = {WallV2{-0.8, -0.72}, WallV2{1.2, -0.72}, WallV2{1.06, 0.34}, WallV2{-0.66, 0.34}};
     p.camera = {0.45, -0.05, 0.75};
     p.look_at = {0.2, -0.2, 3.0};
     p.roll_deg = 7.0;
@@ -122,7 +122,7 @@ WallPose WallPose::keystone_roll() {
 }
 
 VirtualWall::VirtualWall(MainQueue& queue, const Clock& clock, WallPose pose, std::function<Image()> output_picture,
-                         Vec2d output_size)
+                         WallV2 output_size)
     : CameraFeed(queue), _clock(clock), _pose(std::move(pose)), _output_picture(std::move(output_picture)),
       _out_size(output_size) {
     _formats.push_back({_pose.width, _pose.height, "RGBA", _pose.fps});
@@ -139,33 +139,33 @@ bool VirtualWall::set_active(bool on) {
     return true;
 }
 
-Vec3d VirtualWall::down_in_camera() const { return {_rx.y, _ry.y, _rz.y}; }
+WallV3 VirtualWall::down_in_camera() const { return {_rx.y, _ry.y, _rz.y}; }
 
-Vec3d VirtualWall::device_gravity() const {
+WallV3 VirtualWall::device_gravity() const {
     if (!_pose.gravity) return {};
     // The phone's axes: x right, y up the screen, z out of the screen (towards the user, away from the
     // lens); an accelerometer at rest reads the reaction to gravity, pointing up.
-    const Vec3d d = down_in_camera();
+    const WallV3 d = down_in_camera();
     return {d.x * G, -d.y * G, -d.z * G};
 }
 
-Vec2d VirtualWall::project(Vec3d world) const {
-    const Vec3d q = sub(world, _pose.camera);
+WallV2 VirtualWall::project(WallV3 world) const {
+    const WallV3 q = sub(world, _pose.camera);
     const double z = dot3(q, _rz);
     if (z <= 1e-9) return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     return {_c.x + _f * dot3(q, _rx) / z, _c.y + _f * dot3(q, _ry) / z};
 }
 
-Vec3d VirtualWall::wall_point(Vec2d out) const {
-    const Vec2d w = apply(_wall_from_out, out);
+WallV3 VirtualWall::wall_point(WallV2 out) const {
+    const WallV2 w = apply(_wall_from_out, out);
     return {w.x, w.y, _pose.wall_z};
 }
 
-Vec2d VirtualWall::output_to_camera(Vec2d out) const { return project(wall_point(out)); }
+WallV2 VirtualWall::output_to_camera(WallV2 out) const { return project(wall_point(out)); }
 
 std::array<double, 9> VirtualWall::output_to_camera_matrix() const {
     // Wall (x, y, 1) -> camera: K [r1 r2 (R(t) )], with the wall plane z = wall_z.
-    const Vec3d o = sub(Vec3d{0.0, 0.0, _pose.wall_z}, _pose.camera);
+    const WallV3 o = sub(WallV3{0.0, 0.0, _pose.wall_z}, _pose.camera);
     const std::array<double, 9> rt{_rx.x, _rx.y, dot3(_rx, o), _ry.x, _ry.y, dot3(_ry, o),
                                    _rz.x, _rz.y, dot3(_rz, o)};
     const std::array<double, 9> k{_f, 0, _c.x, 0, _f, _c.y, 0, 0, 1};
@@ -177,21 +177,21 @@ std::array<double, 9> VirtualWall::output_to_camera_matrix() const {
 
 void VirtualWall::_prepare() {
     _rz = unit(sub(_pose.look_at, _pose.camera));
-    Vec3d x = unit(cross3(Vec3d{0.0, 1.0, 0.0}, _rz));
-    Vec3d y = cross3(_rz, x);
+    WallV3 x = unit(cross3(WallV3{0.0, 1.0, 0.0}, _rz));
+    WallV3 y = cross3(_rz, x);
     const double r = _pose.roll_deg * PI / 180.0;
     _rx = added(scaled(x, std::cos(r)), scaled(y, std::sin(r)));
     _ry = added(scaled(x, -std::sin(r)), scaled(y, std::cos(r)));
     const int w = _pose.width, h = _pose.height;
     _f = FOCAL_PER_WIDTH * std::max(w, h);
     _c = {w / 2.0, h / 2.0};
-    const std::array<Vec2d, 4> out{Vec2d{0, 0}, Vec2d{_out_size.x, 0}, _out_size, Vec2d{0, _out_size.y}};
+    const std::array<WallV2, 4> out{WallV2{0, 0}, WallV2{_out_size.x, 0}, _out_size, WallV2{0, _out_size.y}};
     _wall_from_out = four_point(out, _pose.picture);
     _out_from_wall = inverse(_wall_from_out);
 
     // How many output px one camera px spans at the picture's centre decides the prefilter.
-    const Vec2d mid{_out_size.x / 2.0, _out_size.y / 2.0};
-    const Vec2d a = output_to_camera(mid), b = output_to_camera(Vec2d{mid.x + 32.0, mid.y});
+    const WallV2 mid{_out_size.x / 2.0, _out_size.y / 2.0};
+    const WallV2 a = output_to_camera(mid), b = output_to_camera(WallV2{mid.x + 32.0, mid.y});
     const double span = std::hypot(b.x - a.x, b.y - a.y);
     const double per_px = span > 0 ? 32.0 / span : 1.0;
     _level = std::clamp(static_cast<int>(std::floor(std::log2(std::max(per_px, 1.0)))), 0, 3);
@@ -205,8 +205,8 @@ void VirtualWall::_prepare_cells() const {
     const int w = _pose.width, h = _pose.height;
     const WallPose& P = _pose;
     // The room's albedo where a ray from the camera lands first; `wall` reports a hit on the faced wall.
-    auto albedo = [&P](Vec3d d, Vec3d& hit, bool& wall) -> float {
-        const Vec3d c = P.camera;
+    auto albedo = [&P](WallV3 d, WallV3& hit, bool& wall) -> float {
+        const WallV3 c = P.camera;
         double best = std::numeric_limits<double>::infinity();
         int what = -1;  // 0 faced wall, 1 floor, 2 ceiling, 3 side, 4 back, 5 panel
         auto take = [&](double t, int id) {
@@ -223,7 +223,7 @@ void VirtualWall::_prepare_cells() const {
         if (d.x < 0) take((-P.side_x - c.x) / d.x, 3);
         if (P.panel && d.z > 0) {
             const double t = (P.panel_z - c.z) / d.z;
-            const Vec3d q = added(c, scaled(d, t));
+            const WallV3 q = added(c, scaled(d, t));
             if (q.x >= P.panel_x.x && q.x <= P.panel_x.y && q.y >= P.panel_y.x && q.y <= P.panel_y.y) take(t, 5);
         }
         hit = added(c, scaled(d, best));
@@ -257,20 +257,20 @@ void VirtualWall::_prepare_cells() const {
             for (int sy = 0; sy < 3; ++sy) {
                 for (int sx = 0; sx < 3; ++sx) {
                     const double u = (px + (sx + 0.5) / 3.0 - _c.x) / _f, v = (py + (sy + 0.5) / 3.0 - _c.y) / _f;
-                    const Vec3d d = unit(added(added(scaled(_rx, u), scaled(_ry, v)), _rz));
-                    Vec3d hit;
+                    const WallV3 d = unit(added(added(scaled(_rx, u), scaled(_ry, v)), _rz));
+                    WallV3 hit;
                     bool wall = false;
                     sum += albedo(d, hit, wall);
                 }
             }
             cell.albedo = sum / 9.0f;
             const double u = (px + 0.5 - _c.x) / _f, v = (py + 0.5 - _c.y) / _f;
-            const Vec3d d = unit(added(added(scaled(_rx, u), scaled(_ry, v)), _rz));
-            Vec3d hit;
+            const WallV3 d = unit(added(added(scaled(_rx, u), scaled(_ry, v)), _rz));
+            WallV3 hit;
             bool wall = false;
             albedo(d, hit, wall);
             if (!wall) continue;
-            const Vec2d o = apply(_out_from_wall, {hit.x, hit.y});
+            const WallV2 o = apply(_out_from_wall, {hit.x, hit.y});
             if (o.x < 0 || o.y < 0 || o.x > _out_size.x || o.y > _out_size.y) continue;
             cell.u = static_cast<float>(o.x * inv_scale);
             cell.v = static_cast<float>(o.y * inv_scale);

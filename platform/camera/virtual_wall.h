@@ -21,30 +21,40 @@
 #include <string>
 #include <vector>
 
-#include "core/config_value.h"
 #include "platform/camera/camera_feed.h"
 #include "platform/scene/clock.h"
 
 namespace vxr {
 
+// Plain values of the stand-in's own (the platform stands below the system's value types).
+struct WallV2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+struct WallV3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
 // Where the camera is and what it sees. World axes: x right, y down (gravity), z towards the faced wall;
 // metres; the camera's height is y = 0.
 struct WallPose {
     std::string name = "frontal";
-    Vec3d camera{0.0, 0.0, 0.0};        // the camera's centre
-    Vec3d look_at{0.2, -0.15, 3.0};     // a point the optical axis goes through
+    WallV3 camera{0.0, 0.0, 0.0};        // the camera's centre
+    WallV3 look_at{0.2, -0.15, 3.0};     // a point the optical axis goes through
     double roll_deg = 0.0;              // about the optical axis, clockwise as seen by the camera
     double wall_z = 3.0;                // the faced wall's plane
     double floor_y = 1.0;               // the floor's plane (the camera stands 1 m above it)
     double ceiling_y = -1.6;
     double side_x = 2.6;                // the side walls at x = -side_x and +side_x
     // The projected picture's corners on the faced wall (x, y), in the output's order TL, TR, BR, BL.
-    std::array<Vec2d, 4> picture{Vec2d{-0.7, -0.66}, Vec2d{1.1, -0.66}, Vec2d{1.1, 0.3525}, Vec2d{-0.7, 0.3525}};
+    std::array<WallV2, 4> picture{WallV2{-0.7, -0.66}, WallV2{1.1, -0.66}, WallV2{1.1, 0.3525}, WallV2{-0.7, 0.3525}};
     // A panel standing in front of the wall (hides what is behind it): x range, y range, at z = panel_z.
     bool panel = false;
     double panel_z = 2.0;
-    Vec2d panel_x{0.0, 0.0};
-    Vec2d panel_y{0.0, 0.0};
+    WallV2 panel_x{0.0, 0.0};
+    WallV2 panel_y{0.0, 0.0};
     bool lens_cap = false;  // every frame black
     bool gravity = true;    // false: the phone reports no gravity
     // The sensor.
@@ -70,7 +80,7 @@ public:
 
     // `output_picture` reads the output picture as it is now (RGBA; empty when there is none yet).
     VirtualWall(MainQueue& queue, const Clock& clock, WallPose pose, std::function<Image()> output_picture,
-                Vec2d output_size = {1920.0, 1080.0});
+                WallV2 output_size = {1920.0, 1080.0});
     ~VirtualWall() override;
 
     std::string name() const override { return "wall camera"; }
@@ -83,15 +93,15 @@ public:
     const WallPose& pose() const { return _pose; }
     // The device's gravity reading for the pose, m/s^2 in the phone's axes (x right, y up, z out of the
     // screen, pointing away from the ground as a phone's accelerometer does); zero without gravity.
-    Vec3d device_gravity() const;
+    WallV3 device_gravity() const;
 
     // The truth, in this camera's frame px (pixel centres at +0.5).
     double focal() const { return _f; }
-    Vec3d down_in_camera() const;                 // gravity in camera axes
-    Vec2d project(Vec3d world) const;             // world point -> camera px (infinite behind the camera)
-    Vec2d output_to_camera(Vec2d out) const;      // output px -> camera px through the wall
+    WallV3 down_in_camera() const;                 // gravity in camera axes
+    WallV2 project(WallV3 world) const;             // world point -> camera px (infinite behind the camera)
+    WallV2 output_to_camera(WallV2 out) const;      // output px -> camera px through the wall
     std::array<double, 9> output_to_camera_matrix() const;  // row-major, that map
-    Vec3d wall_point(Vec2d out) const;            // output px -> world point on the wall
+    WallV3 wall_point(WallV2 out) const;            // output px -> world point on the wall
 
     // Renders one frame from a given output picture (tests and benchmarks, outside the feed's timing).
     Image render(const Image& output) const;
@@ -116,7 +126,7 @@ private:
     const Clock& _clock;
     WallPose _pose;
     std::function<Image()> _output_picture;
-    Vec2d _out_size;
+    WallV2 _out_size;
     std::vector<CameraFormat> _formats;
     bool _active = false;
     std::int64_t _next_capture = 0;
@@ -124,9 +134,9 @@ private:
     std::deque<Captured> _pending;
 
     // Camera model: rows of the world -> camera rotation, centre, focal, principal point.
-    Vec3d _rx, _ry, _rz;
+    WallV3 _rx, _ry, _rz;
     double _f = 0.0;
-    Vec2d _c;
+    WallV2 _c;
     std::array<double, 9> _wall_from_out{};  // output px -> wall (x, y)
     std::array<double, 9> _out_from_wall{};
     int _level = 0;  // the output picture is shrunk 2^level times before it lights the wall

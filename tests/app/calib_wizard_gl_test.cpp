@@ -144,12 +144,15 @@ std::vector<Vec2d> true_corners(const WallPose& pose, MainQueue& queue, const Cl
     for (int i = 0; i < 6; ++i) m[static_cast<std::size_t>(i)] *= s;  // frame px -> the engine's picture
     const CalibHomography out_to_cam = CalibHomography::from_matrix(m);
     const std::optional<CalibHomography> cam_to_out = out_to_cam.inverse();
-    auto cam = [&](Vec3d w) { return truth.project(w) * s; };
+    auto cam = [&](WallV3 w) {
+        const WallV2 p = truth.project(w);
+        return Vec2d{p.x * s, p.y * s};
+    };
     const double z = pose.wall_z;
     const std::vector<Vec2d> level = {cam({-0.4, -0.5, z}), cam({0.9, -0.5, z}), cam({-0.4, 0.2, z}),
                                       cam({0.9, 0.2, z})};
     std::optional<CalibWall> wall =
-        CalibWall::solve(level, {}, truth.down_in_camera(), {CAM_W, CAM_H}, CalibWall::focal_for({CAM_W, CAM_H}));
+        CalibWall::solve(level, {}, Vec3d{truth.down_in_camera().x, truth.down_in_camera().y, truth.down_in_camera().z}, {CAM_W, CAM_H}, CalibWall::focal_for({CAM_W, CAM_H}));
     if (!wall) return {};
     const std::vector<Vec2d> surface = wall->surface(out_to_cam, {1920.0, 1080.0});
     return calib::surface_to_corners(cam_to_out, surface);
