@@ -1,6 +1,7 @@
 // The camera calibration wizard end to end in the headless app: settings.cfg names the wall camera, the
 // warp editor's CAM opens the wizard, AUTO runs to its last step on an injected clock (frames of 1/30 s)
 // with the texture output of a presentation double (so the check on the wall runs). Per pose:
+//   reached_result: 1 when AUTO reached SURFACE with the corners set (the check's verdict follows below),
 //   start_to_result_sec: frame time from AUTO to the result (the injected clock),
 //   start_to_result_wall_sec: the same run on the wall clock (rendering, read-backs, the maths),
 //   corner_error_px: the warp's corners against the wizard's own rule on the true pose (output px),
@@ -116,6 +117,7 @@ int main() {
         return 1;
     }
     auto gfx = std::make_unique<GfxDevice>(VXR_SOURCE_DIR "/shaders");
+    std::vector<std::string> verdicts;
     const std::filesystem::path base = std::filesystem::temp_directory_path() / ("vxr_bench_wizard_" + std::to_string(getpid()));
     for (const WallPose& pose : {WallPose::frontal(), WallPose::yaw30(), WallPose::keystone_roll()}) {
         const std::filesystem::path data = base / key_of(pose.name);
@@ -171,7 +173,9 @@ int main() {
             std::vector<Vec2d> warp;
             for (Vec2 c : app->output_warp().corners()) warp.push_back({c.x, c.y});
             const bool ok = wiz.step() == CalibEditor::Step::SURFACE && wiz.applied();
-            std::printf("%s.result = %s (%s)\n", k.c_str(), ok ? "ok" : "failed", wiz.verdict().c_str());
+            std::printf("%s.reached_result = %d\n", k.c_str(), ok ? 1 : 0);
+            verdicts.push_back(pose.name + ": " + (ok ? "reached SURFACE, " : "did not reach SURFACE, ") +
+                               (wiz.verdict().empty() ? std::string("no check") : wiz.verdict()));
             if (ok) std::printf("%s.corner_error_px = %.3f px\n", k.c_str(), worst(warp, truth.corners));
             // The maps alone, on the same detected centres.
             const std::vector<std::pair<int, Vec2d>>& pts = wiz.auto_points();
@@ -199,6 +203,7 @@ int main() {
         }
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
+    for (const std::string& v : verdicts) std::printf("  %s\n", v.c_str());
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
     return 0;
