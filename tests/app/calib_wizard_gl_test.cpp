@@ -222,35 +222,41 @@ TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallAtSeveralPoses) {
     EXPECT_LE(sorted[sorted.size() / 2], 1.0) << "median corner error over the poses";
 }
 
-TEST_F(CalibWizardGl, UnsolvablePosesEndWithTheWizardsRefusalAndKeepThePreviousWarp) {
+// AUTO on a pose whose pattern the fit cannot use: the wizard's refusal, and the warp as it was.
+static void expect_refused(GfxDevice& gfx, const WallPose& pose) {
+    test::TempDir data;
+    CalibRun run(gfx, data.path(), pose, true);
+    run.warp().set_corner(0, {40.0f, 30.0f});
+    const WarpState before = run.warp().capture_state();
+    run.open_wizard();
+    ASSERT_TRUE(run.wizard().active());
+    EXPECT_TRUE(run.wizard().dry_run) << "no texture output runs";
+    ASSERT_TRUE(run.run_auto());
+    EXPECT_EQ(run.wizard().step(), CalibEditor::Step::MARKERS);
+    EXPECT_EQ(run.wizard().note().rfind("AUTO FAILED \u2014 ONLY ", 0), 0u) << run.wizard().note();
+    EXPECT_FALSE(run.wizard().applied());
+    EXPECT_EQ(run.warp().capture_state().corners, before.corners);
+    run.press(CalibEditor::Btn::DONE);
+    EXPECT_EQ(run.closed, std::vector<bool>{false});
+    EXPECT_EQ(run.warp().capture_state().corners, before.corners);
+    EXPECT_EQ(run.show().deck_source().source(), ClipSource::VIDEO);
+}
+
+TEST_F(CalibWizardGl, APanelHidingHalfThePatternEndsWithTheWizardsRefusal) {
     WallPose hidden = WallPose::frontal();
     hidden.name = "half hidden";
     hidden.panel = true;
     hidden.panel_z = 2.0;
     hidden.panel_x = {-3.0, 0.25};
     hidden.panel_y = {-3.0, 3.0};
+    expect_refused(*gfx, hidden);
+}
+
+TEST_F(CalibWizardGl, ABlackFrameEndsWithTheWizardsRefusal) {
     WallPose black = WallPose::frontal();
     black.name = "black";
     black.lens_cap = true;
-    for (const WallPose& pose : {hidden, black}) {
-        SCOPED_TRACE(pose.name);
-        test::TempDir data;
-        CalibRun run(*gfx, data.path(), pose, true);
-        run.warp().set_corner(0, {40.0f, 30.0f});
-        const WarpState before = run.warp().capture_state();
-        run.open_wizard();
-        ASSERT_TRUE(run.wizard().active());
-        EXPECT_TRUE(run.wizard().dry_run) << "no texture output runs";
-        ASSERT_TRUE(run.run_auto());
-        EXPECT_EQ(run.wizard().step(), CalibEditor::Step::MARKERS);
-        EXPECT_EQ(run.wizard().note().rfind("AUTO FAILED \u2014 ONLY ", 0), 0u) << run.wizard().note();
-        EXPECT_FALSE(run.wizard().applied());
-        EXPECT_EQ(run.warp().capture_state().corners, before.corners);
-        run.press(CalibEditor::Btn::DONE);
-        EXPECT_EQ(run.closed, std::vector<bool>{false});
-        EXPECT_EQ(run.warp().capture_state().corners, before.corners);
-        EXPECT_EQ(run.show().deck_source().source(), ClipSource::VIDEO);
-    }
+    expect_refused(*gfx, black);
 }
 
 TEST_F(CalibWizardGl, WithoutGravityTheWallCannotBeSquaredAndEscKeepsThePreviousWarp) {
@@ -262,6 +268,12 @@ TEST_F(CalibWizardGl, WithoutGravityTheWallCannotBeSquaredAndEscKeepsThePrevious
     const WarpState before = run.warp().capture_state();
     run.open_wizard();
     ASSERT_TRUE(run.wizard().active());
+    // While the wizard shows its camera, the settings keep the source from before it.
+    ASSERT_EQ(run.show().deck_source().source(), ClipSource::CAMERA);
+    run.show().settings().flush_now();
+    SectionedConfigFile saved;
+    ASSERT_TRUE(saved.load((data.path() / "settings.cfg").string()).ok());
+    EXPECT_EQ(saved.get_int("deck", "source", -1), 0);
     ASSERT_TRUE(run.run_auto());
     // Placed square as the phone sees it, without the check (no projector link).
     ASSERT_EQ(run.wizard().step(), CalibEditor::Step::SURFACE) << run.wizard().note();
