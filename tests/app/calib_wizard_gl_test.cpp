@@ -171,55 +171,60 @@ double corner_error(const QuadWarp& warp, const std::vector<Vec2d>& truth) {
 
 class CalibWizardGl : public test::GlTest {};
 
-TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallAtSeveralPoses) {
-    std::vector<double> errors;
-    for (const WallPose& pose : {WallPose::frontal(), WallPose::yaw30(), WallPose::keystone_roll()}) {
-        SCOPED_TRACE(pose.name);
-        test::TempDir data;
-        CalibRun run(*gfx, data.path(), pose, true);
-        ASSERT_NE(run.presentation, nullptr);
-        run.presentation->texture_output_ready.emit(1920, 1080);
-        run.open_wizard();
-        ASSERT_TRUE(run.wizard().active());
-        EXPECT_FALSE(run.wizard().dry_run);
-        EXPECT_FALSE(run.app->editors().warp_editor()->active());
-        EXPECT_EQ(run.show().deck_source().source(), ClipSource::CAMERA);
-        ASSERT_TRUE(run.run_auto());
-        EXPECT_EQ(run.wizard().step(), CalibEditor::Step::SURFACE) << run.wizard().note();
-        EXPECT_TRUE(run.wizard().wall_square()) << run.wizard().hint()->text();
-        EXPECT_TRUE(run.wizard().applied());
-        EXPECT_EQ(run.wizard().hint()->text().rfind("SQUARE ON THE WALL", 0), 0u) << run.wizard().hint()->text();
-        EXPECT_EQ(run.wizard().verdict().rfind("CHECK", 0), 0u) << run.wizard().verdict();
-        // SURFACE gives the deck its clips back, so the picture is seen through the new warp.
-        EXPECT_EQ(run.show().deck_source().source(), ClipSource::VIDEO);
-        EXPECT_FALSE(run.app->calibration().pattern()->visible());
+// AUTO to its last step at one pose, DONE, and the warp's corners against the truth: each pose within
+// 1.0 output px (so the median over the poses is too).
+static void expect_squared(GfxDevice& gfx, const WallPose& pose) {
+    test::TempDir data;
+    CalibRun run(gfx, data.path(), pose, true);
+    ASSERT_NE(run.presentation, nullptr);
+    run.presentation->texture_output_ready.emit(1920, 1080);
+    run.open_wizard();
+    ASSERT_TRUE(run.wizard().active());
+    EXPECT_FALSE(run.wizard().dry_run);
+    EXPECT_FALSE(run.app->editors().warp_editor()->active());
+    EXPECT_EQ(run.show().deck_source().source(), ClipSource::CAMERA);
+    ASSERT_TRUE(run.run_auto());
+    EXPECT_EQ(run.wizard().step(), CalibEditor::Step::SURFACE) << run.wizard().note();
+    EXPECT_TRUE(run.wizard().wall_square()) << run.wizard().hint()->text();
+    EXPECT_TRUE(run.wizard().applied());
+    EXPECT_EQ(run.wizard().hint()->text().rfind("SQUARE ON THE WALL", 0), 0u) << run.wizard().hint()->text();
+    EXPECT_EQ(run.wizard().verdict().rfind("CHECK", 0), 0u) << run.wizard().verdict();
+    // SURFACE gives the deck its clips back, so the picture is seen through the new warp.
+    EXPECT_EQ(run.show().deck_source().source(), ClipSource::VIDEO);
+    EXPECT_FALSE(run.app->calibration().pattern()->visible());
 
-        run.press(CalibEditor::Btn::DONE);
-        EXPECT_FALSE(run.wizard().active());
-        ASSERT_EQ(run.closed, std::vector<bool>{true});
-        EXPECT_TRUE(run.app->editors().warp_editor()->active());
-        // The keystone is offered to the warp editor's current slot, and kept there when accepted.
-        J6Dialog* keep = J6Dialog::topmost(*run.app->ui_layer());
-        ASSERT_NE(keep, nullptr);
-        EXPECT_EQ(keep->title_label()->text(), "KEEP THIS KEYSTONE");
-        EXPECT_EQ(keep->accept_button()->text(), "SAVE SLOT 1");
-        keep->accept_button()->pressed.emit();
-        SectionedConfigFile slots;
-        ASSERT_TRUE(slots.load((data.path() / "warp.cfg").string()).ok());
-        EXPECT_NEAR(slots.get_vec2_array("slot_1", "corners", {}).at(0).x * 1920.0, run.warp().corners()[0].x, 0.5);
-        const std::vector<Vec2d> truth = true_corners(pose, run.queue, run.clock);
-        ASSERT_EQ(truth.size(), 4u);
-        errors.push_back(corner_error(run.warp(), truth));
-        std::printf("[calib test] %s: corner error %.3f output px\n", pose.name.c_str(), errors.back());
+    run.press(CalibEditor::Btn::DONE);
+    EXPECT_FALSE(run.wizard().active());
+    ASSERT_EQ(run.closed, std::vector<bool>{true});
+    EXPECT_TRUE(run.app->editors().warp_editor()->active());
+    // The keystone is offered to the warp editor's current slot, and kept there when accepted.
+    J6Dialog* keep = J6Dialog::topmost(*run.app->ui_layer());
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->title_label()->text(), "KEEP THIS KEYSTONE");
+    EXPECT_EQ(keep->accept_button()->text(), "SAVE SLOT 1");
+    keep->accept_button()->pressed.emit();
+    SectionedConfigFile slots;
+    ASSERT_TRUE(slots.load((data.path() / "warp.cfg").string()).ok());
+    EXPECT_NEAR(slots.get_vec2_array("slot_1", "corners", {}).at(0).x * 1920.0, run.warp().corners()[0].x, 0.5);
 
-        SectionedConfigFile cfg;
-        ASSERT_TRUE(cfg.load((data.path() / "calibration.cfg").string()).ok());
-        EXPECT_EQ(cfg.get_vec2_array("calibration", "markers_cam", {}).size(), 4u);
-        EXPECT_EQ(cfg.get_vec2("calibration", "cam_size", {}), (Vec2d{CAM_W, CAM_H}));
-    }
-    std::vector<double> sorted = errors;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_LE(sorted[sorted.size() / 2], 1.0) << "median corner error over the poses";
+    const std::vector<Vec2d> truth = true_corners(pose, run.queue, run.clock);
+    ASSERT_EQ(truth.size(), 4u);
+    const double error = corner_error(run.warp(), truth);
+    std::printf("[calib test] %s: corner error %.3f output px\n", pose.name.c_str(), error);
+    EXPECT_LE(error, 1.0) << "output px";
+
+    SectionedConfigFile cfg;
+    ASSERT_TRUE(cfg.load((data.path() / "calibration.cfg").string()).ok());
+    EXPECT_EQ(cfg.get_vec2_array("calibration", "markers_cam", {}).size(), 4u);
+    EXPECT_EQ(cfg.get_vec2("calibration", "cam_size", {}), (Vec2d{CAM_W, CAM_H}));
+}
+
+TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallSeenHeadOn) { expect_squared(*gfx, WallPose::frontal()); }
+
+TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallSeen30DegreesFromTheSide) { expect_squared(*gfx, WallPose::yaw30()); }
+
+TEST_F(CalibWizardGl, AutoSquaresAKeystonedPictureSeenByARolledCamera) {
+    expect_squared(*gfx, WallPose::keystone_roll());
 }
 
 // AUTO on a pose whose pattern the fit cannot use: the wizard's refusal, and the warp as it was.
