@@ -273,6 +273,16 @@ TEST_F(CalibWizardGl, WithoutGravityTheWallCannotBeSquaredAndEscKeepsThePrevious
     const WarpState before = run.warp().capture_state();
     run.open_wizard();
     ASSERT_TRUE(run.wizard().active());
+    // A camera failure aborts the wizard; the error's RETRY opens it again.
+    run.app->camera().camera_failed.emit("the camera went away");
+    EXPECT_FALSE(run.wizard().active());
+    EXPECT_EQ(run.closed, std::vector<bool>{false});
+    J6Dialog* failed = J6Dialog::topmost(*run.app->ui_layer());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->title_label()->text(), "CAMERA UNAVAILABLE");
+    failed->accept_button()->pressed.emit();
+    ASSERT_TRUE(run.wizard().active());
+    run.closed.clear();
     // While the wizard shows its camera, the settings keep the source from before it.
     ASSERT_EQ(run.show().deck_source().source(), ClipSource::CAMERA);
     run.show().settings().flush_now();
