@@ -34,6 +34,7 @@
 #include "platform/audio/capture_bus.h"
 #include "platform/camera/camera_devices.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/render_target.h"
 #include "platform/os/device.h"
 #include "platform/gfx/texture.h"
@@ -122,6 +123,8 @@ struct ShowApp::Parts {
     std::unique_ptr<TargetDdpSource> ddp_world;  // the output world as the LED panel's mirror
     std::unique_ptr<LedPanelEnv> led_env;
     std::unique_ptr<GlLinkEnv> link;       // the video link's environment; the controller's nodes go first
+    std::unique_ptr<CalibrationHost> calibration;  // the camera wizard's host; goes before the warp editor's
+    std::unique_ptr<VirtualWall> wall_truth;  // the wall camera's pose (its gravity); never switched on
     ShowController* controller = nullptr;  // owned by the scene tree
     UiRoot* ui_layer = nullptr;            // owned by the scene tree
     SceneTree* tree = nullptr;
@@ -159,7 +162,28 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     lane_opts.defer = defer;
     p.lane_a = std::make_unique<ClipEngine>(lane_opts);
     p.output_world = std::make_unique<RenderTarget>(gfx.graph(), "OutputWorld", OUTPUT_W, OUTPUT_H);
-    p.camera = std::make_unique<CameraEngine>(gfx, device_camera_feeds(queue));
+    // The camera: the machine's V4L2 cameras, or the wall stand-in when the settings name it (read when the
+    // camera is started, after the settings file).
+    Parts* parts = &p;
+    RenderTarget* world = p.output_world.get();
+    const WallPose pose = env.wall_pose;
+    p.wall_truth = std::make_unique<VirtualWall>(queue, clock, pose, nullptr, WallV2{OUTPUT_W, OUTPUT_H});
+    auto wall_chosen = [parts] {
+        return parts->controller && parts->controller->settings().record().deck.camera_stand_in == "wall";
+    };
+    CameraFeedLister devices = device_camera_feeds(queue);
+    p.camera = std::make_unique<CameraEngine>(gfx, [devices, wall_chosen, &queue, &clock, world, pose] {
+        if (!wall_chosen()) return devices();
+        CameraFeedEntry e;
+        e.name = "wall camera";
+        e.position = CameraPosition::BACK;
+        e.formats = {{pose.width, pose.height, "RGBA", pose.fps}};
+        e.open = [&queue, &clock, world, pose](CameraPixels, std::string&) -> std::unique_ptr<CameraFeed> {
+            return std::make_unique<VirtualWall>(queue, clock, pose, [world] { return read_back(*world); },
+                                                 WallV2{OUTPUT_W, OUTPUT_H});
+        };
+        return std::vector<CameraFeedEntry>{std::move(e)};
+    });
     p.camera->target().set_parent(p.output_world.get());
     p.stage = std::make_unique<ShaderSlot>(gfx, OUTPUT_W, OUTPUT_H);
     p.stage->target().set_parent(p.output_world.get());
@@ -209,7 +233,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         pe.shaders = &gfx.shaders();
         if (env.displays) pe.displays = env.displays();
         pe.rec_dir = p.storage->recordings_dir(rec_fallback);
-        p.presentation = find_presentation_component(std::move(pe));
+        p.presentation = env.presentation ? env.presentation() : find_presentation_component(std::move(pe));
     }
     p.basis = std::make_unique<AppOutputBasis>(*p.warp, *p.regions);
     p.opener = std::make_unique<Opener>();
@@ -258,9 +282,19 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     // The video link on the fixed ports of every interface, with the desktop's video-link component.
     p.link = std::make_unique<GlLinkEnv>(gfx, queue, clock, *p.output_world, *p.ui_layer, p.host->device_name(),
                                          env.font_path);
+    // The camera wizard's host, on the output warp, opened from the warp editor.
+    p.calibration = std::make_unique<CalibrationHost>(CalibrationHostParts{
+        *p.warp, *p.editors, *p.output_world, gfx.canvas(), data, p.presentation.get(),
+        [parts, wall_chosen] {
+            if (!wall_chosen()) return Vec3d{};
+            const WallV3 g = parts->wall_truth->device_gravity();
+            return Vec3d{g.x, g.y, g.z};
+        },
+        [parts] { return parts->probe ? parts->probe->focal_per_width() : 0.0; }, nullptr});
     ShowLaterParts later;
     later.link.fill(*p.link);
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);
+    later.calibration = Optional<CalibrationPort>(*p.calibration);
     later.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
     // Known to the builders before the tree starts it as it joins.
     later.tempo_detect.fill(*p.tempo);
@@ -291,6 +325,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
+    p.calibration->attach(*controller);
     tree.root().add_child(std::move(owned));
     controller->start();
     return app;
@@ -324,6 +359,7 @@ MaskOverlay* ShowApp::mask_overlay() { return _p->regions->mask(); }
 ClipEngine* ShowApp::lane_b() { return _p->mix->lane_b(); }
 RenderTarget* ShowApp::mix_world() { return _p->mix->world(); }
 EditorsHost& ShowApp::editors() { return *_p->editors; }
+CalibrationHost& ShowApp::calibration() { return *_p->calibration; }
 QuadWarp& ShowApp::output_warp() { return *_p->warp; }
 RegionCompositor* ShowApp::region_compositor() { return _p->regions->compositor(); }
 VextrelPresentation& ShowApp::presentation() { return *_p->presentation; }

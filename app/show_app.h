@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/camera/virtual_wall.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
 #include "platform/os/thermal.h"
 
 namespace vxr {
 
+class CalibrationHost;
 class CameraEngine;
 class DisplayList;
 class VextrelPresentation;
@@ -60,6 +62,10 @@ struct ShowAppEnv {
     std::filesystem::path recordings_dir;
     // The machine's displays for the presentation display; empty or null: one display (headless runs).
     std::function<std::unique_ptr<DisplayList>()> displays;
+    // Where the camera stands when settings.cfg's [deck] camera_stand_in is "wall".
+    WallPose wall_pose = WallPose::frontal();
+    // The presentation component; unset: the desktop stand-in. Tests hand in a double.
+    std::function<std::unique_ptr<VextrelPresentation>()> presentation;
 };
 
 class ShowApp {
@@ -82,6 +88,7 @@ public:
     ClipEngine* lane_b();         // lane B's engine; null before its first arming
     RenderTarget* mix_world();    // lane B's mix world; null before its first arming
     EditorsHost& editors();       // the warp editor and the editors' host
+    CalibrationHost& calibration();  // the camera wizard's host
     QuadWarp& output_warp();
     RegionCompositor* region_compositor();  // null before the builders
     VextrelPresentation& presentation();    // the desktop's stand-in

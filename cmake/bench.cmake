@@ -19,6 +19,9 @@ foreach(src ${bench_srcs})
   endif()
   # The calibration benchmark compares against OpenCV's homography fit, which the product never links.
   # Its wall scene (tests/mapping/support/calib_scene.h) encodes with libturbojpeg.
+  if(name STREQUAL "wizard")
+    target_link_libraries(bench_${name}_${stem} PRIVATE vxr_opencv opencv_calib3d)
+  endif()
   if(name STREQUAL "calib")
     target_link_libraries(bench_${name}_${stem} PRIVATE vxr_opencv opencv_calib3d PkgConfig::VXR_TURBOJPEG)
   endif()

@@ -12,7 +12,11 @@ void DeckSource::apply_settings(const SettingsRecord& r) {
     _source = s == ClipSource::CAMERA ? s : ClipSource::VIDEO;
 }
 
-void DeckSource::collect_settings(SettingsRecord& r) const { r.deck.source = static_cast<int>(_source); }
+void DeckSource::collect_settings(SettingsRecord& r) const {
+    // While the calibration wizard shows its camera, a restart begins on the source from before it.
+    const int displaced = _calibration.present() ? _calibration->displaced_source() : -1;
+    r.deck.source = displaced >= 0 ? displaced : static_cast<int>(_source);
+}
 
 std::shared_ptr<Texture> DeckSource::cam_texture() const {
     if (_cam_via_tracking && _tracking.present()) {

@@ -63,8 +63,11 @@ void EditorsHost::build() {
     w->state_changed.connect([this] { _refresh_nav(); });
     w->closed.connect([this] { _on_warp_closed(); });
     w->grid_toggled.connect([this](bool on) { _on_warp_grid(on); });
-    // The camera wizard comes with the calibration concern.
-    w->camera_requested.connect([show] { show->status().flash("CAMERA KEYSTONE: NOT BUILT YET"); });
+    // CAM opens the camera wizard through its host; a show without one refuses.
+    w->camera_requested.connect([this, show] {
+        if (_camera_request) return _camera_request();
+        show->status().flash("CAMERA KEYSTONE: NOT BUILT YET");
+    });
     _warp = w;
 
     // The test grid lies inside the effect stage's picture, so the output warp bends it with the clips.

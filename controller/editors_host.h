@@ -5,8 +5,8 @@
 // Back), fades the deck chrome out while an editor is open and back when it closes, opens one region's
 // warp on the region editor's request (and hands control back to it when that warp closes), puts warp
 // slot 1 on the output one frame after start-up, and keeps the LIB panel's two image-mask rows.
-// Does not: the calibration wizard (its CAM request is refused until it is built), the region editor
-// itself and its routing (another concern's, behind MaskEditorPort), save the global warp by itself
+// Does not: the calibration wizard (CalibrationHost below opens it on the warp editor's CAM), the region
+// editor itself and its routing (another concern's, behind MaskEditorPort), save the global warp by itself
 // (slots are saved by SAVE alone). Main thread.
 //
 //   EditorsHost host(quad_warp, stage, [&] { return regions.compositor(); }, [&] { return regions.mask(); },
@@ -21,13 +21,21 @@
 #include "controller/show_later.h"
 #include "controller/show_module.h"
 #include "controller/show_ports.h"
+#include "core/config_value.h"
 #include "mapping/grid_overlay.h"
+#include "platform/camera/camera_feed.h"
+#include "platform/gfx/render_target.h"
 #include "platform/ui/control.h"
 
 namespace vxr {
 
+class Canvas;
+class CalibEditor;
+class CalibPatternLayer;
 class MaskOverlay;
 class QuadWarp;
+class RenderTarget;
+class VextrelPresentation;
 class RegionCompositor;
 class ShaderSlot;
 class Storage;
@@ -64,6 +72,8 @@ public:
     void set_overlays_visible(bool v);
 
     WarpEditor* warp_editor() const { return _warp.get(); }
+    // What the warp editor's CAM does; unset: it flashes a refusal.
+    void set_camera_request(std::function<void()> fn) { _camera_request = std::move(fn); }
     const GridOverlay& grid_overlay() const { return _grid; }
     bool chrome_fading() const { return _fade_running; }
 
@@ -88,6 +98,7 @@ private:
 
     Ref<WarpEditor> _warp;
     GridOverlay _grid;
+    std::function<void()> _camera_request;  // the warp editor's CAM: the calibration host's, once it is there
     bool _warp_return_to_masks = false;
 
     // The running chrome fade (at most one).
@@ -95,6 +106,87 @@ private:
     bool _fade_show = false;
     double _fade_t = 0;
     std::vector<std::pair<Ref<Control>, float>> _fade_from;
+    Lifetime _alive;
+};
+
+// The tracker's camera exposure as the wizard's exposure requests reach it (the tracking concern's).
+class CalibExposurePort {
+public:
+    virtual ~CalibExposurePort() = default;
+    virtual bool running() const = 0;                     // the tracker runs the deck's camera
+    virtual std::optional<CameraControlRange> range() const = 0;  // {min, max, step}; step = EV per index
+    virtual int user_index() const = 0;                   // the tracking settings' exposure
+    virtual void set_index(int index) = 0;
+};
+
+// The pieces the calibration host is handed by the app.
+struct CalibrationHostParts {
+    QuadWarp& warp;              // the global output warp the wizard sets
+    EditorsHost& editors;        // the warp editor it is opened from and returns to
+    RenderTarget& output_world;  // the pattern draws there, above everything else
+    Canvas& canvas;              // the output world's canvas
+    std::string data_dir;        // calibration.cfg, calib_dump
+    // The presentation component; absent (desktop): the wizard opens with no check on the wall.
+    VextrelPresentation* presentation = nullptr;
+    // The device's gravity in its own axes (m/s^2, pointing away from the ground); unset or zero: none.
+    std::function<Vec3d()> device_gravity = {};
+    // Lens focal length over the frame's long side; unset: 0 (unknown).
+    std::function<double()> focal_per_width = {};
+    CalibExposurePort* exposure = nullptr;  // absent: exposure requests are ignored
+};
+
+// CalibrationHost: the show's host of the camera calibration wizard. It builds the wizard on the chrome
+// layer and its pattern in the output world, opens it from the warp editor's CAM (refusing without the
+// presentation display's texture feed where the presentation component exists), shows the pattern in the
+// steps that need it, takes the deck's source for the camera and gives it back, turns the wizard's
+// exposure requests and the device's gravity into what the wizard needs, and on close reopens the warp
+// editor and offers to keep the keystone in its current slot ("KEEP THIS KEYSTONE"). A camera failure
+// while the wizard is open aborts it (the deck source calls abort()). Main thread.
+//
+//   CalibrationHost calib({warp, editors, output_world, gfx.canvas(), data_dir, presentation});
+//   later.calibration = Optional<CalibrationPort>(calib);
+class CalibrationHost : public CalibrationPort {
+public:
+    explicit CalibrationHost(CalibrationHostParts parts);
+    ~CalibrationHost() override;
+    CalibrationHost(const CalibrationHost&) = delete;
+    CalibrationHost& operator=(const CalibrationHost&) = delete;
+
+    // Before build: the show whose chrome layer, deck source, dialogs and status it uses.
+    void attach(ShowController& show) { _show = &show; }
+
+    // CalibrationPort
+    void build() override;
+    bool back() override;
+    bool active() const override;
+    void abort() override;
+    void enter() override { _enter_calibration(); }
+    int displaced_source() const override { return _calib_prev_source; }
+
+    // `_calib_gravity`: the down direction for the wizard, in camera axes; zero when there is none.
+    Vec3d calib_gravity() const;
+    // Whether the presentation display shows the output texture (its surface is ready).
+    bool texture_output_active() const { return _texture_output; }
+
+    CalibEditor* wizard() const { return _calib.get(); }
+    CalibPatternLayer* pattern() const { return _pattern.get(); }
+
+private:
+    void _enter_calibration();
+    void _on_calib_step(int step);
+    void _on_calib_exposure(double ev);
+    void _on_calib_closed(bool applied);
+    void _calib_take_camera();
+    void _calib_return_source();
+
+    CalibrationHostParts _parts;
+    ShowController* _show = nullptr;
+    Ref<CalibEditor> _calib;
+    std::unique_ptr<CalibPatternLayer> _pattern;
+    RenderTarget::DrawFn _world_draw;  // the output world's drawing before the pattern joined it
+    bool _drawing = false;             // the pattern joined the output world's drawing
+    int _calib_prev_source = -1;
+    bool _texture_output = false;
     Lifetime _alive;
 };
 

@@ -49,6 +49,9 @@ struct DeckSettings {
     double speed_max = 3.0;  // 1..10
     int quality = 0;         // Quality 0..2
     int audio_band = 0;      // TrigBand 0..2
+    // Desktop only, read only: the camera the deck and the calibration wizard see: "device" (the
+    // machine's V4L2 cameras) or "wall" (a stand-in that watches the output thrown on a room's wall).
+    std::string camera_stand_in = "device";
     bool operator==(const DeckSettings&) const = default;
 };
 

@@ -82,6 +82,8 @@ SettingsSections make_sections() {
             real("speed_max", &D::speed_max, 3.0, range(1.0, 10.0)),      // x
             integer("quality", &D::quality, 0, range(0, QUALITY_COUNT - 1)),  // Quality 0..2
             integer("audio_band", &D::audio_band, 0, range(0, 2)),        // TrigBand
+            read_only(text("camera_stand_in", &D::camera_stand_in, "device",
+                           OneOf{{"device", "wall"}, "[settings] [deck] ignoring unknown camera_stand_in: %s"})),
         }},
         .rec = {"rec", &SettingsRecord::rec, {
             integer("segment_minutes", &RecSettings::segment_minutes, 5, range(1, 15)),  // minutes

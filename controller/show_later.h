@@ -56,6 +56,9 @@ public:
     virtual bool active() const = 0;
     virtual void abort() = 0;
     virtual void enter() = 0;
+    // The deck source (a ClipSource) the wizard displaced for its camera, which the settings keep while it
+    // runs; -1 when it displaced none.
+    virtual int displaced_source() const { return -1; }
 };
 
 // The performance strip. build() at its start-up step.

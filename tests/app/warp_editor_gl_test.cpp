@@ -13,6 +13,7 @@
 #include "core/config_file.h"
 #include "engine/quad_warp.h"
 #include "engine/region_compositor.h"
+#include "mapping/calib_wizard.h"
 #include "mapping/warp_editor.h"
 #include "ui/local_browser.h"
 #include "platform/gfx/gfx_device.h"
@@ -272,10 +273,13 @@ TEST_F(WarpEditorGl, TheImageMaskRowsShowTheMaskAndStepItsFit) {
     img->activate();
     chooser->file_selected.emit("");  // its "NO MASK IMAGE" row
     EXPECT_EQ(run.show().status().text(), "MASK IMAGE CLEARED");
-    // CAM, whose wizard comes later, says so too.
+    // CAM opens the camera wizard in the warp editor's place; its ESC comes back to the editor.
     run.key('w');
     run.editor().bar_button(WarpEditor::Bar::CAM)->activate();
-    EXPECT_EQ(run.show().status().text(), "CAMERA KEYSTONE: NOT BUILT YET");
+    ASSERT_TRUE(run.app->calibration().wizard()->active());
+    EXPECT_FALSE(run.editor().active());
+    run.app->calibration().wizard()->press_esc();
+    EXPECT_TRUE(run.editor().active());
 }
 
 // A region's warp, as the region editor asks for it: the editor targets that region, GRID drives the
