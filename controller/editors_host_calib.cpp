@@ -104,9 +104,8 @@ void CalibrationHost::_enter_calibration() {
     CalibEditor* w = _calib.get();
     if (!w || !_show || w->active()) return;
     if (_parts.presentation) {
-        const DeckSettings& deck = _show->settings().record().deck;
-        const bool dual_tex = deck.display_mode == static_cast<int>(DisplayMode::DUAL) &&
-                              deck.dual_feed == static_cast<int>(DualFeed::TEXTURE);
+        const DisplayOutput& display = _show->display();
+        const bool dual_tex = display.display_mode() == DisplayMode::DUAL && display.dual_feed() == DualFeed::TEXTURE;
         if (!dual_tex) {
             _show->status().flash("CAMERA KEYSTONE NEEDS DISPLAY: DUAL\u00B7TEX");
             return;

@@ -332,3 +332,22 @@ TEST_F(CalibWizardGl, WithoutGravityTheWallCannotBeSquaredAndEscKeepsThePrevious
 }
 
 }  // namespace vxr
+
+namespace vxr {
+
+// The wizard watches the projector through texture output, so CAM refuses in any other display mode as
+// the display row shows it now, not as the settings file read it at start-up.
+TEST_F(CalibWizardGl, CamRefusesOutsideTextureOutputAndOpensOnceTheDisplayIsBackOnIt) {
+    test::TempDir data;
+    CalibRun run(*gfx, data.path(), WallPose::frontal(), true);
+    run.show().display().cycle_display_mode();  // DUAL·PLAYER
+    run.open_wizard();
+    EXPECT_FALSE(run.wizard().active());
+    EXPECT_EQ(run.show().status().text(), "CAMERA KEYSTONE NEEDS DISPLAY: DUAL\u00B7TEX");
+    run.show().display().cycle_display_mode();  // MIRROR
+    run.show().display().cycle_display_mode();  // DUAL·TEX
+    run.app->editors().warp_editor()->bar_button(WarpEditor::Bar::CAM)->activate();
+    EXPECT_TRUE(run.wizard().active());
+}
+
+}  // namespace vxr
