@@ -425,15 +425,15 @@ void ShowController::start() {
     pa.display_rows = [this](PanelKit& kit) { _display.build_rows(kit); };
     pa.rec_rows = [this](PanelKit& kit) { _rec.build_rows(kit); };
     pa.idle_screen = _idle.enabled();
-    // The outputs' and the link's sections go to their rows as read; until their owners are built the rows
-    // show them and refuse, and the sections reach the file as they were read.
-    {
-        const SettingsRecord& r = _settings.record();
-        pa.outputs = {r.deck.display_mode, r.deck.dual_feed, r.deck.mirror_fill, r.deck.ui_flip, r.ddp, r.rec, r.link};
-        pa.refuse_output = [this](const std::string& feature) { _refuse(feature.c_str()); };
-    }
+    // The LED panel's and the link's rows come from their concerns; a show without one of them shows its
+    // section as read and refuses, and the section reaches the file as it was read.
     if (_led) pa.led_rows = [this](PanelKit& kit) { _led->build_rows(kit); };
     if (_link) pa.link_rows = [this](PanelKit& kit, VBox& section) { _link->build_rows(kit, section); };
+    if (!_led || !_link) {
+        const SettingsRecord& r = _settings.record();
+        pa.outputs = {r.ddp, r.link};
+        pa.refuse_output = [this](const std::string& feature) { _refuse(feature.c_str()); };
+    }
     pa.set_mode = [this](int m) { set_mode(m); };
     pa.set_lfo_sec_per_clip = [this](double v) { _switching.set_lfo_sec_per_clip(v); };
     pa.set_random_interval_sec = [this](double v) { _switching.set_random_interval_sec(v); };

@@ -364,7 +364,7 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     require_connected(a.rescan && a.load_demo_clips && a.toggle_clip_grid && a.pick_folder && a.import_clips &&
                           a.import_pack &&
                           a.open_more_clips && a.toggle_rec_browser && a.toggle_clip_browser &&
-                          a.toggle_drive_browser,
+                          a.toggle_drive_browser && a.display_rows && a.rec_rows,
                       "the LIB panel's actions");
     _lib = _kit.make_panel(layer, "LIB");
     _kit.add_collapsible("SOURCES & LIBRARY", true);
@@ -379,33 +379,18 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
     _kit.add_button_row("Clip Server\u2026", a.toggle_clip_browser);
     _kit.add_button_row("Google Drive\u2026", a.toggle_drive_browser);
     _kit.add_button_row("Rescan clips folder", a.rescan);
-    _btn_display = _btn_mirror_fill = _btn_ddp_ip = _btn_ddp_fit = _btn_ddp_source = nullptr;
+    _btn_ddp_ip = _btn_ddp_fit = _btn_ddp_source = nullptr;
     _btn_life_rate = _btn_life_rule = _btn_link_role = nullptr;
     _link_peer_vbox = nullptr;
-    const OutputRowValues& o = a.outputs;
-    const bool any_output = a.display_rows || a.led_rows || a.rec_rows || a.link_rows || a.refuse_output;
-    if (a.set_idle_screen || any_output) _kit.add_collapsible("OUTPUT", false);
-    if (a.display_rows) {
-        a.display_rows(_kit);
-    } else if (a.refuse_output) {
-        _btn_display = _kit.add_button_row("Display: " + display_mode_label(o.display_mode, o.dual_feed),
-                                           [r = a.refuse_output] { r("PRESENTATION DISPLAY"); });
-        _btn_mirror_fill = _kit.add_button_row(std::string("Mirror fill: ") + pick_name(MIRROR_FILL_NAMES, o.mirror_fill),
-                                               [r = a.refuse_output] { r("PRESENTATION DISPLAY"); });
-        _refused_toggle("Flip UI 180", o.ui_flip, "UI FLIP", a);
-    }
+    _kit.add_collapsible("OUTPUT", false);
+    a.display_rows(_kit);
     if (a.set_idle_screen) _kit.add_toggle_row("Idle screen", a.idle_screen, a.set_idle_screen);
     if (a.led_rows) {
         a.led_rows(_kit);
     } else if (a.refuse_output) {
         _build_led_rows(a);
     }
-    if (a.rec_rows) {
-        a.rec_rows(_kit);
-    } else if (a.refuse_output) {
-        _refused_slider("Rec segment", REC_SEG_MIN_LO, REC_SEG_MIN_HI, 1, o.rec.segment_minutes, " min", "RECORDING", a);
-        _refused_toggle("Rec audio", o.rec.audio, "RECORDING", a);
-    }
+    a.rec_rows(_kit);
     if (a.link_rows || a.refuse_output) _build_link_section(a);
     if (a.toggle_mask_browser && a.cycle_mask_fit) {
         _kit.add_collapsible("MASK IMAGE", false);

@@ -21,15 +21,10 @@ class AudioInput;
 class AudioScope;
 class GlobalBus;
 
-// What the presentation display's, LED panel's, recording's and video link's rows show: the settings'
-// sections as read, handed over as they are until their owners are built.
+// What the LED panel's and video link's refusing rows show: their settings' sections as read, handed over
+// as they are while their concerns are absent.
 struct OutputRowValues {
-    int display_mode = 0;  // DisplayMode
-    int dual_feed = 0;     // DualFeed
-    int mirror_fill = 1;   // Fit 0, Cover 1
-    bool ui_flip = false;
     DdpSettings ddp;
-    RecSettings rec;
     LinkSettings link;
 };
 
@@ -53,11 +48,11 @@ struct SidePanelActions {
     std::function<void(bool)> set_idle_screen;
     bool idle_screen = true;
     // The outputs' rows, each built by its concern into the section just opened: OUTPUT's display rows
-    // ("Display", "Mirror fill", "Flip UI 180"), the LED panel's rows, the recording's rows ("Rec
-    // segment", "Rec audio"), and the VIDEO LINK section's rows (`link_rows` also gets the section's
-    // column, for its peer list). A hook left unset builds that group's rows showing `outputs`, and every
-    // press or change on them is put back and named to `refuse_output` ("LED PANEL", ...), except "Life
-    // rule: —", which does nothing without a Life source. `refuse_output` empty: none of the unset groups.
+    // ("Display", "Mirror fill", "Flip UI 180") and the recording's ("Rec segment", "Rec audio"), both
+    // required; the LED panel's rows and the VIDEO LINK section's rows (`link_rows` also gets the section's
+    // column, for its peer list). While the LED panel or the link is absent its hook stays unset and its
+    // rows show `outputs`; every press or change on them is put back and named to `refuse_output` ("LED
+    // PANEL", "VIDEO LINK"), except "Life rule: —", which does nothing without a Life source.
     std::function<void(PanelKit&)> display_rows;
     std::function<void(PanelKit&)> led_rows;
     std::function<void(PanelKit&)> rec_rows;
@@ -115,7 +110,6 @@ public:
     void set_clips_folder_label(const std::string& label);
     Button* clips_folder_row() const { return _clips_folder; }
     // The OUTPUT and VIDEO LINK rows that other concerns relabel; null when they were not built.
-    Button* display_button() const { return _btn_display; }
     Button* ddp_ip_button() const { return _btn_ddp_ip; }
     Button* life_rule_button() const { return _btn_life_rule; }
     Button* link_role_button() const { return _btn_link_role; }
@@ -184,8 +178,6 @@ private:
     Button* _btn_mask_img = nullptr;
     Button* _btn_mask_fit = nullptr;
     Button* _clips_folder = nullptr;
-    Button* _btn_display = nullptr;
-    Button* _btn_mirror_fill = nullptr;
     Button* _btn_ddp_ip = nullptr;
     Button* _btn_ddp_fit = nullptr;
     Button* _btn_ddp_source = nullptr;
