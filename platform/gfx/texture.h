@@ -40,18 +40,35 @@ public:
     TextureFilter filter() const { return _filter; }
     bool has_mipmaps() const { return _mipmaps; }
 
-    bool valid() const { return static_cast<bool>(_name); }
-    GLuint gl_handle() const { return _name.get(); }
-    int width() const { return _width; }
-    int height() const { return _height; }
-    TextureFormat format() const { return _format; }
+    // What readers see: this texture's own storage, or while it stands in for another (show_instead),
+    // that one's.
+    bool valid() const { return shown()._name_valid(); }
+    GLuint gl_handle() const { return shown()._name.get(); }
+    int width() const { return shown()._width; }
+    int height() const { return shown()._height; }
+    TextureFormat format() const { return shown()._format; }
+
+    // While `other` is set, every reader of this texture (its GL name, size, format) reads `other`
+    // instead: a render target that would only copy that picture stands in for it without drawing
+    // (render_target.h, set_pass_through). allocate(), update() and set_filter() still act on the own
+    // storage, which stays. Null ends it; a chain that would lead back here is refused (false).
+    bool show_instead(std::shared_ptr<Texture> other);
+    const std::shared_ptr<Texture>& shown_instead() const { return _instead; }
+    // The own storage, whatever is shown (the render backend allocates and attaches it).
+    bool own_valid() const { return _name_valid(); }
+    GLuint own_gl_handle() const { return _name.get(); }
+    int own_width() const { return _width; }
+    int own_height() const { return _height; }
 
     // Creates a texture filled with one RGBA colour (the 1x1 black of unbound samplers).
     static std::shared_ptr<Texture> solid(int width, int height, std::uint8_t r, std::uint8_t g,
                                           std::uint8_t b, std::uint8_t a);
 
 private:
+    const Texture& shown() const { return _instead ? _instead->shown() : *this; }
+    bool _name_valid() const { return static_cast<bool>(_name); }
     void apply_sampling();
+    std::shared_ptr<Texture> _instead;
     GlTexture _name;
     int _width = 0;
     int _height = 0;
