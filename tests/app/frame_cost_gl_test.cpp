@@ -118,6 +118,7 @@ TEST_F(FrameCostGl, AtFullQualityWithTheEffectOffTheStageStandsInWithTheSamePict
     ASSERT_NE(regions, nullptr);
     regions->add_region({{100, 100}, {700, 100}, {700, 500}, {100, 500}});
     run.app->controller().route().refresh_region_routing();
+    run.frame(0);  // the mask world's first picture: the stage draws while it has none yet
     run.frame(0);
     ASSERT_TRUE(run.app->controller().route().masks_own());
     const Image with_region = read_back(run.app->output_world());
