@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     struct Row {
         double p50, p99, work50, work99, step_us, step_p99, step_max;
         std::map<std::string, double> passes;
+        double blit;  // this scene's blit: the median of those measured between its frames
     };
     std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""},
                                  {"regions6", 0, six_regions(false)}, {"regions6_clips", 0, six_regions(true)}};
@@ -128,10 +129,16 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows(scenes.size());
     auto blits = std::make_unique<bench::BlitReference>();
-    auto measure_blit = [&] { blits->measure(); };
+    // The machine's load moves under a run (other work shares it), so the reference is measured between the
+    // scene's own frames: every BLIT_EVERY frames a short blit on a graph of its own, outside the frames'
+    // timing; each scene's figures are in the median of its own blits.
+    constexpr int BLIT_EVERY = 30;
+    std::vector<double> scene_blits;
+    auto measure_blit = [&] { scene_blits.push_back(blits->measure(4)); };
     for (size_t q = 0; q < scenes.size(); ++q) {
         const Scene& scene = scenes[q];
         std::string run = "bench_" + scene.key;
+        scene_blits.clear();
         measure_blit();
         std::filesystem::remove(data / "regions.cfg");
         if (!scene.regions_cfg.empty()) std::ofstream(data / "regions.cfg") << scene.regions_cfg;
@@ -179,6 +186,7 @@ int main(int argc, char** argv) {
                 if (std::chrono::duration<double>(w0 - t0).count() > 5.0) {  // after warm-up
                     work_ms.push_back(ms);
                     step_us.push_back(step);
+                    if (work_ms.size() % BLIT_EVERY == 0) measure_blit();
                 }
             }
             frames = app->controller().frames();
@@ -191,6 +199,11 @@ int main(int argc, char** argv) {
                     loop.tick();
                     glFinish();
                     timer.end_frame();
+                    if (i % BLIT_EVERY == BLIT_EVERY - 1) {
+                        gfx.graph().set_pass_probe(nullptr);
+                        measure_blit();
+                        timer.resume();
+                    }
                 }
                 passes = timer.medians();
             }
@@ -202,11 +215,12 @@ int main(int argc, char** argv) {
                    percentile(work_ms, 50.0), percentile(work_ms, 99.0),
                    frames ? static_cast<double>(step_usec) / static_cast<double>(frames) : -1.0,
                    percentile(step_us, 99.0),
-                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes};
+                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes, 0.0};
         measure_blit();
+        rows[q].blit = bench::median_of(scene_blits);
     }
-    const double blit = blits->median();
-    std::printf("app.blit_1080_ms = %.3f ms (median of %zu, each the mean of 30 frames)\n", blit, blits->runs());
+    std::printf("app.blit_1080_ms = %.3f ms (median of %zu, each the mean of 4 frames, between the scenes' frames)\n",
+                blits->median(), blits->runs());
     for (size_t q = 0; q < scenes.size(); ++q) {
         const char* k = scenes[q].key.c_str();
         std::printf("app.%s_frame_ms_p50 = %.2f ms\n", k, rows[q].p50);
@@ -219,6 +233,8 @@ int main(int argc, char** argv) {
         std::printf("app.%s_controller_step_us.ratio = %.3f\n", k, rows[q].step_us / 1000.0);
         std::printf("app.%s_controller_step_us_p99.ratio = %.3f\n", k, rows[q].step_p99 / 1000.0);
         std::printf("app.%s_controller_step_us_max.ratio = %.3f\n", k, rows[q].step_max / 1000.0);
+        const double blit = rows[q].blit;
+        std::printf("app.%s_blit_1080_ms = %.3f ms\n", k, blit);
         std::printf("app.%s_frame_work_blits = %.2f\n", k, rows[q].work50 / blit);
         double sum = 0, clips = 0;
         for (auto& [name, ms] : rows[q].passes) {
@@ -240,13 +256,13 @@ int main(int argc, char** argv) {
     };
     const Row* base = row_of("full");
     if (const Row* r = row_of("regions6"); r && base)
-        std::printf("app.regions6_over_full_blits = %.2f\n", (r->work50 - base->work50) / blit);
+        std::printf("app.regions6_over_full_blits = %.2f\n", r->work50 / r->blit - base->work50 / base->blit);
     if (const Row* r = row_of("regions6_clips"); r && base) {
-        std::printf("app.regions6_clips_over_full_blits = %.2f\n", (r->work50 - base->work50) / blit);
+        std::printf("app.regions6_clips_over_full_blits = %.2f\n", r->work50 / r->blit - base->work50 / base->blit);
         auto it = r->passes.find("region_clip");
         if (it != r->passes.end() && it->second > 0)
             std::printf("app.regions6_clips_over_full.ratio = %.3f (over the six region decoders' 1280x720 passes)\n",
-                        (r->work50 - base->work50) / it->second);
+                        (r->work50 / r->blit - base->work50 / base->blit) / (it->second / r->blit));
     }
     std::printf("\n%-14s %10s %10s %12s %12s %14s %14s %14s  (%.0f s per quality; controller budget 1000 us)\n",
                 "", "frame p50", "frame p99", "work p50", "work p99", "ctrl mean", "ctrl p99", "ctrl max", secs);

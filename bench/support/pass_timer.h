@@ -31,7 +31,9 @@ inline double median_of(std::vector<double> v) {
 
 class PassTimer {
 public:
-    explicit PassTimer(RenderGraph& graph) : _graph(graph) {
+    explicit PassTimer(RenderGraph& graph) : _graph(graph) { resume(); }
+    // Installs the probe again after the caller took it off (to time something else in between).
+    void resume() {
         _graph.set_pass_probe([this](const RenderTarget* t, bool after) {
             glFinish();
             auto now = std::chrono::steady_clock::now();

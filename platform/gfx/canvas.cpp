@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/gfx/font.h"
 #include "platform/gfx/material.h"
@@ -273,13 +274,21 @@ void Canvas::draw_material_item(const Material& material, Rect2 item, const std:
     _batch_texture.reset();
 }
 
+std::optional<Vec2> Canvas::use_untextured() {
+    // The batch's own white point samples as exactly the white texture does: the same pixels, no new batch.
+    if (_batch_texture && _batch_texture->has_white_point() && _batch_texture.get() != _forbidden)
+        return _batch_texture->white_point();
+    use_batch(nullptr);
+    return std::nullopt;
+}
+
 void Canvas::draw_rect(Rect2 rect, Color color, const Material* material) {
     if (material) {
         draw_material_item(*material, rect, nullptr, [&] { add_quad(rect, {0, 0, 1, 1}, color); });
         return;
     }
-    use_batch(nullptr);
-    add_quad(rect, {0, 0, 1, 1}, color);
+    if (auto w = use_untextured()) add_quad(rect, {w->x, w->y, 0, 0}, color);
+    else add_quad(rect, {0, 0, 1, 1}, color);
 }
 
 void Canvas::draw_texture_rect(const std::shared_ptr<Texture>& texture, Rect2 rect, FitMode fit, Color modulate,
@@ -306,14 +315,14 @@ void Canvas::draw_line(Vec2 from, Vec2 to, Color color, float width) {
     float len = std::sqrt(d.x * d.x + d.y * d.y);
     if (len <= 0 || width <= 0) return;
     Vec2 n{-d.y / len * width * 0.5f, d.x / len * width * 0.5f};
-    use_batch(nullptr);
+    const std::optional<Vec2> w = use_untextured();
     std::uint8_t c[4];
     to_rgba8(color, c);
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    add_vertex(from + n, {0, 0}, c);
-    add_vertex(to + n, {1, 0}, c);
-    add_vertex(to - n, {1, 1}, c);
-    add_vertex(from - n, {0, 1}, c);
+    add_vertex(from + n, w.value_or(Vec2{0, 0}), c);
+    add_vertex(to + n, w.value_or(Vec2{1, 0}), c);
+    add_vertex(to - n, w.value_or(Vec2{1, 1}), c);
+    add_vertex(from - n, w.value_or(Vec2{0, 1}), c);
     _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
@@ -340,11 +349,11 @@ void Canvas::draw_polygon(std::span<const Vec2> points, Color color) {
         tris.clear();
         for (std::uint32_t i = 1; i + 1 < points.size(); ++i) tris.insert(tris.end(), {0, i, i + 1});
     }
-    use_batch(nullptr);
+    const Vec2 uv = use_untextured().value_or(Vec2{0, 0});
     std::uint8_t c[4];
     to_rgba8(color, c);
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    for (const Vec2& p : points) add_vertex(p, {0, 0}, c);
+    for (const Vec2& p : points) add_vertex(p, uv, c);
     for (std::uint32_t i : tris) _indices.push_back(base + i);
 }
 

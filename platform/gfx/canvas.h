@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,7 @@ private:
         std::uint8_t rgba[4];
     };
     void use_batch(const std::shared_ptr<Texture>& texture);
+    std::optional<Vec2> use_untextured();
     void add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba);
     void add_quad(Rect2 rect, Rect2 uv, Color color);
     void draw_material_item(const Material& material, Rect2 item, const std::shared_ptr<Texture>& texture,

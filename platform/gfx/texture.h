@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gfx/geometry.h"
 #include "platform/gfx/gl.h"
 #include "platform/gfx/image.h"
 
@@ -60,6 +61,12 @@ public:
     int own_width() const { return _width; }
     int own_height() const { return _height; }
 
+    // A point of this texture known to sample as opaque white (a glyph atlas keeps a white block), so
+    // the canvas can draw untextured items from it without breaking a batch. None unless set.
+    void set_white_point(Vec2 uv) { _white_point = uv; _has_white_point = true; }
+    bool has_white_point() const { return _has_white_point; }
+    Vec2 white_point() const { return _white_point; }
+
     // Creates a texture filled with one RGBA colour (the 1x1 black of unbound samplers).
     static std::shared_ptr<Texture> solid(int width, int height, std::uint8_t r, std::uint8_t g,
                                           std::uint8_t b, std::uint8_t a);
@@ -75,6 +82,8 @@ private:
     TextureFormat _format = TextureFormat::RGBA8;
     TextureFilter _filter = TextureFilter::LINEAR;
     bool _mipmaps = false;
+    bool _has_white_point = false;
+    Vec2 _white_point;
 };
 
 // Replaces the top-left width x height texels of the RGBA8 2D texture called `gl_name` (rows top first,
