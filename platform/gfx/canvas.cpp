@@ -287,8 +287,32 @@ void Canvas::draw_rect(Rect2 rect, Color color, const Material* material) {
         draw_material_item(*material, rect, nullptr, [&] { add_quad(rect, {0, 0, 1, 1}, color); });
         return;
     }
+    if (fill_whole_target(rect, color)) return;
     if (auto w = use_untextured()) add_quad(rect, {w->x, w->y, 0, 0}, color);
     else add_quad(rect, {0, 0, 1, 1}, color);
+}
+
+bool Canvas::fill_whole_target(Rect2 rect, Color color) {
+    // An opaque rectangle over every pixel of the target, with no clip polygon to obey, leaves exactly
+    // what a clear to its colour leaves (alpha too: opaque over anything is opaque), and a clear of the
+    // whole target costs the GPU far less than shading every pixel.
+    if (_counting || _clip_levels > 0 || _transform.b != 0 || _transform.c != 0) return false;
+    std::uint8_t c[4];
+    to_rgba8(color, c);
+    if (c[3] != 255) return false;
+    const Vec2 p = _transform.apply({rect.x, rect.y}), q = _transform.apply({rect.right(), rect.bottom()});
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    const float x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
+    if (!(first_centre_at(std::max(x0, -1.0f)) <= 0 && first_centre_at(std::min(x1, _width + 1.0f)) >= _width &&
+          first_centre_at(std::max(y0, -1.0f)) <= 0 && first_centre_at(std::min(y1, _height + 1.0f)) >= _height))
+        return false;
+    if (_scissor_on && (_scissor.x0 > 0 || _scissor.y0 > 0 || _scissor.x1 < _width || _scissor.y1 < _height))
+        return false;
+    flush();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
 }
 
 void Canvas::draw_texture_rect(const std::shared_ptr<Texture>& texture, Rect2 rect, FitMode fit, Color modulate,

@@ -117,6 +117,7 @@ private:
     };
     void use_batch(const std::shared_ptr<Texture>& texture);
     std::optional<Vec2> use_untextured();
+    bool fill_whole_target(Rect2 rect, Color color);
     void add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba);
     void add_quad(Rect2 rect, Rect2 uv, Color color);
     void draw_material_item(const Material& material, Rect2 item, const std::shared_ptr<Texture>& texture,

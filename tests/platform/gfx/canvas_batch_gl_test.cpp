@@ -55,5 +55,38 @@ TEST_F(CanvasBatchGl, TextOfSeveralSizesAndRectanglesShareOneBatchWithTheSamePix
     EXPECT_EQ(off, 0);
 }
 
+TEST_F(CanvasBatchGl, AnOpaqueFillOfTheWholeTargetLeavesWhatTheShadedFillLeaves) {
+    // Drawn in order with what comes before (covered) and after (on top), under a scale and a half
+    // turn as a scaled or flipped interface draws it, and inside a clip rectangle as large as the target.
+    const Color fill = Color::rgba8(3, 130, 251);
+    for (int k = 0; k < 3; ++k) {
+        auto scene = [&](bool as_polygon) {
+            RenderTarget rt(gfx->graph(), "fill", 40, 24);
+            rt.set_clip_enabled(true);
+            rt.set_transparent_bg(true);
+            rt.set_draw([&] {
+                Canvas& c = gfx->canvas();
+                c.draw_rect({2, 2, 10, 10}, Color::rgba8(255, 0, 0));
+                if (k == 1) c.set_transform({0.5f, 0, 0, 0.5f, 0, 0});
+                if (k == 2) c.set_transform(Transform2D::rotation_180(40, 24));
+                const float s = k == 1 ? 2.0f : 1.0f;
+                const std::vector<Vec2> all = {{0, 0}, {40 * s, 0}, {40 * s, 24 * s}, {0, 24 * s}};
+                if (k == 2) c.push_clip_polygon(all);
+                if (as_polygon) c.draw_polygon(all, fill);
+                else c.draw_rect({0, 0, 40 * s, 24 * s}, fill);
+                c.draw_rect({4 * s, 4 * s, 6 * s, 6 * s}, Color::rgba8(0, 255, 0, 128));
+                if (k == 2) c.pop_clip();
+            });
+            gfx->graph().render_frame();
+            return read_back(rt);
+        };
+        const Image cleared = scene(false), shaded = scene(true);
+        int off = 0;
+        for (std::size_t i = 0; i < cleared.rgba.size(); ++i) off += cleared.rgba[i] != shaded.rgba[i];
+        EXPECT_EQ(off, 0) << k;
+        EXPECT_EQ(px(cleared, 20, 20), 0x0382FBFFu) << k;
+    }
+}
+
 }  // namespace
 }  // namespace vxr
