@@ -130,6 +130,7 @@ int main() {
         scroll_grid(i);
         gfx.graph().render_frame();
     }, FRAMES);
+    const int grid_calls = gfx.canvas().draw_calls();  // the last frame's, the bench target being the only one
     tree.dispatch_input(touch(InputType::TOUCH_UP, 900, finger));
 
     // The strip alone with 64 slots, along the bottom of an otherwise empty interface.
@@ -169,6 +170,7 @@ int main() {
     std::printf("ui.deck_grid_ms = %.3f ms\n", grid_ms);
     std::printf("ui.blit_1080_ms = %.3f ms\n", b);
     std::printf("ui.deck_grid_blits = %.2f\n", grid_ms / b);
+    std::printf("ui.deck_grid_draw_calls = %d\n", grid_calls);
     std::printf("ui.deck_strip_blits = %.2f\n", strip_ms / b);
     std::printf("ui.deck_empty_blits = %.2f\n", empty_ms / b);
     std::printf("ui.deck_grid_layout_ms = %.3f ms\n", grid_layout_ms);
