@@ -123,7 +123,8 @@ void MaskOverlay::load_saved() {
 }
 
 void MaskOverlay::draw(Canvas& canvas) const {
-    if (!_visible || !_texture) return;
+    // At opacity 0 (or below, as a file may store it) the mask hides nothing: no pass at all.
+    if (!_visible || !_texture || !(_opacity > 0.0f)) return;
     canvas.draw_rect({0, 0, _size.x, _size.y}, COLOR_WHITE, _material.get());
 }
 

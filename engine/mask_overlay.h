@@ -69,6 +69,7 @@ public:
     // The output size the rectangle covers (default 1920x1080).
     void set_size(Vec2 size) { _size = size; }
     Vec2 size() const { return _size; }
+    // Nothing while it hides nothing (no picture, or opacity 0): the output costs no mask pass then.
     void draw(Canvas& canvas) const;
 
     const std::shared_ptr<Material>& material() const { return _material; }

@@ -422,9 +422,14 @@ void RegionCompositor::_rebuild_mesh(RegionRecord& r) {
 void RegionCompositor::draw(Canvas& canvas) const {
     for (const auto& r : _regions) {
         if (r->points.size() < 3) continue;  // no inside: nothing shows
+        // Paid by the region's area: nothing outside the outline's bounds is rasterised (the warped mesh
+        // may reach past them, the outline cuts it there anyway), and the outline's stencil is filled
+        // and cleared over its own triangles.
+        canvas.push_bounds(outline_bounds(r->points));
         canvas.push_clip_polygon(r->points);
         canvas.draw_mesh(r->mesh, r->texture, COLOR_WHITE, r->material.get());
         canvas.pop_clip();
+        canvas.pop_bounds();
     }
 }
 

@@ -19,9 +19,19 @@ ShaderSlot::ShaderSlot(GfxDevice& gfx, int width, int height)
         if (_input) canvas.draw_texture_region(_input, full, {0, 0, 1, 1}, COLOR_WHITE, _material.get());
         if (_overlay) _overlay(canvas);
     });
+    _frame_starting = gfx.graph().frame_starting.connect([this] { _choose_pass_through(); });
 }
 
-ShaderSlot::~ShaderSlot() = default;
+ShaderSlot::~ShaderSlot() { _gfx.graph().frame_starting.disconnect(_frame_starting); }
+
+void ShaderSlot::_choose_pass_through() {
+    const std::shared_ptr<Texture>& in = _input;
+    bool copy = in && in->valid() && in->width() == _target.width() && in->height() == _target.height() &&
+                _material->shader() == _gfx.shaders().passthrough() && !_history_on && !_slices_on &&
+                (!_overlay || _gfx.canvas().count_drawn([this] { _overlay(_gfx.canvas()); }) == 0);
+    // A failed stand-in (the input leads back to the stage) leaves the stage drawing.
+    if (!copy || !_target.set_pass_through(in)) _target.set_pass_through(nullptr);
+}
 
 void ShaderSlot::set_input(std::shared_ptr<Texture> texture) { _input = std::move(texture); }
 

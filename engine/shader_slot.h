@@ -75,7 +75,16 @@ public:
     void process(double delta_sec);
 
     RenderTarget& target() { return _target; }
+    // The stage's picture. While the stage would only copy its input (see passes_through) this texture
+    // reads the input itself, so its consumers see the same pixels without the copy.
     const std::shared_ptr<Texture>& texture() const { return _target.texture(); }
+    // Whether this frame's picture is the input unchanged: the passthrough shader with neither history
+    // nor slices, an overlay that draws nothing, and an input of the stage's own size (at a smaller
+    // quality the stage scales, and the warp then stretches the scaled picture). Decided at the start of
+    // every render, so a change made anywhere in the frame counts in that frame. Exact for the pictures
+    // the route feeds in, whose alpha is 0 or 1 (cover-cropped decoders, the camera, the opaque mix and
+    // mask worlds): drawn onto the stage's transparent background they come out unchanged.
+    bool passes_through() const { return _target.pass_through(); }
 
     // State, for the controller's panels and for tests.
     bool history_enabled() const { return _history_on; }
@@ -88,6 +97,7 @@ public:
     Material* slice_writer_material(int k) { return k >= 0 && k < 2 ? _writers[k].get() : nullptr; }
 
 private:
+    void _choose_pass_through();
     void _bind_history();
     void _bind_slices(int target_index);
     bool _has_shader() const;
@@ -111,6 +121,7 @@ private:
     int _band_index = 0;
     bool _prime = true;
     bool _slices_on = false;
+    ConnectionId _frame_starting = 0;
 };
 
 }  // namespace vxr

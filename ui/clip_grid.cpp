@@ -38,7 +38,17 @@ ClipGridCell::ClipGridCell() : Control("cell") { set_mouse_filter(MouseFilter::I
 
 void ClipGridCell::_draw(Canvas& c) {
     Rect2 r = local_rect();
-    draw_box(c, r, panel);
+    // What lies under the header is cut away by the scissor; a cell wholly under it still lays out its
+    // text (drawing nothing), so the glyph atlas fills in the same order and every glyph samples alike.
+    const bool clipped = covered_top > 0;
+    if (clipped) {
+        const float top = std::min(covered_top, r.h);
+        const std::vector<Vec2> shown = {{0, top}, {r.w, top}, {r.w, r.h}, {0, r.h}};
+        c.push_clip_polygon(shown);  // a rectangle: the scissor, not the stencil
+    }
+    StyleBox box = panel;
+    if (on_black && box.fill == J6Palette::BLACK) box.fill = COLOR_TRANSPARENT;
+    draw_box(c, r, box);
     draw_picture(c, picture, {0, 0, r.w, ClipGrid::THUMB_H}, FitMode::COVER);
     if (caption_font && !shown_caption.empty())
         draw_string_in(c, *caption_font, {6, ClipGrid::THUMB_H, r.w - 12, ClipGrid::LABEL_H}, shown_caption,
@@ -47,6 +57,7 @@ void ClipGridCell::_draw(Canvas& c) {
         float w = badge_font->text_width(badge);
         draw_string(c, *badge_font, {r.w - w - 6, 2}, badge, badge_color);
     }
+    if (clipped) c.pop_clip();
 }
 
 // ---- header band and empty state
@@ -490,7 +501,17 @@ void ClipGrid::_layout_header_widget() {
 
 void ClipGrid::_resized() { _relayout(); }
 
-void ClipGrid::_draw(Canvas& c) { fill_rect(c, local_rect(), J6Palette::BLACK); }
+void ClipGrid::_draw(Canvas& c) {
+    fill_rect(c, local_rect(), J6Palette::BLACK);
+    // What the cells may leave out this frame: only while the grid, and so its black and its header band,
+    // draws fully opaque (not while it fades).
+    const bool opaque = draw_alpha() >= 1.0f && _header && _header->is_visible() && _header->opacity() >= 1.0f &&
+                        _cell_layer->opacity() >= 1.0f && _cell_layer->rect().y == 0;
+    for (const auto& [i, cell] : _cells.realised()) {
+        cell->on_black = opaque;
+        cell->covered_top = opaque ? std::clamp(HEADER_H - cell->rect().y, 0.0f, cell->rect().h + 1) : 0.0f;
+    }
+}
 
 // ---- hit test and gestures
 

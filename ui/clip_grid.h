@@ -49,6 +49,11 @@ public:
     Color badge_color = J6Palette::TEXT;
     StyleBox panel;
     std::shared_ptr<Font> caption_font, badge_font;
+    // Set by the grid before each draw. While the grid draws at full opacity its own black lies under
+    // every cell and its opaque header band over the top: a black fill there changes no pixel, and the
+    // part under the header (`covered_top` px of the cell's top) is drawn over anyway, so both are left out.
+    bool on_black = false;
+    float covered_top = 0;
 
 protected:
     void _draw(Canvas& canvas) override;

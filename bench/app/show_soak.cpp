@@ -7,7 +7,16 @@
 //   controller_step_us: the controller's per-frame step on its thread's CPU clock (no GL, no decoding):
 //                       the mean over the whole run, and _p99 / _max over the frames after the warm-up,
 //                       each against the 1 ms budget (.ratio = figure / 1000 us; under 1 is within it).
-// Each quality runs RUN_SECONDS of wall time; `bench_app_show_soak SECONDS` (or VXR_BENCH_APP_SECS) sets
+//   frame_work_blits: frame_work_ms_p50 in full-screen 1080p textured blits measured in the same run
+//                     (before and after each run, with the app gone, the median taken),
+//   pass_<target>_ms / _blits: each render target's draw time per frame (medians over BREAKDOWN_FRAMES
+//                     frames taken after the soak, every pass timed alone; "screen_1280x720" is the window's
+//                     picture, the preview under the interface), in ms and in blits.
+// Beside the three qualities with the effect Off and no regions, two full-quality scenes with six drawn
+// regions of 12 % of the output each: showing the deck's picture ("regions6"), and each playing a demo clip
+// of its own ("regions6_clips"), whose floor is its six region decoders drawing at their fixed 1280x720
+// every frame: the breakdown's region_clip passes.
+// Each run takes RUN_SECONDS of wall time; `bench_app_show_soak SECONDS` (or VXR_BENCH_APP_SECS) sets
 // another length, at least 12 s so the run outlasts the log's 5 s warm-up.
 #include <algorithm>
 #include <chrono>
@@ -15,12 +24,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "app/show_app.h"
+#include "bench/support/pass_timer.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "platform/gfx/gfx_device.h"
@@ -35,7 +46,32 @@
 namespace {
 
 constexpr double RUN_SECONDS = 60.0;
-const char* QUALITY_KEYS[] = {"full", "half", "fast"};
+constexpr int BREAKDOWN_FRAMES = 180;
+
+// A run: its name in the figures, the quality, and the regions.cfg it starts with ("" for none).
+struct Scene {
+    std::string key;
+    int quality;
+    std::string regions_cfg;
+};
+
+// Six rectangles of 12 % of the output each (0.30 x 0.40), three by two; with `clips`, each playing a
+// demo clip of its own.
+std::string six_regions(bool clips) {
+    const char* names[] = {"vxr_loop_03.mp4", "vxr_loop_04.mp4", "vxr_loop_05.mp4",
+                           "TERRAIN_NOISE_001_loop01.mp4", "TERRAIN_NOISE_003_loop01.mp4",
+                           "POP_box_glitchtex_05_loop02.mp4"};
+    std::string out = "[regions]\ncount = 6\nfollow_deck = false\n[guides]\nprojector = false\n";
+    for (int k = 0; k < 6; ++k) {
+        double x = 0.02 + 0.33 * (k % 3), y = 0.06 + 0.48 * (k / 3);
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "[region_%d]\npoints = vec2s[(%.3f, %.3f), (%.3f, %.3f), (%.3f, %.3f), (%.3f, %.3f)]\n",
+                      k, x, y, x + 0.30, y, x + 0.30, y + 0.40, x, y + 0.40);
+        out += buf;
+        if (clips) out += std::string("clip = \"") + names[k] + "\"\n";
+    }
+    return out;
+}
 
 double summary_value(const std::filesystem::path& dir, const std::string& run, const std::string& key) {
     for (auto& e : std::filesystem::directory_iterator(dir)) {
@@ -80,14 +116,36 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(data);
     struct Row {
         double p50, p99, work50, work99, step_us, step_p99, step_max;
+        std::map<std::string, double> passes;
+        double blit;  // this scene's blit: the median of those measured between its frames
     };
-    Row rows[3];
-    for (int q = 0; q < 3; ++q) {
-        std::string run = std::string("bench_") + QUALITY_KEYS[q];
+    std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""},
+                                 {"regions6", 0, six_regions(false)}, {"regions6_clips", 0, six_regions(true)}};
+    if (const char* only = std::getenv("VXR_BENCH_APP_SCENES")) {  // e.g. "full,regions6"
+        std::vector<Scene> keep;
+        for (auto& sc : scenes)
+            if (("," + std::string(only) + ",").find("," + sc.key + ",") != std::string::npos) keep.push_back(sc);
+        scenes = keep;
+    }
+    std::vector<Row> rows(scenes.size());
+    auto blits = std::make_unique<bench::BlitReference>();
+    // The machine's load moves under a run (other work shares it), so the reference is measured between the
+    // scene's own frames: every BLIT_EVERY frames a short blit on a graph of its own, outside the frames'
+    // timing; each scene's figures are in the median of its own blits.
+    constexpr int BLIT_EVERY = 30;
+    std::vector<double> scene_blits;
+    auto measure_blit = [&] { scene_blits.push_back(blits->measure(4)); };
+    for (size_t q = 0; q < scenes.size(); ++q) {
+        const Scene& scene = scenes[q];
+        std::string run = "bench_" + scene.key;
+        scene_blits.clear();
+        measure_blit();
+        std::filesystem::remove(data / "regions.cfg");
+        if (!scene.regions_cfg.empty()) std::ofstream(data / "regions.cfg") << scene.regions_cfg;
         {
             SectionedConfigFile f;
             f.load((data / "settings.cfg").string());
-            f.set("deck", "quality", static_cast<std::int64_t>(q));
+            f.set("deck", "quality", static_cast<std::int64_t>(scene.quality));
             f.set("help", "tour_seen", true);
             f.set("perf", "s4_run", run);
             f.set("perf", "s4_secs", std::max(10.0, secs - 1.0));
@@ -111,6 +169,7 @@ int main(int argc, char** argv) {
         std::int64_t step_usec = 0;
         std::vector<double> work_ms;
         std::vector<double> step_us;  // the controller's step, frame by frame
+        std::map<std::string, double> passes;
         {
             auto app = ShowApp::build(env);
             screen.add_dependency(&app->output_world());  // the preview samples this frame's picture
@@ -127,10 +186,27 @@ int main(int argc, char** argv) {
                 if (std::chrono::duration<double>(w0 - t0).count() > 5.0) {  // after warm-up
                     work_ms.push_back(ms);
                     step_us.push_back(step);
+                    if (work_ms.size() % BLIT_EVERY == 0) measure_blit();
                 }
             }
             frames = app->controller().frames();
             step_usec = app->controller().step_usec_total();
+            {
+                bench::PassTimer timer(gfx.graph());
+                for (int i = 0; i < BREAKDOWN_FRAMES; ++i) {
+                    auto wait = loop.usec_until_next_frame();
+                    if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                    loop.tick();
+                    glFinish();
+                    timer.end_frame();
+                    if (i % BLIT_EVERY == BLIT_EVERY - 1) {
+                        gfx.graph().set_pass_probe(nullptr);
+                        measure_blit();
+                        timer.resume();
+                    }
+                }
+                passes = timer.medians();
+            }
             screen.remove_dependency(&app->output_world());
             app.reset();
             while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
@@ -139,10 +215,14 @@ int main(int argc, char** argv) {
                    percentile(work_ms, 50.0), percentile(work_ms, 99.0),
                    frames ? static_cast<double>(step_usec) / static_cast<double>(frames) : -1.0,
                    percentile(step_us, 99.0),
-                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end())};
+                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes, 0.0};
+        measure_blit();
+        rows[q].blit = bench::median_of(scene_blits);
     }
-    for (int q = 0; q < 3; ++q) {
-        const char* k = QUALITY_KEYS[q];
+    std::printf("app.blit_1080_ms = %.3f ms (median of %zu, each the mean of 4 frames, between the scenes' frames)\n",
+                blits->median(), blits->runs());
+    for (size_t q = 0; q < scenes.size(); ++q) {
+        const char* k = scenes[q].key.c_str();
         std::printf("app.%s_frame_ms_p50 = %.2f ms\n", k, rows[q].p50);
         std::printf("app.%s_frame_ms_p99 = %.2f ms\n", k, rows[q].p99);
         std::printf("app.%s_frame_work_ms_p50 = %.2f ms\n", k, rows[q].work50);
@@ -153,14 +233,45 @@ int main(int argc, char** argv) {
         std::printf("app.%s_controller_step_us.ratio = %.3f\n", k, rows[q].step_us / 1000.0);
         std::printf("app.%s_controller_step_us_p99.ratio = %.3f\n", k, rows[q].step_p99 / 1000.0);
         std::printf("app.%s_controller_step_us_max.ratio = %.3f\n", k, rows[q].step_max / 1000.0);
+        const double blit = rows[q].blit;
+        std::printf("app.%s_blit_1080_ms = %.3f ms\n", k, blit);
+        std::printf("app.%s_frame_work_blits = %.2f\n", k, rows[q].work50 / blit);
+        double sum = 0, clips = 0;
+        for (auto& [name, ms] : rows[q].passes) {
+            std::string n = name == "Screen" ? "screen_1280x720" : name;
+            for (char& c : n) c = c == ' ' ? '_' : c;
+            std::printf("app.%s_pass_%s_ms = %.3f ms\n", k, n.c_str(), ms);
+            std::printf("app.%s_pass_%s_blits = %.2f\n", k, n.c_str(), ms / blit);
+            sum += ms;
+            if (name == "region_clip") clips += ms;
+        }
+        std::printf("app.%s_passes_blits = %.2f\n", k, sum / blit);
+        if (clips > 0) std::printf("app.%s_region_decoders_floor_blits = %.2f\n", k, clips / blit);
     }
-    std::printf("\n%-6s %10s %10s %12s %12s %14s %14s %14s  (%.0f s per quality; controller budget 1000 us)\n",
+    // The regions' cost over the no-region frame at full quality, and for clips over their decoders' floor.
+    auto row_of = [&](const char* key) -> const Row* {
+        for (size_t q = 0; q < scenes.size(); ++q)
+            if (scenes[q].key == key) return &rows[q];
+        return nullptr;
+    };
+    const Row* base = row_of("full");
+    if (const Row* r = row_of("regions6"); r && base)
+        std::printf("app.regions6_over_full_blits = %.2f\n", r->work50 / r->blit - base->work50 / base->blit);
+    if (const Row* r = row_of("regions6_clips"); r && base) {
+        std::printf("app.regions6_clips_over_full_blits = %.2f\n", r->work50 / r->blit - base->work50 / base->blit);
+        auto it = r->passes.find("region_clip");
+        if (it != r->passes.end() && it->second > 0)
+            std::printf("app.regions6_clips_over_full.ratio = %.3f (over the six region decoders' 1280x720 passes)\n",
+                        (r->work50 / r->blit - base->work50 / base->blit) / (it->second / r->blit));
+    }
+    std::printf("\n%-14s %10s %10s %12s %12s %14s %14s %14s  (%.0f s per quality; controller budget 1000 us)\n",
                 "", "frame p50", "frame p99", "work p50", "work p99", "ctrl mean", "ctrl p99", "ctrl max", secs);
-    for (int q = 0; q < 3; ++q) {
-        std::printf("%-6s %8.2fms %8.2fms %10.2fms %10.2fms %12.1fus %12.1fus %12.1fus\n", QUALITY_KEYS[q],
+    for (size_t q = 0; q < scenes.size(); ++q) {
+        std::printf("%-14s %8.2fms %8.2fms %10.2fms %10.2fms %12.1fus %12.1fus %12.1fus\n", scenes[q].key.c_str(),
                     rows[q].p50, rows[q].p99, rows[q].work50, rows[q].work99, rows[q].step_us, rows[q].step_p99,
                     rows[q].step_max);
     }
     std::filesystem::remove_all(data);
+    blits.reset();
     return 0;
 }

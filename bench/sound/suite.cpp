@@ -4,7 +4,10 @@
 //   bench_sound_suite score DIR  runs our estimators on each file (through the capture bus in 60 Hz
 //                                frames, as vxr-tempo does), reads the reference tool's answers from
 //                                DIR/<name>.ref_tempo.txt and DIR/<name>.ref_onset.txt when present,
-//                                and prints the figures.
+//                                and the reference library's own estimate (get_bpm() after the whole
+//                                file) from DIR/<name>.ref_lib_tempo.txt, and prints the figures. The
+//                                command line's tempo is a mean of its beat intervals, the library's is
+//                                its tracker's settled period: both are scored ("ref" and "lib").
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -175,13 +178,15 @@ int score(const std::string& dir) {
     std::map<std::string, Tally> t;  // engine -> tally
     std::map<std::string, std::map<std::string, Tally>> by_kind;
     double f_ours = 0, f_ref = 0;
-    int n_ref_tempo = 0, n_ref_onset = 0;
-    std::printf("# %-16s %6s | %7s %7s %7s | %7s\n", "file", "truth", "perc", "ioi", "comb", "ref");
+    int n_ref_tempo = 0, n_ref_onset = 0, n_lib_tempo = 0;
+    std::printf("# %-16s %6s | %7s %7s %7s | %7s %7s\n", "file", "truth", "perc", "ioi", "comb", "ref", "lib");
     for (const Item& it : items) {
         const Ours ours = analyse(dir + "/" + it.name + ".wav");
         const std::vector<double> ref_tempo = read_numbers(dir + "/" + it.name + ".ref_tempo.txt");
         const std::string ref_onset_path = dir + "/" + it.name + ".ref_onset.txt";
         const double ref = ref_tempo.empty() ? 0.0 : ref_tempo.back();
+        const std::vector<double> lib_tempo = read_numbers(dir + "/" + it.name + ".ref_lib_tempo.txt");
+        const double lib = lib_tempo.empty() ? 0.0 : lib_tempo.back();
         const std::string kind = it.name.substr(0, it.name.rfind('_'));
         auto count = [&](const std::string& engine, double est) {
             t[engine].a1 += acc1(est, it.bpm);
@@ -195,13 +200,17 @@ int score(const std::string& dir) {
             count("ref", ref);
             ++n_ref_tempo;
         }
+        if (!lib_tempo.empty()) {
+            count("lib", lib);
+            ++n_lib_tempo;
+        }
         f_ours += f_measure(it.onsets, ours.onsets, 0.05);
         if (std::ifstream(ref_onset_path)) {
             f_ref += f_measure(it.onsets, read_numbers(ref_onset_path), 0.05);
             ++n_ref_onset;
         }
-        std::printf("# %-16s %6.1f | %7.2f %7.2f %7.2f | %7.2f\n", it.name.c_str(), it.bpm, ours.perc, ours.ioi,
-                    ours.comb, ref);
+        std::printf("# %-16s %6.1f | %7.2f %7.2f %7.2f | %7.2f %7.2f\n", it.name.c_str(), it.bpm, ours.perc, ours.ioi,
+                    ours.comb, ref, lib);
     }
     const double n = static_cast<double>(items.size());
     for (const char* e : {"perc", "ioi", "comb"}) {
@@ -209,6 +218,14 @@ int score(const std::string& dir) {
         std::printf("sound.%s_acc2 = %.3f fraction\n", e, t[e].a2 / n);
         if (n_ref_tempo > 0 && t["ref"].a1 > 0) std::printf("sound.%s_acc1.ratio = %.3f\n", e, double(t[e].a1) / t["ref"].a1);
         if (n_ref_tempo > 0 && t["ref"].a2 > 0) std::printf("sound.%s_acc2.ratio = %.3f\n", e, double(t[e].a2) / t["ref"].a2);
+        if (n_lib_tempo > 0 && t["lib"].a1 > 0)
+            std::printf("sound.%s_acc1_lib.ratio = %.3f\n", e, double(t[e].a1) / t["lib"].a1);
+        if (n_lib_tempo > 0 && t["lib"].a2 > 0)
+            std::printf("sound.%s_acc2_lib.ratio = %.3f\n", e, double(t[e].a2) / t["lib"].a2);
+    }
+    if (n_lib_tempo > 0) {
+        std::printf("sound.lib_tempo_acc1 = %.3f fraction\n", t["lib"].a1 / double(n_lib_tempo));
+        std::printf("sound.lib_tempo_acc2 = %.3f fraction\n", t["lib"].a2 / double(n_lib_tempo));
     }
     if (n_ref_tempo > 0) {
         std::printf("sound.ref_tempo_acc1 = %.3f fraction\n", t["ref"].a1 / double(n_ref_tempo));

@@ -3,13 +3,15 @@
 // by a finger every frame, and of the sequencer strip alone with 64 slots, scrolled sideways with both
 // playheads moving every frame as the controller moves them; beside an empty interface frame measured in
 // the same run. Prints ui.deck_grid_ms, ui.deck_strip_ms, ui.deck_empty_ms and the layout-only parts
-// ui.deck_grid_layout_ms, ui.deck_strip_layout_ms (ms per frame), and the ratios ui.deck_grid.ratio and
-// ui.deck_strip.ratio (view frame over empty frame).
+// ui.deck_grid_layout_ms, ui.deck_strip_layout_ms (ms per frame), the ratios ui.deck_grid.ratio and
+// ui.deck_strip.ratio (view frame over empty frame), and the frames in full-screen 1080p textured blits
+// measured in the same run (ui.deck_grid_blits, ui.deck_strip_blits, ui.deck_empty_blits).
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/pass_timer.h"
 #include "bench/support/ui_bench.h"
 #include "engine/sequence.h"
 #include "platform/gfx/gfx_device.h"
@@ -71,6 +73,8 @@ int main() {
         return 1;
     }
     auto font = theme->font(15, Theme::LABEL_SPACING);
+    bench::BlitReference blit;
+    blit.measure();
     RenderTarget target(gfx.graph(), "bench", W, H);
     target.set_clip_enabled(true);
 
@@ -126,6 +130,7 @@ int main() {
         scroll_grid(i);
         gfx.graph().render_frame();
     }, FRAMES);
+    const int grid_calls = gfx.canvas().draw_calls();  // the last frame's, the bench target being the only one
     tree.dispatch_input(touch(InputType::TOUCH_UP, 900, finger));
 
     // The strip alone with 64 slots, along the bottom of an otherwise empty interface.
@@ -160,7 +165,14 @@ int main() {
         gfx.graph().render_frame();
     }, FRAMES);
 
+    blit.measure();
+    const double b = blit.median();
     std::printf("ui.deck_grid_ms = %.3f ms\n", grid_ms);
+    std::printf("ui.blit_1080_ms = %.3f ms\n", b);
+    std::printf("ui.deck_grid_blits = %.2f\n", grid_ms / b);
+    std::printf("ui.deck_grid_draw_calls = %d\n", grid_calls);
+    std::printf("ui.deck_strip_blits = %.2f\n", strip_ms / b);
+    std::printf("ui.deck_empty_blits = %.2f\n", empty_ms / b);
     std::printf("ui.deck_grid_layout_ms = %.3f ms\n", grid_layout_ms);
     std::printf("ui.deck_strip_ms = %.3f ms\n", strip_ms);
     std::printf("ui.deck_strip_layout_ms = %.3f ms\n", strip_layout_ms);

@@ -1,10 +1,12 @@
 // Interface cost at 1920x1080 on the machine's GL (llvmpipe when headless): one frame of layout and
 // drawing of 500 buttons in a grid inside a scroll area, scrolled a little every frame, beside an empty
-// interface frame measured in the same run. Prints ui.grid_ms, ui.layout_ms, ui.empty_ms (ms per frame)
-// and ui.grid.ratio (grid frame over empty frame).
+// interface frame measured in the same run. Prints ui.grid_ms, ui.layout_ms, ui.empty_ms (ms per frame),
+// ui.grid.ratio (grid frame over empty frame), and the grid and empty frames in full-screen 1080p textured
+// blits measured in the same run (ui.grid_blits, ui.empty_blits).
 #include <cstdio>
 #include <string>
 
+#include "bench/support/pass_timer.h"
 #include "bench/support/ui_bench.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/scene/scene_tree.h"
@@ -33,6 +35,8 @@ int main() {
         return 1;
     }
 
+    bench::BlitReference blit;
+    blit.measure();
     RenderTarget target(gfx.graph(), "bench", W, H);
     target.set_clip_enabled(true);
     double empty_ms = bench::empty_interface_ms(gfx, target, theme, W, H, FRAMES);
@@ -63,7 +67,11 @@ int main() {
         gfx.graph().render_frame();
     }, FRAMES);
 
+    blit.measure();
     std::printf("ui.grid_ms = %.3f ms\n", grid_ms);
+    std::printf("ui.blit_1080_ms = %.3f ms\n", blit.median());
+    std::printf("ui.grid_blits = %.2f\n", grid_ms / blit.median());
+    std::printf("ui.empty_blits = %.2f\n", empty_ms / blit.median());
     std::printf("ui.layout_ms = %.3f ms\n", layout_ms);
     std::printf("ui.empty_ms = %.3f ms\n", empty_ms);
     std::printf("ui.grid.ratio = %.3f\n", grid_ms / empty_ms);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/gfx/font.h"
 #include "platform/gfx/material.h"
@@ -70,6 +71,9 @@ bool ear_clip(std::span<const Vec2> pts, std::vector<std::uint32_t>& tris) {
     return true;
 }
 
+// The first pixel whose centre lies at or past `edge` (pixel k's centre is k + 0.5).
+int first_centre_at(float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); }
+
 }  // namespace
 
 FitResult fit_texture(int tex_w, int tex_h, Rect2 dst, FitMode fit) {
@@ -126,6 +130,8 @@ void Canvas::begin(int width, int height, bool bottom_up, bool has_stencil, cons
     _forbidden = forbidden;
     _clip_levels = 0;
     _ignored_clips = 0;
+    _clip_stack.clear();
+    _scissor_on = false;
     _draw_calls = 0;
     _vertices.clear();
     _indices.clear();
@@ -147,11 +153,15 @@ void Canvas::setup_state() {
 
 void Canvas::end() {
     flush();
-    if (_clip_levels > 0) {
+    if (clip_depth() > 0) {
         log_warn_once("gfx.clip.unbalanced", "gfx", "canvas: %d clip(s) left pushed at the end of a target",
-                      _clip_levels);
-        _clip_levels = 0;
+                      clip_depth());
     }
+    _clip_levels = 0;
+    _ignored_clips = 0;
+    _clip_stack.clear();
+    _scissor_on = false;
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
     _forbidden = nullptr;
@@ -181,10 +191,44 @@ void Canvas::add_quad(Rect2 r, Rect2 uv, Color color) {
     _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+int Canvas::count_drawn(const std::function<void()>& draw) {
+    if (_counting || !draw) return 0;
+    _counting = true;
+    _counted = 0;
+    const bool stencil = _has_stencil, scissor_on = _scissor_on;
+    const int levels = _clip_levels, ignored = _ignored_clips;
+    const PixelBox scissor = _scissor;
+    std::vector<ClipEntry> stack = std::move(_clip_stack);
+    _clip_stack.clear();
+    _has_stencil = true;  // clips are walked, not drawn
+    _clip_levels = _ignored_clips = 0;
+    _vertices.clear();
+    _indices.clear();
+    _batch_texture.reset();
+    draw();
+    flush();
+    _clip_levels = levels;
+    _ignored_clips = ignored;
+    _clip_stack = std::move(stack);
+    _scissor_on = scissor_on;
+    _scissor = scissor;
+    _has_stencil = stencil;
+    _counting = false;
+    _batch_texture.reset();
+    return _counted;
+}
+
 void Canvas::submit(const ShaderProgram& program, const Texture& texture, Vec2 item_size, const Material* material) {
     if (_indices.empty()) return;
+    if (_counting) {
+        _counted += static_cast<int>(_indices.size() / 3);
+        _vertices.clear();
+        _indices.clear();
+        return;
+    }
     const Texture* tex = &texture;
-    if (tex == _forbidden) {
+    // By GL name: a texture standing in for another (texture.h) may be the target's own picture.
+    if (_forbidden && (tex == _forbidden || tex->gl_handle() == _forbidden->own_gl_handle())) {
         log_warn_once("gfx.feedback", "gfx", "a target drew its own texture; black used instead");
         tex = _black.get();
     }
@@ -230,13 +274,45 @@ void Canvas::draw_material_item(const Material& material, Rect2 item, const std:
     _batch_texture.reset();
 }
 
+std::optional<Vec2> Canvas::use_untextured() {
+    // The batch's own white point samples as exactly the white texture does: the same pixels, no new batch.
+    if (_batch_texture && _batch_texture->has_white_point() && _batch_texture.get() != _forbidden)
+        return _batch_texture->white_point();
+    use_batch(nullptr);
+    return std::nullopt;
+}
+
 void Canvas::draw_rect(Rect2 rect, Color color, const Material* material) {
     if (material) {
         draw_material_item(*material, rect, nullptr, [&] { add_quad(rect, {0, 0, 1, 1}, color); });
         return;
     }
-    use_batch(nullptr);
-    add_quad(rect, {0, 0, 1, 1}, color);
+    if (fill_whole_target(rect, color)) return;
+    if (auto w = use_untextured()) add_quad(rect, {w->x, w->y, 0, 0}, color);
+    else add_quad(rect, {0, 0, 1, 1}, color);
+}
+
+bool Canvas::fill_whole_target(Rect2 rect, Color color) {
+    // An opaque rectangle over every pixel of the target, with no clip polygon to obey, leaves exactly
+    // what a clear to its colour leaves (alpha too: opaque over anything is opaque), and a clear of the
+    // whole target costs the GPU far less than shading every pixel.
+    if (_counting || _clip_levels > 0 || _transform.b != 0 || _transform.c != 0) return false;
+    std::uint8_t c[4];
+    to_rgba8(color, c);
+    if (c[3] != 255) return false;
+    const Vec2 p = _transform.apply({rect.x, rect.y}), q = _transform.apply({rect.right(), rect.bottom()});
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    const float x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
+    if (!(first_centre_at(std::max(x0, -1.0f)) <= 0 && first_centre_at(std::min(x1, _width + 1.0f)) >= _width &&
+          first_centre_at(std::max(y0, -1.0f)) <= 0 && first_centre_at(std::min(y1, _height + 1.0f)) >= _height))
+        return false;
+    if (_scissor_on && (_scissor.x0 > 0 || _scissor.y0 > 0 || _scissor.x1 < _width || _scissor.y1 < _height))
+        return false;
+    flush();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
 }
 
 void Canvas::draw_texture_rect(const std::shared_ptr<Texture>& texture, Rect2 rect, FitMode fit, Color modulate,
@@ -263,14 +339,14 @@ void Canvas::draw_line(Vec2 from, Vec2 to, Color color, float width) {
     float len = std::sqrt(d.x * d.x + d.y * d.y);
     if (len <= 0 || width <= 0) return;
     Vec2 n{-d.y / len * width * 0.5f, d.x / len * width * 0.5f};
-    use_batch(nullptr);
+    const std::optional<Vec2> w = use_untextured();
     std::uint8_t c[4];
     to_rgba8(color, c);
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    add_vertex(from + n, {0, 0}, c);
-    add_vertex(to + n, {1, 0}, c);
-    add_vertex(to - n, {1, 1}, c);
-    add_vertex(from - n, {0, 1}, c);
+    add_vertex(from + n, w.value_or(Vec2{0, 0}), c);
+    add_vertex(to + n, w.value_or(Vec2{1, 0}), c);
+    add_vertex(to - n, w.value_or(Vec2{1, 1}), c);
+    add_vertex(from - n, w.value_or(Vec2{0, 1}), c);
     _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
@@ -297,11 +373,11 @@ void Canvas::draw_polygon(std::span<const Vec2> points, Color color) {
         tris.clear();
         for (std::uint32_t i = 1; i + 1 < points.size(); ++i) tris.insert(tris.end(), {0, i, i + 1});
     }
-    use_batch(nullptr);
+    const Vec2 uv = use_untextured().value_or(Vec2{0, 0});
     std::uint8_t c[4];
     to_rgba8(color, c);
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    for (const Vec2& p : points) add_vertex(p, {0, 0}, c);
+    for (const Vec2& p : points) add_vertex(p, uv, c);
     for (std::uint32_t i : tris) _indices.push_back(base + i);
 }
 
@@ -351,6 +427,7 @@ void Canvas::draw_text(Font& font, Vec2 top_left, std::string_view utf8, Color c
 }
 
 void Canvas::apply_stencil_test() {
+    if (_counting) return;
     if (_clip_levels == 0) {
         glDisable(GL_STENCIL_TEST);
         return;
@@ -362,12 +439,17 @@ void Canvas::apply_stencil_test() {
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void Canvas::fill_stencil(std::span<const Vec2> outline, GLuint bit, bool invert) {
+void Canvas::stencil_fan(const std::vector<Vertex>& fan, GLuint bit, bool invert) {
     // A fan from the first point flips a pixel's bit once per triangle covering it: odd = inside.
-    std::uint8_t c[4] = {255, 255, 255, 255};
+    if (fan.size() < 3) return;
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    for (const Vec2& p : outline) add_vertex(p, {0, 0}, c);
-    for (std::uint32_t i = 1; i + 1 < outline.size(); ++i) _indices.insert(_indices.end(), {base, base + i, base + i + 1});
+    _vertices.insert(_vertices.end(), fan.begin(), fan.end());
+    for (std::uint32_t i = 1; i + 1 < fan.size(); ++i) _indices.insert(_indices.end(), {base, base + i, base + i + 1});
+    if (_counting) {  // an outline is no picture
+        _vertices.resize(base);
+        _indices.clear();
+        return;
+    }
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilMask(bit);
@@ -378,41 +460,125 @@ void Canvas::fill_stencil(std::span<const Vec2> outline, GLuint bit, bool invert
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+void Canvas::apply_scissor() {
+    if (_counting) return;
+    if (!_scissor_on) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const PixelBox& b = _scissor;
+    const int w = std::max(0, b.x1 - b.x0), h = std::max(0, b.y1 - b.y0);
+    // Render targets keep picture row 0 as GL row 0; the window's back buffer is bottom-up.
+    const int gl_y = _bottom_up ? _height - b.y1 : b.y0;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(b.x0, gl_y, w, h);
+}
+
+void Canvas::push_scissor(PixelBox box) {
+    ClipEntry e{ClipKind::SCISSOR, _scissor_on, _scissor, {}};
+    box.x0 = std::clamp(box.x0, 0, _width);
+    box.x1 = std::clamp(box.x1, box.x0, _width);
+    box.y0 = std::clamp(box.y0, 0, _height);
+    box.y1 = std::clamp(box.y1, box.y0, _height);
+    if (_scissor_on) {  // nested: the intersection
+        box.x0 = std::max(box.x0, _scissor.x0);
+        box.y0 = std::max(box.y0, _scissor.y0);
+        box.x1 = std::max(box.x0, std::min(box.x1, _scissor.x1));
+        box.y1 = std::max(box.y0, std::min(box.y1, _scissor.y1));
+    }
+    _clip_stack.push_back(std::move(e));
+    _scissor_on = true;
+    _scissor = box;
+    apply_scissor();
+}
+
 void Canvas::push_clip_polygon(std::span<const Vec2> outline) {
     flush();
-    if (!_has_stencil || _clip_levels >= MAX_CLIP_DEPTH || outline.size() < 3) {
+    if (!_has_stencil || clip_depth() >= MAX_CLIP_DEPTH || outline.size() < 3) {
         if (!_has_stencil)
             log_warn_once("gfx.clip.nostencil", "gfx", "clip polygon in a target without clipping enabled; ignored");
-        else if (_clip_levels >= MAX_CLIP_DEPTH)
+        else if (clip_depth() >= MAX_CLIP_DEPTH)
             log_warn_once("gfx.clip.deep", "gfx", "clip polygons nested past %d levels; ignored", MAX_CLIP_DEPTH);
+        _clip_stack.push_back({ClipKind::IGNORED, false, {}, {}});
         ++_ignored_clips;
         return;
     }
+    // An axis-aligned rectangle: the scissor takes exactly the pixels whose centres it holds.
+    if (outline.size() == 4) {
+        Vec2 q[4];
+        for (int k = 0; k < 4; ++k) q[k] = _transform.apply(outline[static_cast<size_t>(k)]);
+        auto rect_from = [&](int a) {  // edges a->a+1 horizontal, a+1->a+2 vertical, and so on
+            for (int k = 0; k < 4; ++k) {
+                const Vec2 p = q[k], n = q[(k + 1) % 4];
+                const bool horizontal = (k + a) % 2 == 0;
+                if (horizontal ? p.y != n.y : p.x != n.x) return false;
+            }
+            return true;
+        };
+        if (rect_from(0) || rect_from(1)) {
+            float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+            for (const Vec2& p : q) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
+                auto edge = [](float v) { return static_cast<float>(std::clamp(v, -1e6f, 1e6f)); };
+                push_scissor({first_centre_at(edge(x0)), first_centre_at(edge(y0)), first_centre_at(edge(x1)),
+                              first_centre_at(edge(y1))});
+                return;
+            }
+        }
+    }
     GLuint bit = 1u << _clip_levels;
-    fill_stencil(outline, bit, true);
+    ClipEntry e{ClipKind::STENCIL, false, {}, {}};
+    e.fan.reserve(outline.size());
+    for (const Vec2& p : outline) {
+        Vec2 t = _transform.apply(p);
+        e.fan.push_back({t.x, t.y, 0, 0, {255, 255, 255, 255}});
+    }
+    stencil_fan(e.fan, bit, true);
+    _clip_stack.push_back(std::move(e));
     ++_clip_levels;
     apply_stencil_test();
 }
 
-void Canvas::pop_clip() {
+void Canvas::push_bounds(Rect2 rect) {
     flush();
-    if (_ignored_clips > 0) {
-        --_ignored_clips;
+    Vec2 q[4] = {_transform.apply({rect.x, rect.y}), _transform.apply({rect.right(), rect.y}),
+                 _transform.apply({rect.right(), rect.bottom()}), _transform.apply({rect.x, rect.bottom()})};
+    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (const Vec2& p : q) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) || _counting) {
+        _clip_stack.push_back({ClipKind::IGNORED, false, {}, {}});
+        ++_ignored_clips;
         return;
     }
-    if (_clip_levels == 0) {
+    auto lo = [](float v) { return static_cast<int>(std::floor(std::clamp(v, -1e6f, 1e6f))) - 1; };
+    auto hi = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e6f, 1e6f))) + 1; };
+    push_scissor({lo(x0), lo(y0), hi(x1), hi(y1)});
+}
+
+void Canvas::pop_clip() {
+    flush();
+    if (_clip_stack.empty()) {
         log_warn_once("gfx.clip.pop", "gfx", "pop_clip without a pushed clip");
         return;
     }
-    --_clip_levels;
-    // Clears this level's bit over the whole target, whatever the transform is now.
-    Transform2D kept = _transform;
-    _transform = Transform2D();
-    float w = static_cast<float>(_width), h = static_cast<float>(_height);
-    const Vec2 all[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    fill_stencil(all, 1u << _clip_levels, false);
-    _transform = kept;
-    apply_stencil_test();
+    ClipEntry e = std::move(_clip_stack.back());
+    _clip_stack.pop_back();
+    switch (e.kind) {
+        case ClipKind::IGNORED: --_ignored_clips; return;
+        case ClipKind::SCISSOR:
+            _scissor_on = e.had_scissor;
+            _scissor = e.scissor_before;
+            apply_scissor();
+            return;
+        case ClipKind::STENCIL:
+            --_clip_levels;
+            // Clears this level's bit over the triangles that set it, whatever the transform is now.
+            stencil_fan(e.fan, 1u << _clip_levels, false);
+            apply_stencil_test();
+            return;
+    }
 }
 
 }  // namespace vxr

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -88,12 +89,26 @@ public:
     void draw_text(Font& font, Vec2 top_left, std::string_view utf8, Color color);
 
     // Clips everything drawn until pop_clip() to the outline's inside (even-odd). Ignored, with a warning
-    // once, when the target has no stencil.
+    // once, when the target has no stencil. An outline that is an axis-aligned rectangle once transformed
+    // (a control's box) clips through the scissor instead, to the same pixels (those whose centres lie
+    // inside), without touching the stencil; any other outline is filled into the stencil over its own
+    // triangles and cleared again over the same ones on pop, so a clip costs its own area, not the
+    // target's.
     void push_clip_polygon(std::span<const Vec2> outline);
     void pop_clip();
-    int clip_depth() const { return _clip_levels; }
+    int clip_depth() const { return static_cast<int>(_clip_stack.size()) - _ignored_clips; }
+
+    // Limits drawing until pop_bounds() to at least `rect` (rounded outward to whole pixels): a hint for
+    // what is known to lie inside it anyway, such as a clip polygon's bounds, so nothing outside is
+    // rasterised. Not a clip: pixels just outside the rectangle may still be drawn. Nests with the clips.
+    void push_bounds(Rect2 rect);
+    void pop_bounds() { pop_clip(); }
 
     int draw_calls() const { return _draw_calls; }  // since begin()
+
+    // Runs `draw` without drawing anything and answers how many triangles it would have drawn (clip
+    // outlines not counted): whether a drawable shows anything this frame. Outside begin()/end() only.
+    int count_drawn(const std::function<void()>& draw);
 
 private:
     struct Vertex {
@@ -101,14 +116,29 @@ private:
         std::uint8_t rgba[4];
     };
     void use_batch(const std::shared_ptr<Texture>& texture);
+    std::optional<Vec2> use_untextured();
+    bool fill_whole_target(Rect2 rect, Color color);
     void add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba);
     void add_quad(Rect2 rect, Rect2 uv, Color color);
     void draw_material_item(const Material& material, Rect2 item, const std::shared_ptr<Texture>& texture,
                             const std::function<void()>& emit);
     void submit(const ShaderProgram& program, const Texture& texture, Vec2 item_size, const Material* material);
+    // A pixel rectangle of the picture (row 0 at the top): x0 <= x < x1, y0 <= y < y1.
+    struct PixelBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    enum class ClipKind { IGNORED, SCISSOR, STENCIL };
+    struct ClipEntry {
+        ClipKind kind;
+        bool had_scissor = false;
+        PixelBox scissor_before;
+        std::vector<Vertex> fan;  // STENCIL: the outline as filled (transformed), to clear it on pop
+    };
     void setup_state();
     void apply_stencil_test();
-    void fill_stencil(std::span<const Vec2> outline, GLuint bit, bool invert);
+    void apply_scissor();
+    void push_scissor(PixelBox box);
+    void stencil_fan(const std::vector<Vertex>& fan, GLuint bit, bool invert);
 
     ShaderLibrary& _shaders;
     std::shared_ptr<Texture> _black;
@@ -128,7 +158,12 @@ private:
     Transform2D _transform;
     int _clip_levels = 0;  // stencil bits in use
     int _ignored_clips = 0;
+    std::vector<ClipEntry> _clip_stack;
+    bool _scissor_on = false;
+    PixelBox _scissor;
     int _draw_calls = 0;
+    bool _counting = false;  // count_drawn: triangles counted, nothing sent
+    int _counted = 0;
 };
 
 }  // namespace vxr

@@ -18,6 +18,7 @@ namespace vxr {
 namespace {
 constexpr int PAGE_SIZE = 512;
 constexpr int PAD = 1;  // empty texels between glyphs so linear sampling never bleeds
+constexpr int WHITE_BLOCK = 4;  // texels a side of each page's white block
 }  // namespace
 
 std::u32string utf8_decode(std::string_view s) {
@@ -150,24 +151,32 @@ Vec2 Font::text_size(std::string_view utf8) {
 
 bool Font::place(int w, int h, int* page, int* x, int* y) {
     if (w + PAD > PAGE_SIZE || h + PAD > PAGE_SIZE) return false;
-    if (_pages.empty() || _shelf_x + w + PAD > PAGE_SIZE) {
-        _shelf_x = 0;
-        _shelf_y += _shelf_h;
-        _shelf_h = 0;
+    FontFace& f = *_face;
+    if (f._pages.empty() || f._shelf_x + w + PAD > PAGE_SIZE) {
+        f._shelf_x = 0;
+        f._shelf_y += f._shelf_h;
+        f._shelf_h = 0;
     }
-    if (_pages.empty() || _shelf_y + h + PAD > PAGE_SIZE) {
+    if (f._pages.empty() || f._shelf_y + h + PAD > PAGE_SIZE) {
         auto tex = std::make_shared<Texture>();
         std::vector<std::uint8_t> clear(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE * 4, 0);
         for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
+        // The white block, opaque, in the first shelf: its centre samples as exactly white.
+        for (int by = PAD; by < PAD + WHITE_BLOCK; ++by)
+            for (int bx = PAD; bx < PAD + WHITE_BLOCK; ++bx) clear[(static_cast<size_t>(by) * PAGE_SIZE + bx) * 4 + 3] = 255;
         if (!tex->allocate(PAGE_SIZE, PAGE_SIZE, TextureFormat::RGBA8, clear.data())) return false;
-        _pages.push_back(tex);
-        _shelf_x = _shelf_y = _shelf_h = 0;
+        const float c = (PAD + WHITE_BLOCK / 2.0f) / PAGE_SIZE;
+        tex->set_white_point({c, c});
+        f._pages.push_back(tex);
+        f._shelf_x = WHITE_BLOCK + PAD;
+        f._shelf_y = 0;
+        f._shelf_h = WHITE_BLOCK + PAD;
     }
-    *page = static_cast<int>(_pages.size()) - 1;
-    *x = _shelf_x + PAD;
-    *y = _shelf_y + PAD;
-    _shelf_x += w + PAD;
-    _shelf_h = std::max(_shelf_h, h + PAD);
+    *page = static_cast<int>(f._pages.size()) - 1;
+    *x = f._shelf_x + PAD;
+    *y = f._shelf_y + PAD;
+    f._shelf_x += w + PAD;
+    f._shelf_h = std::max(f._shelf_h, h + PAD);
     return true;
 }
 
@@ -210,7 +219,7 @@ Font::Glyph& Font::glyph(char32_t cp, bool outline) {
                     px[3] = row[x];
                 }
             }
-            _pages[static_cast<size_t>(g.page)]->update(g.ax, g.ay, g.w, g.h, rgba.data());
+            _face->_pages[static_cast<size_t>(g.page)]->update(g.ax, g.ay, g.w, g.h, rgba.data());
         }
     }
     FT_Done_Glyph(shape);
@@ -234,7 +243,7 @@ void Font::layout(std::string_view utf8, Vec2 top_left, bool outline, std::vecto
             q.rect = {std::round(pen_x) + static_cast<float>(g.left), baseline - static_cast<float>(g.top),
                       static_cast<float>(g.w), static_cast<float>(g.h)};
             q.uv = {g.ax * inv, g.ay * inv, g.w * inv, g.h * inv};
-            q.page = _pages[static_cast<size_t>(g.page)];
+            q.page = _face->_pages[static_cast<size_t>(g.page)];
             out.push_back(q);
         }
         pen_x += g.advance + static_cast<float>(_spacing);

@@ -4,7 +4,8 @@
 // every advance, e.g. -1, an optional outline of N px drawn behind the glyphs), UTF-8 decoding (a bad byte
 // becomes U+FFFD), measuring, and the glyph quads the canvas draws. Lines break at '\n'.
 // Does not: shape, kern, wrap, or lay out right-to-left. Measuring needs no GL; drawing does.
-// Main thread. The atlases are RGBA8 pages, white with coverage in alpha, so glyphs tint by modulate.
+// Main thread. The atlas is RGBA8 pages, white with coverage in alpha, so glyphs tint by modulate; one
+// atlas per face, shared by all its sizes.
 //
 //   auto face = FontFace::load(VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf");
 //   Font label(face, 15);
@@ -42,6 +43,10 @@ private:
     FontFace() = default;
     struct Ft;
     std::unique_ptr<Ft> _ft;
+    // One glyph atlas for every size and outline of the face, so text of several fonts draws from one
+    // texture (one batch); each page keeps a white block for untextured items (Texture::white_point).
+    std::vector<std::shared_ptr<Texture>> _pages;
+    int _shelf_x = 0, _shelf_y = 0, _shelf_h = 0;
 };
 
 struct GlyphQuad {
@@ -77,7 +82,8 @@ public:
     // outline's glyphs (drawn first, in the outline colour). Needs GL: fills the atlas on first use.
     void layout(std::string_view utf8, Vec2 top_left, bool outline, std::vector<GlyphQuad>& out);
 
-    int atlas_pages() const { return static_cast<int>(_pages.size()); }
+    // Pages of the face's atlas, shared by every size and outline of the face.
+    int atlas_pages() const { return _face ? static_cast<int>(_face->_pages.size()) : 0; }
 
 private:
     struct Glyph {
@@ -100,8 +106,6 @@ private:
     float _ascent = 0, _descent = 0, _line_height = 0;
     std::map<char32_t, float> _advances;
     std::map<std::pair<char32_t, int>, Glyph> _glyphs;  // (code point, outline px)
-    std::vector<std::shared_ptr<Texture>> _pages;
-    int _shelf_x = 0, _shelf_y = 0, _shelf_h = 0;
 };
 
 }  // namespace vxr

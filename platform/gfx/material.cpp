@@ -106,7 +106,9 @@ int Material::apply(const Texture& black, int first_unit, const Texture* forbidd
             const Texture* tex = &black;
             if (v) {
                 if (auto t = std::get_if<std::shared_ptr<Texture>>(v)) {
-                    if (*t && (*t)->valid() && t->get() != forbidden) tex = t->get();
+                    if (*t && (*t)->valid() && t->get() != forbidden &&
+                        !(forbidden && (*t)->gl_handle() == forbidden->own_gl_handle()))
+                        tex = t->get();
                 } else {
                     warn_type(*_shader, name);
                 }

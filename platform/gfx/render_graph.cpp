@@ -46,6 +46,10 @@ void RenderTarget::set_update_mode(UpdateMode mode) {
     _mode = mode;
 }
 
+bool RenderTarget::set_pass_through(std::shared_ptr<Texture> picture) {
+    return _texture->show_instead(std::move(picture));
+}
+
 void RenderTarget::call_after_frames_drawn(int frames, std::function<void()> fn) {
     if (!fn) return;
     _after_frames.push_back({_frames_drawn + static_cast<std::uint64_t>(std::max(1, frames)), std::move(fn)});
@@ -202,11 +206,17 @@ void RenderGraph::call_after_frames(int frames, std::function<void()> fn) {
 }
 
 void RenderGraph::render_frame() {
+    frame_starting.emit();
     _drawn = frame_order();
     for (size_t i = 0; i < _drawn.size(); ++i) {
         RenderTarget* t = _drawn[i];
         if (!t) continue;  // freed by an earlier target's draw
-        bool drew = !_backend || _backend->render_target(*t);
+        bool drew = true;
+        if (_backend && !t->pass_through()) {
+            if (_probe) _probe(t, false);
+            drew = _backend->render_target(*t);
+            if (_probe && _drawn[i]) _probe(t, true);
+        }
         if (!_drawn[i]) continue;
         if (!drew) {
             // Not drawn: no count, no notifications, and a ONCE target stays pending for the next frame.
@@ -222,7 +232,11 @@ void RenderGraph::render_frame() {
         ++t->_frames_drawn;
         if (t->_mode == UpdateMode::ONCE) t->_mode = UpdateMode::DISABLED;
     }
-    if (_backend && _screen_draw) _backend->render_screen(_screen_draw);
+    if (_backend && _screen_draw) {
+        if (_probe) _probe(nullptr, false);
+        _backend->render_screen(_screen_draw);
+        if (_probe) _probe(nullptr, true);
+    }
     ++_frame_count;
 
     // Notifications, once every picture of the frame exists. Each may free targets (entries go null).

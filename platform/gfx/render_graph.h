@@ -42,6 +42,14 @@ public:
 
     // The one per-frame entry point.
     void render_frame();
+    // Emitted first in render_frame, before the frame's targets are chosen: the last moment a target can
+    // decide whether it draws this frame (a stage that stands in for its input, render_target.h).
+    Signal<> frame_starting;
+
+    // Called around each target's draw and the screen's (target null), before (after = false) and after;
+    // for a benchmark's per-pass timing. Null: none.
+    using PassProbe = std::function<void(const RenderTarget* target, bool after)>;
+    void set_pass_probe(PassProbe probe) { _probe = std::move(probe); }
 
     // The targets the next frame will draw, in the order it will draw them.
     std::vector<RenderTarget*> frame_order();
@@ -69,6 +77,7 @@ private:
 
     RenderBackend* _backend;
     std::function<void()> _screen_draw;
+    PassProbe _probe;
     std::vector<RenderTarget*> _roots;  // top-level targets in sibling order
     std::vector<RenderTarget*> _order;
     bool _dirty = true;

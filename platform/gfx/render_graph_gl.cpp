@@ -24,7 +24,7 @@ bool GlRenderBackend::bind(RenderTarget& target) {
     if (!slot) slot = std::make_unique<GlTargetData>();
     auto* data = static_cast<GlTargetData*>(slot.get());
     Texture& tex = *target.texture();
-    bool resized = data->width != target.width() || data->height != target.height() || !tex.valid();
+    bool resized = data->width != target.width() || data->height != target.height() || !tex.own_valid();
     if (resized) {
         if (data->refused_w == target.width() && data->refused_h == target.height()) return false;
         if (!tex.allocate(target.width(), target.height(), TextureFormat::RGBA8)) {
@@ -38,10 +38,10 @@ bool GlRenderBackend::bind(RenderTarget& target) {
     }
     if (!data->fbo) data->fbo = gl_gen_framebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, data->fbo.get());
-    bool reattach = resized || data->texture != tex.gl_handle() || data->has_depth_stencil != target.clip_enabled();
+    bool reattach = resized || data->texture != tex.own_gl_handle() || data->has_depth_stencil != target.clip_enabled();
     if (reattach) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.gl_handle(), 0);
-        data->texture = tex.gl_handle();
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.own_gl_handle(), 0);
+        data->texture = tex.own_gl_handle();
         if (target.clip_enabled()) {
             if (!data->depth_stencil) data->depth_stencil = gl_gen_renderbuffer();
             glBindRenderbuffer(GL_RENDERBUFFER, data->depth_stencil.get());

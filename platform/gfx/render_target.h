@@ -70,6 +70,14 @@ public:
     // The colour attachment; the same object for the target's whole life.
     const std::shared_ptr<Texture>& texture() const { return _texture; }
 
+    // A target whose draw would only copy `picture` unchanged can stand in for it: while set, the graph
+    // does not draw the target (it still counts as drawn, with its notifications, in the frames its update
+    // mode allows) and texture() reads `picture` (texture.h, show_instead), so every consumer sees the
+    // same pixels without the copy. Null ends it: the target draws again into its own storage. False when
+    // `picture` leads back to this target's own texture.
+    bool set_pass_through(std::shared_ptr<Texture> picture);
+    bool pass_through() const { return static_cast<bool>(_texture->shown_instead()); }
+
     std::uint64_t frames_drawn() const { return _frames_drawn; }
     // Emitted after each frame this target drew, once the whole frame is rendered.
     Signal<> frame_drawn;

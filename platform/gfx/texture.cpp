@@ -55,6 +55,17 @@ int texture_format_bytes(TextureFormat format) {
     return 4;
 }
 
+bool Texture::show_instead(std::shared_ptr<Texture> other) {
+    for (const Texture* t = other.get(); t; t = t->_instead.get()) {
+        if (t == this) {
+            log_line("gfx", "texture standing in for itself refused");
+            return false;
+        }
+    }
+    _instead = std::move(other);
+    return true;
+}
+
 bool Texture::allocate(int width, int height, TextureFormat format, const void* pixels) {
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);

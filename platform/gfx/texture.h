@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gfx/geometry.h"
 #include "platform/gfx/gl.h"
 #include "platform/gfx/image.h"
 
@@ -40,24 +41,49 @@ public:
     TextureFilter filter() const { return _filter; }
     bool has_mipmaps() const { return _mipmaps; }
 
-    bool valid() const { return static_cast<bool>(_name); }
-    GLuint gl_handle() const { return _name.get(); }
-    int width() const { return _width; }
-    int height() const { return _height; }
-    TextureFormat format() const { return _format; }
+    // What readers see: this texture's own storage, or while it stands in for another (show_instead),
+    // that one's.
+    bool valid() const { return shown()._name_valid(); }
+    GLuint gl_handle() const { return shown()._name.get(); }
+    int width() const { return shown()._width; }
+    int height() const { return shown()._height; }
+    TextureFormat format() const { return shown()._format; }
+
+    // While `other` is set, every reader of this texture (its GL name, size, format) reads `other`
+    // instead: a render target that would only copy that picture stands in for it without drawing
+    // (render_target.h, set_pass_through). allocate(), update() and set_filter() still act on the own
+    // storage, which stays. Null ends it; a chain that would lead back here is refused (false).
+    bool show_instead(std::shared_ptr<Texture> other);
+    const std::shared_ptr<Texture>& shown_instead() const { return _instead; }
+    // The own storage, whatever is shown (the render backend allocates and attaches it).
+    bool own_valid() const { return _name_valid(); }
+    GLuint own_gl_handle() const { return _name.get(); }
+    int own_width() const { return _width; }
+    int own_height() const { return _height; }
+
+    // A point of this texture known to sample as opaque white (a glyph atlas keeps a white block), so
+    // the canvas can draw untextured items from it without breaking a batch. None unless set.
+    void set_white_point(Vec2 uv) { _white_point = uv; _has_white_point = true; }
+    bool has_white_point() const { return _has_white_point; }
+    Vec2 white_point() const { return _white_point; }
 
     // Creates a texture filled with one RGBA colour (the 1x1 black of unbound samplers).
     static std::shared_ptr<Texture> solid(int width, int height, std::uint8_t r, std::uint8_t g,
                                           std::uint8_t b, std::uint8_t a);
 
 private:
+    const Texture& shown() const { return _instead ? _instead->shown() : *this; }
+    bool _name_valid() const { return static_cast<bool>(_name); }
     void apply_sampling();
+    std::shared_ptr<Texture> _instead;
     GlTexture _name;
     int _width = 0;
     int _height = 0;
     TextureFormat _format = TextureFormat::RGBA8;
     TextureFilter _filter = TextureFilter::LINEAR;
     bool _mipmaps = false;
+    bool _has_white_point = false;
+    Vec2 _white_point;
 };
 
 // Replaces the top-left width x height texels of the RGBA8 2D texture called `gl_name` (rows top first,

@@ -63,6 +63,8 @@ TEST_F(MaskGl, PictureHidesWhereDarkWithInvertOpacityAndFit) {
         {"half opacity", 0, false, 0.5f, {{16, 1, 120, 136}, {16, 12, 253, 255}}},
         {"fit: whole picture inside, margins hidden", 1, false, 1.0f, {{2, 12, 0, 2}, {16, 12, 253, 255}, {16, 1, 0, 2}}},
         {"fill: covers, top rows cropped", 2, false, 1.0f, {{16, 1, 200, 255}, {16, 12, 253, 255}, {2, 12, 253, 255}}},
+        {"opacity 0 hides nothing, inverted or not (and draws no pass)", 0, true, 0.0f,
+         {{16, 1, 255, 255}, {16, 12, 255, 255}, {2, 12, 255, 255}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

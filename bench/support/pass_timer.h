@@ -1,0 +1,109 @@
+#pragma once
+// What the GL benchmarks share for a per-pass breakdown: each render target's draw timed on its own (the GL
+// work finished before and after it, so the figure is that pass's alone), summed per frame under the
+// target's name, and the frames' medians; and the reference those figures are given in: one full-screen
+// 1080p textured blit. Finishing the GL work around every pass costs a little itself, so a breakdown is
+// taken in frames of its own, never in the frames whose total is reported.
+//
+//   bench::PassTimer passes(gfx.graph());   // from now on every pass is timed
+//   ... frames, each followed by passes.end_frame();
+//   for (auto& [name, ms] : passes.medians()) ...
+//   bench::BlitReference blit;  blit.measure(); ...; blit.median()   // one full-screen 1080p textured blit
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/gl_bench.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/render_graph.h"
+
+namespace vxr::bench {
+
+inline double median_of(std::vector<double> v) {
+    if (v.empty()) return -1.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+class PassTimer {
+public:
+    explicit PassTimer(RenderGraph& graph) : _graph(graph) { resume(); }
+    // Installs the probe again after the caller took it off (to time something else in between).
+    void resume() {
+        _graph.set_pass_probe([this](const RenderTarget* t, bool after) {
+            glFinish();
+            auto now = std::chrono::steady_clock::now();
+            if (!after) {
+                _t0 = now;
+                return;
+            }
+            const std::string name = t ? t->name() : "screen";
+            _frame[name] += std::chrono::duration<double, std::milli>(now - _t0).count();
+        });
+    }
+    ~PassTimer() { _graph.set_pass_probe(nullptr); }
+    PassTimer(const PassTimer&) = delete;
+    PassTimer& operator=(const PassTimer&) = delete;
+
+    // Closes a frame: every name seen so far gets this frame's sum (0 when it did not draw).
+    void end_frame() {
+        for (auto& [name, ms] : _frame) _seen[name];
+        for (auto& [name, list] : _seen) {
+            auto it = _frame.find(name);
+            list.push_back(it == _frame.end() ? 0.0 : it->second);
+        }
+        _frame.clear();
+        ++_frames;
+    }
+    // Per name, the median over the frames of its per-frame sum.
+    std::map<std::string, double> medians() const {
+        std::map<std::string, double> out;
+        for (auto& [name, list] : _seen) {
+            std::vector<double> all = list;
+            all.resize(static_cast<size_t>(_frames), 0.0);  // frames before it first drew
+            out[name] = median_of(all);
+        }
+        return out;
+    }
+    int frames() const { return _frames; }
+
+private:
+    RenderGraph& _graph;
+    std::chrono::steady_clock::time_point _t0;
+    std::map<std::string, double> _frame;
+    std::map<std::string, std::vector<double>> _seen;
+    int _frames = 0;
+};
+
+// One full-screen 1920x1080 textured blit (`picture`, 1920x1080, from test_picture, drawn over a 1920x1080
+// target), ms per frame. Call it while no other target is registered in the graph: the graph renders every
+// target it holds.
+inline double blit_1080_ms(GfxDevice& gfx, const std::shared_ptr<Texture>& picture, int frames = 30) {
+    RenderTarget out(gfx.graph(), "blit", 1920, 1080);
+    out.set_draw([&] { gfx.canvas().draw_texture_rect(picture, {0, 0, 1920, 1080}); });
+    return mean_frame_ms([&] { gfx.graph().render_frame(); }, frames);
+}
+
+// The blit reference on a graph of its own (so nothing else renders with it), in any GL benchmark:
+//   bench::BlitReference blit;  ... blit.measure() before and after the figures ... blit.median()
+class BlitReference {
+public:
+    BlitReference() : _gfx(VXR_SOURCE_DIR "/shaders"), _picture(test_picture(1920, 1080)) {}
+    double measure(int frames = 30) {
+        _runs.push_back(blit_1080_ms(_gfx, _picture, frames));
+        return _runs.back();
+    }
+    double median() const { return median_of(_runs); }
+    size_t runs() const { return _runs.size(); }
+
+private:
+    GfxDevice _gfx;
+    std::shared_ptr<Texture> _picture;
+    std::vector<double> _runs;
+};
+
+}  // namespace vxr::bench

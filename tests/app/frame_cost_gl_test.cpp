@@ -1,0 +1,142 @@
+// The show's frame skips the passes that do no visible work, as the running app reaches them: at full
+// quality with the effect Off the effect stage stands in for the deck's picture and the output world is the
+// same picture, pixel for pixel, as when the stage draws; an effect, a smaller quality, the test grid or
+// drawn regions bring the stage's pass back. The output world itself always draws.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/show_app.h"
+#include "controller/effect_chain.h"
+#include "controller/render_route.h"
+#include "controller/show_controller.h"
+#include "core/config_file.h"
+#include "engine/region_compositor.h"
+#include "engine/shader_slot.h"
+#include "platform/gfx/read_back.h"
+#include "platform/gfx/render_target.h"
+#include "platform/scene/clock.h"
+#include "platform/scene/frame_loop.h"
+#include "platform/scene/main_queue.h"
+#include "platform/scene/scene_tree.h"
+#include "tests/app/app_env.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vxr {
+namespace {
+
+struct AppRun {
+    FakeClock clock;
+    MainQueue queue;
+    SceneTree tree;
+    FrameLoop loop{clock, queue, tree};
+    std::unique_ptr<ShowApp> app;
+
+    AppRun(GfxDevice& gfx, const std::filesystem::path& data) {
+        loop.set_render([&gfx] { gfx.graph().render_frame(); });
+        ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
+        env.demo_dir = VXR_SOURCE_DIR "/demo_clips";
+        app = ShowApp::build(env);
+    }
+    ~AppRun() {
+        app.reset();
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+    }
+    void frame(std::int64_t usec = 33'333) {
+        clock.advance_usec(usec);
+        loop.tick();
+    }
+    bool until(const std::function<bool()>& done) {
+        return test::step_until([&] { frame(); }, done);
+    }
+    bool picture_shows() {
+        Image im = read_back(app->output_world());
+        long sum = 0;
+        for (std::size_t i = 0; i < im.rgba.size(); i += 4) sum += im.rgba[i] + im.rgba[i + 1] + im.rgba[i + 2];
+        return !im.rgba.empty() && sum / static_cast<long>(im.rgba.size() / 4) > 24;
+    }
+};
+
+int differing(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+        n += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2] ||
+             a.rgba[i + 3] != b.rgba[i + 3];
+    return n;
+}
+
+void write_settings(const std::filesystem::path& dir, int quality) {
+    SectionedConfigFile f;
+    f.set("help", "tour_seen", true);
+    f.set("deck", "quality", static_cast<std::int64_t>(quality));
+    f.save((dir / "settings.cfg").string());
+}
+
+}  // namespace
+
+class FrameCostGl : public test::GlTest {};
+
+TEST_F(FrameCostGl, AtFullQualityWithTheEffectOffTheStageStandsInWithTheSamePicture) {
+    if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
+    test::TempDir data;
+    write_settings(data.path(), 0);
+    AppRun run(*gfx, data.path());
+    ASSERT_TRUE(run.until([&] { return run.picture_shows(); }));
+    ShaderSlot& stage = run.app->effect_stage();
+    run.frame();
+    EXPECT_TRUE(stage.passes_through());
+    const std::uint64_t output_frames = run.app->output_world().frames_drawn();
+
+    // The clock held, so the deck shows the same decoded picture: with the stage drawing (an overlay of
+    // nothing visible makes it draw), the output world is the same to the last pixel.
+    run.frame(0);
+    const Image passed = read_back(run.app->output_world());
+    stage.set_overlay([](Canvas& c) { c.draw_rect({0, 0, 1, 1}, Color{0, 0, 0, 0}); });
+    run.frame(0);
+    EXPECT_FALSE(stage.passes_through());
+    const Image drawn = read_back(run.app->output_world());
+    EXPECT_EQ(differing(passed, drawn), 0);
+    stage.set_overlay({});
+    run.frame(0);
+    EXPECT_TRUE(stage.passes_through());
+    EXPECT_GT(run.app->output_world().frames_drawn(), output_frames);  // the output world always draws
+
+    // An effect brings the stage's pass back; Off again lets it stand in.
+    EffectChain& fx = run.app->controller().effects();
+    fx.set_effect(1);
+    run.frame();
+    EXPECT_FALSE(stage.passes_through());
+    fx.set_effect(0);
+    run.frame();
+    EXPECT_TRUE(stage.passes_through());
+
+    // Drawn regions: the stage reads the mask world, an opaque output-sized picture, and still stands in.
+    RegionCompositor* regions = run.app->region_compositor();
+    ASSERT_NE(regions, nullptr);
+    regions->add_region({{100, 100}, {700, 100}, {700, 500}, {100, 500}});
+    run.app->controller().route().refresh_region_routing();
+    run.frame(0);  // the mask world's first picture: the stage draws while it has none yet
+    run.frame(0);
+    ASSERT_TRUE(run.app->controller().route().masks_own());
+    const Image with_region = read_back(run.app->output_world());
+    EXPECT_TRUE(stage.passes_through());
+    stage.set_overlay([](Canvas& c) { c.draw_rect({0, 0, 1, 1}, Color{0, 0, 0, 0}); });
+    run.frame(0);
+    EXPECT_EQ(differing(with_region, read_back(run.app->output_world())), 0);
+}
+
+TEST_F(FrameCostGl, AtHalfQualityTheStageScalesAndDraws) {
+    if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
+    test::TempDir data;
+    write_settings(data.path(), 1);
+    AppRun run(*gfx, data.path());
+    ASSERT_TRUE(run.until([&] { return run.picture_shows(); }));
+    run.frame();
+    EXPECT_EQ(run.app->effect_stage().width(), 1280);
+    EXPECT_FALSE(run.app->effect_stage().passes_through());
+}
+
+}  // namespace vxr
