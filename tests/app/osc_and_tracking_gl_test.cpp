@@ -68,6 +68,12 @@ struct AppRun : test::GlTest {
             done, std::chrono::milliseconds(5), 30.0);
     }
     ShowController& show() { return app->controller(); }
+    // The app and the tree's nodes go while the GL device they draw with is still there.
+    void TearDown() override {
+        app.reset();
+        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        test::GlTest::TearDown();
+    }
 };
 
 TEST_F(AppRun, OscsendDrivesTempoModeAndCrossfaderAndOscdumpHearsTheState) {
