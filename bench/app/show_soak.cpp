@@ -42,6 +42,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "bench/support/gl_bench.h"
 
 namespace {
 
@@ -105,13 +106,8 @@ double run_seconds(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace vxr;
     const double secs = run_seconds(argc, argv);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("app");
+    if (!gl) return 1;
     auto data = std::filesystem::temp_directory_path() / ("vxr_bench_app_" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     struct Row {

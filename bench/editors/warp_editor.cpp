@@ -31,6 +31,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
+#include "bench/support/gl_bench.h"
 
 namespace {
 
@@ -60,13 +61,8 @@ bool green_near(const vxr::Image& img, vxr::Vec2 at) {
 
 int main() {
     using namespace vxr;
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("editors");
+    if (!gl) return 1;
     auto data = std::filesystem::temp_directory_path() / ("vxr_bench_editors_" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     {

@@ -32,6 +32,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "bench/support/gl_bench.h"
 
 namespace {
 
@@ -68,13 +69,8 @@ bool make_clips(const std::filesystem::path& dir) {
 int main() {
     using namespace vxr;
     set_log_sink([](const std::string&) {});
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("lanes");
+    if (!gl) return 1;
     const auto data = std::filesystem::temp_directory_path() / ("vxr_bench_lanes_" + std::to_string(getpid()));
     if (!make_clips(data / "clips")) {
         std::fprintf(stderr, "lanes: ffmpeg could not make the clips\n");

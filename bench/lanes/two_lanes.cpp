@@ -31,6 +31,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "bench/support/gl_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -82,13 +83,8 @@ int main(int argc, char** argv) {
     using namespace vxr;
     const char* arg = argc > 1 ? argv[1] : nullptr;
     const double secs = arg && std::atof(arg) >= 3.0 ? std::atof(arg) : PHASE_SECONDS;
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("lanes");
+    if (!gl) return 1;
     const char* data_env = std::getenv("VXR_BENCH_DATA");
     const fs::path bench_data = data_env ? fs::path(data_env) : fs::path(VXR_SOURCE_DIR "/build-bench/bench-data");
     const fs::path clip_dir = bench_data / "lanes";

@@ -39,6 +39,7 @@
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
 #include "tests/app/kick_input.h"
+#include "bench/support/gl_bench.h"
 
 namespace {
 
@@ -137,13 +138,8 @@ private:
 
 int main() {
     using namespace vxr;
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("modulation");
+    if (!gl) return 1;
     const auto data = std::filesystem::temp_directory_path() / ("vxr_bench_mod_" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     const std::string input = (data / "kicks.raw").string();

@@ -37,6 +37,7 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
 #include "tests/net/ddp/panel_listener.h"
+#include "bench/support/gl_bench.h"
 
 namespace {
 
@@ -55,13 +56,8 @@ double phase_seconds(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace vxr;
     const double secs = phase_seconds(argc, argv);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("ddp");
+    if (!gl) return 1;
     test::PanelListener panel;
     if (!panel.ok()) {
         std::fprintf(stderr, "no loopback socket for the panel\n");

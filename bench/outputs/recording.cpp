@@ -29,17 +29,13 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "bench/support/gl_bench.h"
 
 int main(int argc, char** argv) {
     using namespace vxr;
     const double phase_sec = argc > 1 && std::atof(argv[1]) >= 2.0 ? std::atof(argv[1]) : 8.0;
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "recording bench: no headless GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("recording");
+    if (!gl) return 1;
     namespace fs = std::filesystem;
     const fs::path data = fs::temp_directory_path() / ("vxr_bench_rec_" + std::to_string(getpid()));
     fs::create_directories(data);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -44,8 +45,10 @@ double mean_frame_ms(F&& frame, int frames, int warmup = WARMUP_FRAMES) {
     return spent.count() / frames;
 }
 
-// The headless context, or null after "<name> bench: no GL: <why>" on stderr.
+// The headless context (EGL surfaceless unless the environment names a platform), or null after "<name>
+// bench: no GL: <why>" on stderr.
 inline std::unique_ptr<GlContext> open_headless_gl(const char* name) {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
     std::string error;
     auto gl = GlContext::create_headless(&error);
     if (!gl) std::fprintf(stderr, "%s bench: no GL: %s\n", name, error.c_str());

@@ -38,6 +38,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "bench/support/gl_bench.h"
 
 namespace {
 
@@ -109,13 +110,8 @@ std::string key_of(std::string name) {
 }  // namespace
 
 int main() {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    std::string err;
-    auto gl = GlContext::create_headless(&err);
-    if (!gl) {
-        std::fprintf(stderr, "wizard bench: no GL: %s\n", err.c_str());
-        return 1;
-    }
+    auto gl = vxr::bench::open_headless_gl("wizard");
+    if (!gl) return 1;
     auto gfx = std::make_unique<GfxDevice>(VXR_SOURCE_DIR "/shaders");
     std::vector<std::string> verdicts;
     const std::filesystem::path base = std::filesystem::temp_directory_path() / ("vxr_bench_wizard_" + std::to_string(getpid()));
