@@ -20,44 +20,20 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
-#include "tests/app/app_env.h"
+#include "tests/app/app_run.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vxr {
 namespace {
 
-struct AppRun {
-    FakeClock clock;
-    MainQueue queue;
-    SceneTree tree;
-    FrameLoop loop{clock, queue, tree};
-    std::unique_ptr<ShowApp> app;
-
-    AppRun(GfxDevice& gfx, const std::filesystem::path& data) {
-        loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
-        env.demo_dir = VXR_SOURCE_DIR "/demo_clips";
-        app = ShowApp::build(env);
-    }
-    ~AppRun() {
-        app.reset();
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
-    void frame(std::int64_t usec = 33'333) {
-        clock.advance_usec(usec);
-        loop.tick();
-    }
-    bool until(const std::function<bool()>& done) {
-        return test::step_until([&] { frame(); }, done);
-    }
-    bool picture_shows() {
-        Image im = read_back(app->output_world());
-        long sum = 0;
-        for (std::size_t i = 0; i < im.rgba.size(); i += 4) sum += im.rgba[i] + im.rgba[i + 1] + im.rgba[i + 2];
-        return !im.rgba.empty() && sum / static_cast<long>(im.rgba.size() / 4) > 24;
-    }
-};
+// Whether the output world shows a picture (not the black of an empty frame).
+bool picture_shows(test::AppRun& run) {
+    Image im = read_back(run.app->output_world());
+    long sum = 0;
+    for (std::size_t i = 0; i < im.rgba.size(); i += 4) sum += im.rgba[i] + im.rgba[i + 1] + im.rgba[i + 2];
+    return !im.rgba.empty() && sum / static_cast<long>(im.rgba.size() / 4) > 24;
+}
 
 int differing(const Image& a, const Image& b) {
     if (a.width != b.width || a.height != b.height) return -1;
@@ -83,8 +59,8 @@ TEST_F(FrameCostGl, AtFullQualityWithTheEffectOffTheStageStandsInWithTheSamePict
     if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
     test::TempDir data;
     write_settings(data.path(), 0);
-    AppRun run(*gfx, data.path());
-    ASSERT_TRUE(run.until([&] { return run.picture_shows(); }));
+    test::AppRun run(*gfx, data.path(), [](ShowAppEnv& env) { env.demo_dir = VXR_SOURCE_DIR "/demo_clips"; });
+    ASSERT_TRUE(run.until([&] { return picture_shows(run); }));
     ShaderSlot& stage = run.app->effect_stage();
     run.frame();
     EXPECT_TRUE(stage.passes_through());
@@ -132,8 +108,8 @@ TEST_F(FrameCostGl, AtHalfQualityTheStageScalesAndDraws) {
     if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
     test::TempDir data;
     write_settings(data.path(), 1);
-    AppRun run(*gfx, data.path());
-    ASSERT_TRUE(run.until([&] { return run.picture_shows(); }));
+    test::AppRun run(*gfx, data.path(), [](ShowAppEnv& env) { env.demo_dir = VXR_SOURCE_DIR "/demo_clips"; });
+    ASSERT_TRUE(run.until([&] { return picture_shows(run); }));
     run.frame();
     EXPECT_EQ(run.app->effect_stage().width(), 1280);
     EXPECT_FALSE(run.app->effect_stage().passes_through());

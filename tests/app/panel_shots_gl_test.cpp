@@ -12,12 +12,8 @@
 #include "controller/show_controller.h"
 #include "platform/gfx/read_back.h"
 #include "platform/gfx/render_target.h"
-#include "platform/scene/clock.h"
-#include "platform/scene/frame_loop.h"
-#include "platform/scene/main_queue.h"
-#include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
-#include "tests/app/app_env.h"
+#include "tests/app/app_run.h"
 #include "tests/platform/ui/golden.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -27,31 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ShotRun {
-    FakeClock clock;
-    MainQueue queue;
-    SceneTree tree;
-    FrameLoop loop{clock, queue, tree};
-    std::unique_ptr<ShowApp> app;
-
-    ShotRun(GfxDevice& gfx, const fs::path& data) {
-        loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        app = ShowApp::build(test::app_env(gfx, tree, queue, loop, clock, data));
-    }
-    ~ShotRun() {
-        app.reset();
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance_usec(33'333);
-            loop.tick();
-        }
-    }
-};
-
 // The whole window as drawn, cut to `r` (interface units, scaled to pixels).
-Image shot(GfxDevice& gfx, ShotRun& run, Rect2 r) {
+Image shot(GfxDevice& gfx, test::AppRun& run, Rect2 r) {
     UiRoot& ui = *run.app->ui_layer();
     const Vec2 win = ui.window_size();
     RenderTarget rt(gfx.graph(), "shot", static_cast<int>(win.x), static_cast<int>(win.y));
@@ -85,10 +58,10 @@ class PanelShotsGl : public test::GlTest {};
 TEST_F(PanelShotsGl, EachPanelWithEachSectionOpenMatchesItsPicture) {
     test::TempDir data;
     std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
-    ShotRun run(*gfx, data.path());
+    test::AppRun run(*gfx, data.path());
     ASSERT_NE(run.app, nullptr);
     ShowController& show = run.app->controller();
-    ASSERT_TRUE(test::step_until([&] { run.frames(1); }, [&] { return show.splash() == nullptr; }));
+    ASSERT_TRUE(run.until([&] { return show.splash() == nullptr; }));
     for (NavCellId cell : {NavCellId::MODE, NavCellId::FX, NavCellId::LIB}) {
         show.nav().press(cell);
         SidePanel* panel = show.nav().open_panel();
