@@ -1,7 +1,8 @@
 #pragma once
-// The in-process app's environment for a headless test: `data` as its data folder with no demo clips and
-// no thermal zones (a hot test machine must not cap or warn), the system's mono font, no sound input and
-// a 1280x720 screen, no OSC port. A test changes what it needs afterwards.
+// The in-process app's environment for a headless test: `data` as its data folder (and its recordings
+// folder inside it) with no demo clips and no thermal zones (a hot test machine must not cap or warn), the
+// system's mono font, no sound input, a 1280x720 screen and no OSC port. A test changes what it needs
+// afterwards.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@ inline ShowAppEnv app_env(GfxDevice& gfx, SceneTree& tree, MainQueue& queue, Fra
     env.audio_input = false;
     env.screen_size = [] { return Vec2{1280, 720}; };
     env.thermal_root = data / "no-thermal-zones";
+    env.recordings_dir = data / "recordings";  // takes stay in the test's own folder
     env.osc_bind_ip = "";  // no OSC port: a test that drives OSC listens on loopback at a port of its own
     return env;
 }

@@ -107,8 +107,7 @@ TEST_F(NavCellsGl, EachCellOpensWhatItNamesOrFlashesItsRefusal) {
         {"LIB", cell(NavCellId::LIB), panel_open(show.side_panels().lib_panel(), NavCellId::LIB),
          [&] { nav.close_panels(); }},
         {"PERF", cell(NavCellId::PERF), [&] { return show.perf().active(); }, [&] { show.perf().exit(); }},
-        // The recorder refuses by name until it is built, and names itself in every answer once it is.
-        {"REC", cell(NavCellId::REC), status_begins("REC"), [] {}},
+        {"REC", cell(NavCellId::REC), [&] { return show.recording().active(); }, cell(NavCellId::REC)},
         {"BPM", [&] { nav.press_tempo(); },
          [&] {
              J6Dialog* d = J6Dialog::topmost(ui);
@@ -120,8 +119,7 @@ TEST_F(NavCellsGl, EachCellOpensWhatItNamesOrFlashesItsRefusal) {
         show.status().flash("-");
         r.press();
         EXPECT_TRUE(run_until(r.done)) << r.cell << ", status: " << show.status().text();
-        if (std::string(r.cell) != "REC")
-            EXPECT_EQ(show.status().text().find("NOT BUILT YET"), std::string::npos) << r.cell;
+        EXPECT_EQ(show.status().text().find("NOT BUILT YET"), std::string::npos) << r.cell;
         r.undo();
         // Back on the deck: no panel, editor, mode or dialog left open.
         EXPECT_EQ(nav.open_panel(), nullptr) << r.cell;
