@@ -283,8 +283,9 @@ void print_stages(const char* name, StageMarks::Marks marks) {
 // idling to the next frame; the pictures are a demo clip's frames, one per frame. `polled` instead
 // drains and pumps every 200 us between the sender's frames (how this bench measured before), to show
 // what the app's frame rhythm adds.
-void h264_latency(SystemClock& clock, bool polled) {
-    const char* name = polled ? "h264_polled" : "h264";
+// `synthetic` sends the numbered ramp this bench sent before instead of the clip (polled only).
+void h264_latency(SystemClock& clock, bool polled, bool synthetic = false) {
+    const char* name = synthetic ? "h264_polled_ramp" : polled ? "h264_polled" : "h264";
     constexpr int RUN_FRAMES = 600;
     constexpr double FPS = 60.0;
     std::vector<Image> clip = clip_frames(VXR_SOURCE_DIR "/demo_clips/vxr_loop_04.mp4", H264_SIZE_W, H264_SIZE_H, 120);
@@ -321,6 +322,7 @@ void h264_latency(SystemClock& clock, bool polled) {
                        const double t = now_ms();
                        sent[current % 16] = t;
                        marks.captured(t);
+                       if (synthetic) return numbered(H264_SIZE_W, H264_SIZE_H, current);
                        return stamped(clip[static_cast<std::size_t>(current) % clip.size()], current);
                    }});
     tx.start("127.0.0.1", rx_link.receive_port("tcp"), 0, FPS, 0.75, "h264");
@@ -381,7 +383,8 @@ void h264_latency(SystemClock& clock, bool polled) {
     if (enc.open(cfg)) {
         std::vector<H264Packet> packets;
         for (int i = 0; i < RUN_FRAMES; ++i) {
-            std::vector<std::uint8_t> rgb = rgb_of(stamped(clip[static_cast<std::size_t>(i) % clip.size()], i));
+            std::vector<std::uint8_t> rgb = rgb_of(synthetic ? numbered(H264_SIZE_W, H264_SIZE_H, i)
+                                                             : stamped(clip[static_cast<std::size_t>(i) % clip.size()], i));
             const double t0 = now_ms();
             packets.clear();
             enc.encode(rgb.data(), H264_SIZE_W, H264_SIZE_H, 3, packets);
@@ -461,7 +464,8 @@ void beat_offset(SystemClock& clock) {
 
 }  // namespace
 
-// No argument runs every part; otherwise only the parts named ("jpeg", "h264", "h264_polled", "beat").
+// No argument runs every part; otherwise only the parts named ("jpeg", "h264", "h264_polled",
+// "h264_polled_ramp", "beat").
 int main(int argc, char** argv) {
     SystemClock clock;
     auto wanted = [&](const char* part) {
@@ -473,10 +477,18 @@ int main(int argc, char** argv) {
     if (wanted("jpeg")) jpeg_latency(clock);
     if (wanted("h264")) h264_latency(clock, false);
     if (wanted("h264_polled")) h264_latency(clock, true);
+    if (wanted("h264_polled_ramp")) h264_latency(clock, true, true);
     if (wanted("beat")) beat_offset(clock);
     std::printf("# picture latency: capture on the sender to decoded picture on the receiver, loopback, %d frames;\n"
                 "# codec floor: encode and decode of the same pictures alone, same settings, same run;\n"
-                "# beat offset: follower against main over 2 minutes after a 10 s lock-in, frames at 60 and 50 fps\n",
+                "# beat offset: follower against main over 2 minutes after a 10 s lock-in, frames at 60 and 50 fps\n"
+                "# h264 runs 600 frames paced at 60 fps on one thread, both ends pumped once a frame (polled: every\n"
+                "# 200 us); goal = 2 x codec floor + one frame. Stages: capture (picture to the sender, RGBA->RGB),\n"
+                "# send_queue, convert (RGB->YUV), encode, socket write and read, decode (with YUV->RGBA),\n"
+                "# frame_wait (decoded until the receiver's next frame drains it), pump (drained until the component\n"
+                "# is pumped, after the sender's capture in the same frame), upload. The synthetic ramp this bench\n"
+                "# sent before was built inside the timed capture on the polling thread (~8 ms), and while it was\n"
+                "# built the decoded picture waited in the main queue: the old ~15 ms over the floor.\n",
                 FRAMES);
     return 0;
 }
