@@ -42,12 +42,15 @@ std::string srt_url(const std::string& ip, int port, int latency_ms) {
 
 bool valid_port(int port) { return port >= 1 && port <= 65535; }
 
+double steady_ms() { return std::chrono::duration<double, std::milli>(steady::now().time_since_epoch()).count(); }
+
 }  // namespace
 
 struct VideoLinkDesktop::SendSession {
     struct Frame {
         std::vector<std::uint8_t> pixels;
         int width = 0, height = 0, channels = 3;
+        double pushed_ms = 0.0;  // stage marks only
     };
 
     std::string ip;
@@ -56,6 +59,7 @@ struct VideoLinkDesktop::SendSession {
     bool srt = false;
     bool gpu = false;
     int latency_ms = 120;
+    VideoLinkDesktop::StageMark mark;
 
     std::mutex m;
     std::condition_variable cv;
@@ -72,6 +76,7 @@ struct VideoLinkDesktop::SendSession {
     std::thread thread;
 
     void push(Frame&& f) {
+        if (mark) f.pushed_ms = steady_ms();
         {
             std::lock_guard<std::mutex> g(m);
             if (slot) ++frames_dropped;  // a newer frame replaces one not yet encoded
@@ -147,6 +152,7 @@ void VideoLinkDesktop::SendSession::run() {
     };
 
     std::vector<H264Packet> packets;
+    long encoded = 0;
     while (!quit) {
         Frame f;
         {
@@ -157,6 +163,7 @@ void VideoLinkDesktop::SendSession::run() {
             f = std::move(*slot);
             slot.reset();
         }
+        const double taken_ms = mark ? steady_ms() : 0.0;
         if (!connected) {
             if (steady::now() >= next_try) {
                 int err = 0;
@@ -184,6 +191,13 @@ void VideoLinkDesktop::SendSession::run() {
             ++frames_dropped;
             continue;
         }
+        const long serial = encoded++;
+        if (mark) {
+            mark("pushed", serial, f.pushed_ms);
+            mark("taken", serial, taken_ms);
+            mark("converted", serial, taken_ms + encoder.last_convert_ms());
+            mark("encoded", serial, steady_ms());
+        }
         bool ok = true;
         long sent = 0;
         for (const auto& p : packets) {
@@ -198,6 +212,7 @@ void VideoLinkDesktop::SendSession::run() {
             if (!ok) break;
             sent += static_cast<long>(p.bytes.size());
         }
+        if (ok && mark) mark("written", serial, steady_ms());
         if (!ok) {
             log_line(TAG, "h264 send to %s:%d lost, reconnecting", ip.c_str(), port);
             disconnect();
@@ -232,6 +247,7 @@ struct VideoLinkDesktop::ReceiveSession {
     std::mutex m;
     std::string peer_filter;  // under m
 
+    VideoLinkDesktop::StageMark mark;
     VideoLinkDesktop* owner = nullptr;
     MainQueue* queue = nullptr;
     std::weak_ptr<void> token;
@@ -246,9 +262,9 @@ struct VideoLinkDesktop::ReceiveSession {
         std::lock_guard<std::mutex> g(m);
         return peer_filter;
     }
-    void post(Image&& picture) {
-        queue->post(token, [o = owner, s = slot, gen = generation, p = std::move(picture)]() mutable {
-            o->_deliver(s, gen, std::move(p));
+    void post(long serial, Image&& picture) {
+        queue->post(token, [o = owner, s = slot, gen = generation, serial, p = std::move(picture)]() mutable {
+            o->_deliver(s, gen, serial, std::move(p));
         });
     }
     void run_tcp();
@@ -275,7 +291,15 @@ void VideoLinkDesktop::ReceiveSession::run_tcp() {
         decoder = std::make_unique<H264Decoder>(max_w, max_h);  // a new stream starts clean
         guard = H264StreamGuard();
     };
-    auto on_picture = [&](Image&& p) { post(std::move(p)); };
+    double read_ms = 0.0;
+    long decoded = 0;
+    auto on_picture = [&](Image&& p) {
+        if (mark) {
+            mark("read", decoded, read_ms);
+            mark("decoded", decoded, steady_ms());
+        }
+        post(decoded++, std::move(p));
+    };
     while (!quit) {
         if (!conn.is_open()) {
             LinkTcpStream s = listener.accept(100);
@@ -297,6 +321,7 @@ void VideoLinkDesktop::ReceiveSession::run_tcp() {
             continue;
         }
         if (n == 0) continue;
+        if (mark) read_ms = steady_ms();
         bytes += n;
         long before = decoder->refused_pictures();
         guard.push(
@@ -324,7 +349,8 @@ void VideoLinkDesktop::ReceiveSession::run_srt() {
     log_line(TAG, "srt pull from %s:%d connected", host.c_str(), port);
     H264Decoder decoder(max_w, max_h);
     AVPacket* pkt = av_packet_alloc();
-    auto on_picture = [&](Image&& p) { post(std::move(p)); };
+    long decoded = 0;
+    auto on_picture = [&](Image&& p) { post(decoded++, std::move(p)); };
     while (!quit) {
         rc = av_read_frame(demux, pkt);
         if (rc < 0) {
@@ -416,6 +442,7 @@ bool VideoLinkDesktop::_start_session(const std::string& ip, int port, int width
     s->srt = _send_transport == "srt";
     s->gpu = gpu;
     s->latency_ms = _options.srt_latency_ms;
+    s->mark = _mark;
     s->window_ms = _clock.now_msec();
     SendSession* raw = s.get();
     s->thread = std::thread([raw] { raw->run(); });
@@ -521,6 +548,7 @@ void VideoLinkDesktop::_launch_receive(const std::string& slot, std::unique_ptr<
     s->max_w = _options.max_width;
     s->max_h = _options.max_height;
     s->owner = this;
+    s->mark = _mark;
     s->queue = &_queue;
     s->token = _alive.token();
     s->receiving = true;
@@ -575,11 +603,13 @@ std::optional<LinkRecord> VideoLinkDesktop::get_stats_slot(const std::string& sl
                       {"frames_dropped", static_cast<double>(st.frames_dropped + refused)}};
 }
 
-void VideoLinkDesktop::_deliver(const std::string& slot, std::uint64_t generation, Image&& picture) {
+void VideoLinkDesktop::_deliver(const std::string& slot, std::uint64_t generation, long serial, Image&& picture) {
     auto it = _slots.find(slot);
     if (it == _slots.end() || it->second.generation != generation) return;
     if (it->second.pending) ++it->second.frames_dropped;  // not pumped in time: the newest wins
+    if (_mark) _mark("delivered", serial, steady_ms());
     it->second.pending = std::move(picture);
+    it->second.pending_serial = serial;
 }
 
 void VideoLinkDesktop::pump_frame() {
@@ -592,7 +622,9 @@ void VideoLinkDesktop::pump_frame() {
             st.height = picture.height;
             frame_geometry.emit(picture.width, picture.height, name);
         }
+        if (_mark) _mark("pumped", st.pending_serial, steady_ms());
         if (_upload) _upload(st.texture, picture);
+        if (_mark) _mark("uploaded", st.pending_serial, steady_ms());
         ++st.frames_ok;
         ++st.window_frames;
         st.last_frame_ms = _clock.now_msec();

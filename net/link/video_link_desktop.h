@@ -76,6 +76,14 @@ public:
     void set_texture_upload(TextureUpload upload) { _upload = std::move(upload); }
     // Once a frame on the main thread: the GPU feed reads the send texture at the send rate.
     void process(double delta_sec);
+    // Where a picture's time goes, for the benchmark: `stage` names a point a picture passed ("pushed",
+    // "taken", "converted", "encoded", "written" on the send side; "read", "decoded", "delivered",
+    // "pumped", "uploaded" on the receive side), `picture` counts the pictures encoded by the send
+    // session or decoded by the receive session (0 first), `at_ms` is the steady clock then. Called on
+    // the link's workers too, so it must be thread-safe. Set before starting a send or receive; unset =
+    // no marks.
+    using StageMark = std::function<void(const char* stage, long picture, double at_ms)>;
+    void set_stage_marks(StageMark mark) { _mark = std::move(mark); }
 
     int receive_port(const std::string& slot) const;  // the bound TCP port (useful after port 0)
     int srt_latency_ms() const { return _options.srt_latency_ms; }
@@ -87,7 +95,7 @@ private:
     bool _receiving(const std::string& slot) const;
     void _launch_receive(const std::string& slot, std::unique_ptr<ReceiveSession> session, unsigned texture,
                          void (ReceiveSession::*run)());
-    void _deliver(const std::string& slot, std::uint64_t generation, Image&& picture);
+    void _deliver(const std::string& slot, std::uint64_t generation, long serial, Image&& picture);
     bool _start_session(const std::string& ip, int port, int width, int height, double fps, int bitrate_bps,
                         bool gpu);
 
@@ -96,6 +104,7 @@ private:
     VideoLinkDesktopOptions _options;
     TextureReader _reader;
     TextureUpload _upload;
+    StageMark _mark;
     std::string _send_transport = "tcp";
     std::unique_ptr<SendSession> _send;
     unsigned _send_texture = 0;
@@ -108,6 +117,7 @@ private:
         unsigned texture = 0;
         std::string peer_filter;
         std::optional<Image> pending;  // delivered, not yet pumped
+        long pending_serial = 0;       // its number in the receive session (stage marks)
         int width = 0, height = 0;     // last reported geometry
         long frames_ok = 0, frames_dropped = 0;
         std::int64_t last_frame_ms = -1;

@@ -59,7 +59,7 @@ bool H264Encoder::open(const H264EncoderConfig& config) {
     _ctx->rc_buffer_size = config.bitrate_bps;  // about one second
     _ctx->gop_size = fps;
     _ctx->max_b_frames = 0;
-    _ctx->thread_count = 1;  // frame threads would add frames of delay
+    _ctx->thread_count = 4;  // zero latency makes these slice threads: one picture split, no frame of delay
     av_opt_set(_ctx->priv_data, "preset", config.preset.c_str(), 0);
     av_opt_set(_ctx->priv_data, "tune", "zerolatency", 0);
     av_opt_set(_ctx->priv_data, "x264-params", "repeat-headers=1", 0);
