@@ -45,28 +45,45 @@ H264Decoder::~H264Decoder() {
 int H264Decoder::feed(const std::uint8_t* data, std::size_t size, const PictureFn& on_picture) {
     if (!_ctx || !_parser) return 0;
     int pictures = 0;
-    while (size > 0) {
-        std::uint8_t* out = nullptr;
-        int out_size = 0;
-        int used = av_parser_parse2(_parser, _ctx, &out, &out_size, data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)),
-                                    AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (used < 0) break;
-        data += used;
-        size -= static_cast<std::size_t>(used);
-        if (out_size > 0) {
-            // The sequence header's size is known before the picture is decoded: refuse it here.
-            if (_parser->width > _max_w || _parser->height > _max_h || _parser->coded_width > _max_w + 16 ||
-                _parser->coded_height > _max_h + 16) {
-                if (++_refused == 1 || _refused % 100 == 0)
-                    log_line("h264", "picture of %dx%d refused (limit %dx%d, %ld so far)", _parser->width,
-                             _parser->height, _max_w, _max_h, _refused);
-                continue;
+    bool stalled = false;
+    while (size > 0 && !stalled) {
+        // The parser reads a little past the end of what it is given: it gets a zero-padded copy.
+        const std::size_t chunk = std::min<std::size_t>(size, 1 << 20);
+        _in.assign(data, data + chunk);
+        _in.resize(chunk + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        data += chunk;
+        size -= chunk;
+        const std::uint8_t* p = _in.data();
+        std::size_t left = chunk;
+        while (left > 0) {
+            std::uint8_t* out = nullptr;
+            int out_size = 0;
+            int used = av_parser_parse2(_parser, _ctx, &out, &out_size, p, static_cast<int>(left), AV_NOPTS_VALUE,
+                                        AV_NOPTS_VALUE, 0);
+            if (used < 0) {
+                stalled = true;
+                break;
             }
-            _pkt->data = out;
-            _pkt->size = out_size;
-            pictures += _decode(_pkt, on_picture);
+            p += used;
+            left -= static_cast<std::size_t>(used);
+            if (out_size > 0) {
+                // The sequence header's size is known before the picture is decoded: refuse it here.
+                if (_parser->width > _max_w || _parser->height > _max_h || _parser->coded_width > _max_w + 16 ||
+                    _parser->coded_height > _max_h + 16) {
+                    if (++_refused == 1 || _refused % 100 == 0)
+                        log_line("h264", "picture of %dx%d refused (limit %dx%d, %ld so far)", _parser->width,
+                                 _parser->height, _max_w, _max_h, _refused);
+                    continue;
+                }
+                _pkt->data = out;
+                _pkt->size = out_size;
+                pictures += _decode(_pkt, on_picture);
+            }
+            if (used == 0 && out_size == 0) {
+                stalled = true;
+                break;
+            }
         }
-        if (used == 0 && out_size == 0) break;
     }
     return pictures;
 }

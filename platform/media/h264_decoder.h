@@ -9,6 +9,7 @@
 //   dec.feed(bytes, n, [](Image&& picture) { ... });
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/gfx/image.h"
 
@@ -48,6 +49,7 @@ private:
     AVFrame* _rgba = nullptr;  // the scaler's padded output, copied into the tightly packed picture
     AVPacket* _pkt = nullptr;
     SwsContext* _sws = nullptr;
+    std::vector<std::uint8_t> _in;  // the bytes being parsed, with the parser's zero padding after them
     long _refused = 0;
     double _decode_ms = 0;
 };
