@@ -16,6 +16,7 @@
 #include "net/link/net_source.h"
 #include "net/link/video_link_desktop.h"
 #include "platform/scene/main_queue.h"
+#include "bench/support/picture_number.h"
 
 using namespace vxr;
 
@@ -30,19 +31,11 @@ double now_ms() {
 
 Image numbered(int w, int h, int id) {
     Image im = Image::blank(w, h, 30, 90, 150);
-    std::uint8_t g = static_cast<std::uint8_t>((id % 16) * 16 + 8);
-    for (int y = 0; y < h / 3; ++y)
-        for (int x = 0; x < w / 5; ++x) {
-            auto* p = im.pixel(x, y);
-            p[0] = p[1] = p[2] = g;
-        }
+    bench::stamp_number(im, id);
     return im;
 }
 
-int number_of(const Image& im) {
-    if (im.empty()) return -1;
-    return im.pixel(im.width / 10, im.height / 6)[1] / 16;
-}
+using bench::number_of;
 
 struct Figures {
     double median = 0, p99 = 0;

@@ -32,6 +32,7 @@
 #include "platform/media/h264_decoder.h"
 #include "platform/media/h264_encoder.h"
 #include "platform/scene/main_queue.h"
+#include "bench/support/picture_number.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,19 +59,11 @@ Image numbered(int w, int h, int id) {
             p[0] = static_cast<std::uint8_t>((x + id * 7) & 0xFF);
             p[2] = static_cast<std::uint8_t>((y * 2 + id * 3) & 0xFF);
         }
-    const std::uint8_t g = static_cast<std::uint8_t>((id % 16) * 16 + 8);
-    for (int y = 0; y < h / 3; ++y)
-        for (int x = 0; x < w / 5; ++x) {
-            auto* p = im.pixel(x, y);
-            p[0] = p[1] = p[2] = g;
-        }
+    bench::stamp_number(im, id);
     return im;
 }
 
-int number_of(const Image& im) {
-    if (im.empty()) return -1;
-    return im.pixel(im.width / 10, im.height / 6)[1] / 16;
-}
+using bench::number_of;
 
 struct Figures {
     double median = 0, p99 = 0, worst = 0;
@@ -213,12 +206,7 @@ std::vector<Image> clip_frames(const char* path, int w, int h, int count) {
 // A clip frame with the frame's number (mod 16) as a grey block in its corner.
 Image stamped(const Image& clip, int id) {
     Image im = clip;
-    const std::uint8_t g = static_cast<std::uint8_t>((id % 16) * 16 + 8);
-    for (int y = 0; y < im.height / 3; ++y)
-        for (int x = 0; x < im.width / 5; ++x) {
-            auto* p = im.pixel(x, y);
-            p[0] = p[1] = p[2] = g;
-        }
+    bench::stamp_number(im, id);
     return im;
 }
 
