@@ -58,6 +58,7 @@ public:
         _warp.set_material(m);
         return m;
     }
+    void set_flip_active(bool on) override { _warp.set_material_active(on); }
 
 private:
     QuadWarp& _warp;

@@ -56,6 +56,7 @@ void BeatFlip::build_material() {
     if (!_mat) return;
     _mat->set_uniform("axis", static_cast<int>(_axis));
     _mat->set_uniform("flip_on", false);
+    _picture->set_flip_active(false);
     _reset_source();
     _reset_treatment();
 }
@@ -114,6 +115,7 @@ void BeatFlip::_set_state(bool on) {
     if (on == _state) return;
     _state = on;
     if (_mat) _mat->set_uniform("flip_on", on);
+    if (_picture.present()) _picture->set_flip_active(on);
 }
 
 void BeatFlip::_advance_source() {

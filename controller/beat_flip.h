@@ -47,6 +47,9 @@ public:
     virtual ~FlipPicturePort() = default;
     // A new material with the beat_flip shader, installed as the output warp's material.
     virtual std::shared_ptr<Material> install_flip_material() = 0;
+    // Whether the flip is showing. While it is not, its shader passes the picture through untouched, so
+    // the warp may draw without it; a hint for speed only, which a port may ignore.
+    virtual void set_flip_active(bool) {}
 };
 
 class BeatFlip : public ShowModule {

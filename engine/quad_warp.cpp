@@ -1,7 +1,10 @@
 #include "engine/quad_warp.h"
 
+#include <cmath>
+
 #include "core/config_file.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/material.h"
 
 namespace vxr {
 
@@ -50,16 +53,45 @@ void QuadWarp::save_to(SectionedConfigFile& cfg, const std::string& section, Vec
     surface.save_to(cfg, section, out_size);
 }
 
+namespace {
+
+// The warp that leaves its picture unwarped: corners on a rectangle from the origin (the untouched warp of
+// an output that size) and no mesh offsets, of a size whose mesh vertices fall on whole pixels. Only then
+// does one quad give the mesh's very pixels: elsewhere the two interpolations round apart by one step, or
+// pick the other texel where a sample lies on the border between two.
+std::optional<Rect2> unwarped_rect(const WarpSurface& s) {
+    const auto& c = s.corners();
+    if (c.size() != 4) return std::nullopt;
+    if (s.mesh_mode())
+        for (Vec2 o : s.offsets())
+            if (o.x != 0.0f || o.y != 0.0f) return std::nullopt;
+    const float w = c[1].x, h = c[3].y;
+    if (c[0].x != 0.0f || c[0].y != 0.0f || c[1].y != 0.0f || c[2].x != w || c[2].y != h || c[3].x != 0.0f)
+        return std::nullopt;
+    if (!(w > 0.0f) || !(h > 0.0f)) return std::nullopt;
+    const float n = static_cast<float>(WarpSurface::RENDER_TARGET);
+    if (std::fmod(w, n) != 0.0f || std::fmod(h, n) != 0.0f) return std::nullopt;
+    return Rect2{0.0f, 0.0f, w, h};
+}
+
+}  // namespace
+
 void QuadWarp::rebuild() {
     if (!_mesh) _mesh.emplace();
     _mesh->clear();
     surface.build_into(&*_mesh);
+    _rect = unwarped_rect(surface);
     ++_rebuilds;
 }
 
 void QuadWarp::draw(Canvas& canvas) const {
     if (!_mesh || !_source) return;
-    canvas.draw_mesh(*_mesh, _source, COLOR_WHITE, _material.get());
+    const Material* material = _material_active ? _material.get() : nullptr;
+    if (_rect) {
+        canvas.draw_texture_rect(_source, *_rect, FitMode::STRETCH, COLOR_WHITE, material);
+        return;
+    }
+    canvas.draw_mesh(*_mesh, _source, COLOR_WHITE, material);
 }
 
 }  // namespace vxr

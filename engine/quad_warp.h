@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/warp_surface.h"
+#include "platform/gfx/geometry.h"
 #include "platform/gfx/mesh.h"
 
 namespace vxr {
@@ -72,6 +73,10 @@ public:
     // The material slot (the beat flip's); null draws the picture plainly.
     void set_material(std::shared_ptr<Material> material) { _material = std::move(material); }
     const std::shared_ptr<Material>& material() const { return _material; }
+    // Whether the material shades at all now (the flip showing); inactive, the picture is drawn plainly,
+    // as the flip's shader would pass it through. Active by default.
+    void set_material_active(bool active) { _material_active = active; }
+    bool material_active() const { return _material_active; }
 
     // Refills the mesh from the surface with identity texture coordinates (made on first use).
     void rebuild();
@@ -79,11 +84,17 @@ public:
     const Mesh2D* mesh() const { return _mesh ? &*_mesh : nullptr; }
     std::uint64_t rebuild_count() const { return _rebuilds; }
 
-    // Draws the warped picture; nothing before the first rebuild or without a source.
+    // Draws the warped picture; nothing before the first rebuild or without a source. The untouched warp
+    // draws as one quad, which puts the picture on the same pixels as the mesh would, at a fraction of the
+    // triangles.
     void draw(Canvas& canvas) const;
+    // The rectangle from the origin that the warp covers when it leaves the picture unwarped.
+    const std::optional<Rect2>& identity_rect() const { return _rect; }
 
 private:
     std::optional<Mesh2D> _mesh;
+    std::optional<Rect2> _rect;  // set by rebuild() when the warp leaves the picture unwarped
+    bool _material_active = true;
     std::shared_ptr<Texture> _source;
     std::shared_ptr<Material> _material;
     std::uint64_t _rebuilds = 0;

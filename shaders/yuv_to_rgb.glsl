@@ -1,13 +1,15 @@
-// Video frames: TEXTURE holds the luma plane; tex_u / tex_v the chroma planes, each at its own size (or tex_u
-// the interleaved UV plane of nv12 in its red and green). kr and kb pick the matrix (BT.601: 0.299, 0.114;
-// BT.709: 0.2126, 0.0722). Samples are taken as code values of `bits` bits: limited range maps luma
+// Video frames: TEXTURE holds the luma plane; tex_u / tex_v the chroma planes, each at its own size (or, built
+// with NV12 defined, tex_u the interleaved UV plane in its red and green). kr and kb pick the matrix
+// (BT.601: 0.299, 0.114; BT.709: 0.2126, 0.0722). Samples are taken as code values of `bits` bits: limited range maps luma
 // 16..235 and chroma 16..240 (times 2^(bits - 8)) onto the full scale, full range spans 0..2^bits - 1.
-// Above 8 bits every plane holds 16-bit little-endian samples, the low byte in red and the high in green.
+// Built with BITS above 8, every plane holds 16-bit little-endian samples, the low byte in red and the high in
+// green. The layout is fixed per build (the player picks the variant), so each pixel samples only its planes.
+#ifndef BITS
+#define BITS 8
+#endif
 uniform sampler2D tex_u;
 uniform sampler2D tex_v;
-uniform bool nv12 = false;
 uniform bool full_range = false;
-uniform int bits = 8;
 uniform float kr = 0.299;
 uniform float kb = 0.114;
 
@@ -16,15 +18,17 @@ uniform float kb = 0.114;
 float code16(sampler2D t) { return dot(texture(t, UV).rg, vec2(255.0, 65280.0)); }
 
 void main() {
-    float y;
-    vec2 c;
-    if (bits > 8) {
-        y = code16(TEXTURE);
-        c = vec2(code16(tex_u), code16(tex_v));
-    } else {
-        y = texture(TEXTURE, UV).r * 255.0;
-        c = (nv12 ? texture(tex_u, UV).rg : vec2(texture(tex_u, UV).r, texture(tex_v, UV).r)) * 255.0;
-    }
+    const int bits = BITS;
+#if BITS > 8
+    float y = code16(TEXTURE);
+    vec2 c = vec2(code16(tex_u), code16(tex_v));
+#elif defined(NV12)
+    float y = texture(TEXTURE, UV).r * 255.0;
+    vec2 c = texture(tex_u, UV).rg * 255.0;
+#else
+    float y = texture(TEXTURE, UV).r * 255.0;
+    vec2 c = vec2(texture(tex_u, UV).r, texture(tex_v, UV).r) * 255.0;
+#endif
     float q = exp2(float(bits - 8));  // codes per 8-bit step
     if (full_range) {
         float top = 256.0 * q - 1.0;

@@ -8,10 +8,12 @@
 //                       the mean over the whole run, and _p99 / _max over the frames after the warm-up,
 //                       each against the 1 ms budget (.ratio = figure / 1000 us; under 1 is within it).
 //   frame_work_blits: frame_work_ms_p50 in full-screen 1080p textured blits measured in the same run
-//                     (before and after each run, with the app gone, the median taken),
+//                     (before and after each run, with the app gone, the median taken); _mean_blits the
+//                     same of the mean (a 30 fps clip redraws its decoder every other frame, and the median
+//                     of such a run falls on one side or the other),
 //   pass_<target>_ms / _blits: each render target's draw time per frame (medians over BREAKDOWN_FRAMES
 //                     frames taken after the soak, every pass timed alone; "screen_1280x720" is the window's
-//                     picture, the preview under the interface), in ms and in blits.
+//                     picture, the preview under the interface), in ms and in blits; _mean_blits the mean.
 // Beside the three qualities with the effect Off and no regions, two full-quality scenes with six drawn
 // regions of 12 % of the output each: showing the deck's picture ("regions6"), and each playing a demo clip
 // of its own ("regions6_clips"), whose floor is its six region decoders drawing at their fixed 1280x720
@@ -95,6 +97,13 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+double mean(const std::vector<double>& v) {
+    if (v.empty()) return -1.0;
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum / static_cast<double>(v.size());
+}
+
 double run_seconds(int argc, char** argv) {
     const char* arg = argc > 1 ? argv[1] : std::getenv("VXR_BENCH_APP_SECS");
     double s = arg ? std::atof(arg) : RUN_SECONDS;
@@ -113,6 +122,8 @@ int main(int argc, char** argv) {
     struct Row {
         double p50, p99, work50, work99, step_us, step_p99, step_max;
         std::map<std::string, double> passes;
+        std::map<std::string, double> pass_means;
+        double work_mean;
         double blit;  // this scene's blit: the median of those measured between its frames
     };
     std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""},
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
         std::int64_t step_usec = 0;
         std::vector<double> work_ms;
         std::vector<double> step_us;  // the controller's step, frame by frame
-        std::map<std::string, double> passes;
+        std::map<std::string, double> passes, pass_means;
         {
             auto app = ShowApp::build(env);
             screen.add_dependency(&app->output_world());  // the preview samples this frame's picture
@@ -202,6 +213,7 @@ int main(int argc, char** argv) {
                     }
                 }
                 passes = timer.medians();
+                pass_means = timer.means();
             }
             screen.remove_dependency(&app->output_world());
             app.reset();
@@ -211,7 +223,8 @@ int main(int argc, char** argv) {
                    percentile(work_ms, 50.0), percentile(work_ms, 99.0),
                    frames ? static_cast<double>(step_usec) / static_cast<double>(frames) : -1.0,
                    percentile(step_us, 99.0),
-                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes, 0.0};
+                   step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes,
+                   pass_means, mean(work_ms), 0.0};
         measure_blit();
         rows[q].blit = bench::median_of(scene_blits);
     }
@@ -232,12 +245,15 @@ int main(int argc, char** argv) {
         const double blit = rows[q].blit;
         std::printf("app.%s_blit_1080_ms = %.3f ms\n", k, blit);
         std::printf("app.%s_frame_work_blits = %.2f\n", k, rows[q].work50 / blit);
+        std::printf("app.%s_frame_work_ms_mean = %.2f ms\n", k, rows[q].work_mean);
+        std::printf("app.%s_frame_work_mean_blits = %.2f\n", k, rows[q].work_mean / blit);
         double sum = 0, clips = 0;
         for (auto& [name, ms] : rows[q].passes) {
             std::string n = name == "Screen" ? "screen_1280x720" : name;
             for (char& c : n) c = c == ' ' ? '_' : c;
             std::printf("app.%s_pass_%s_ms = %.3f ms\n", k, n.c_str(), ms);
             std::printf("app.%s_pass_%s_blits = %.2f\n", k, n.c_str(), ms / blit);
+            std::printf("app.%s_pass_%s_mean_blits = %.2f\n", k, n.c_str(), rows[q].pass_means[name] / blit);
             sum += ms;
             if (name == "region_clip") clips += ms;
         }

@@ -7,7 +7,7 @@
 //
 //   bench::PassTimer passes(gfx.graph());   // from now on every pass is timed
 //   ... frames, each followed by passes.end_frame();
-//   for (auto& [name, ms] : passes.medians()) ...
+//   for (auto& [name, ms] : passes.medians()) ...   (or passes.means())
 //   bench::BlitReference blit;  blit.measure(); ...; blit.median()   // one full-screen 1080p textured blit
 #include <algorithm>
 #include <chrono>
@@ -66,6 +66,17 @@ public:
             std::vector<double> all = list;
             all.resize(static_cast<size_t>(_frames), 0.0);  // frames before it first drew
             out[name] = median_of(all);
+        }
+        return out;
+    }
+    // Per name, the mean over the frames: what a pass costs over time when it draws only in some frames
+    // (a target that keeps its picture between a video's frames), where a median picks one side.
+    std::map<std::string, double> means() const {
+        std::map<std::string, double> out;
+        for (auto& [name, list] : _seen) {
+            double sum = 0;
+            for (double v : list) sum += v;
+            out[name] = _frames > 0 ? sum / _frames : -1.0;
         }
         return out;
     }

@@ -47,7 +47,28 @@ void RenderTarget::set_update_mode(UpdateMode mode) {
 }
 
 bool RenderTarget::set_pass_through(std::shared_ptr<Texture> picture) {
+    _holds_picture = false;  // the own storage falls behind while another picture stands in
     return _texture->show_instead(std::move(picture));
+}
+
+void RenderTarget::set_draw(DrawFn draw, KeepFn keep) {
+    _draw = std::move(draw);
+    _keep = std::move(keep);
+    _holds_picture = false;
+}
+
+bool RenderTarget::_may_keep() {
+    if (!_keep || !_holds_picture || _held_w != _width || _held_h != _height) return false;
+    const Color c = effective_clear_color();
+    if (c.r != _held_clear.r || c.g != _held_clear.g || c.b != _held_clear.b || c.a != _held_clear.a) return false;
+    return _keep();
+}
+
+void RenderTarget::_held_drawn() {
+    _holds_picture = true;
+    _held_w = _width;
+    _held_h = _height;
+    _held_clear = effective_clear_color();
 }
 
 void RenderTarget::call_after_frames_drawn(int frames, std::function<void()> fn) {
@@ -212,10 +233,20 @@ void RenderGraph::render_frame() {
         RenderTarget* t = _drawn[i];
         if (!t) continue;  // freed by an earlier target's draw
         bool drew = true;
-        if (_backend && !t->pass_through()) {
-            if (_probe) _probe(t, false);
-            drew = _backend->render_target(*t);
-            if (_probe && _drawn[i]) _probe(t, true);
+        if (t->pass_through()) {
+            // stands in for its input: nothing of its own to draw
+        } else if (t->_may_keep()) {
+            ++t->_frames_kept;
+        } else {
+            if (_backend) {
+                if (_probe) _probe(t, false);
+                drew = _backend->render_target(*t);
+                if (_probe && _drawn[i]) _probe(t, true);
+            }
+            if (_drawn[i]) {
+                if (drew) t->_held_drawn();
+                else t->_holds_picture = false;  // a failed bind may have lost the storage
+            }
         }
         if (!_drawn[i]) continue;
         if (!drew) {

@@ -34,6 +34,10 @@ class RenderTarget {
 public:
     // Draws the target's content; the backend has bound the target and prepared the canvas for it.
     using DrawFn = std::function<void()>;
+    // Asked just before the target would draw, once it holds a picture of its present draw, size and clear
+    // colour: true when drawing again would give that very picture (a video between its frames), so the graph
+    // leaves it in place. The target still counts as drawn, with its notifications.
+    using KeepFn = std::function<bool()>;
 
     RenderTarget(RenderGraph& graph, std::string name, int width, int height);
     ~RenderTarget();
@@ -64,8 +68,11 @@ public:
     void set_filter(TextureFilter filter) { _texture->set_filter(filter); _filter = filter; }
     TextureFilter filter() const { return _filter; }
 
-    void set_draw(DrawFn draw) { _draw = std::move(draw); }
+    // A new draw replaces the keep check too (none: the target draws in every frame its mode allows).
+    void set_draw(DrawFn draw, KeepFn keep = {});
     const DrawFn& draw_fn() const { return _draw; }
+    // Frames it was counted as drawn while its last picture was kept.
+    std::uint64_t frames_kept() const { return _frames_kept; }
 
     // The colour attachment; the same object for the target's whole life.
     const std::shared_ptr<Texture>& texture() const { return _texture; }
@@ -103,6 +110,8 @@ public:
 
 private:
     friend class RenderGraph;
+    bool _may_keep();
+    void _held_drawn();
     struct AfterFrames {
         std::uint64_t at_count;
         std::function<void()> fn;
@@ -118,6 +127,13 @@ private:
     bool _clip_enabled = false;
     TextureFilter _filter = TextureFilter::LINEAR;
     DrawFn _draw;
+    KeepFn _keep;
+    // What the own storage holds: a picture of the present draw (false until one is drawn), at this size and
+    // clear colour.
+    bool _holds_picture = false;
+    int _held_w = 0, _held_h = 0;
+    Color _held_clear;
+    std::uint64_t _frames_kept = 0;
     std::shared_ptr<Texture> _texture = std::make_shared<Texture>();
     std::uint64_t _frames_drawn = 0;
     std::vector<AfterFrames> _after_frames;

@@ -52,11 +52,20 @@ std::shared_ptr<ShaderProgram> ShaderLibrary::build(const std::string& name, con
 }
 
 std::shared_ptr<ShaderProgram> ShaderLibrary::load(const std::string& name, bool* fell_back) {
+    return load(name, {}, fell_back);
+}
+
+std::shared_ptr<ShaderProgram> ShaderLibrary::load(const std::string& name, const std::vector<std::string>& defines,
+                                                   bool* fell_back) {
     if (fell_back) *fell_back = false;
-    if (name == "passthrough") return passthrough();
-    auto it = _cache.find(name);
+    if (name == "passthrough" && defines.empty()) return passthrough();
+    std::string head;  // the defines, then the file's own line numbers again
+    for (const auto& d : defines) head += "#define " + d + "\n";
+    if (!head.empty()) head += "#line 1\n";
+    const std::string key = name + "\n" + head;
+    auto it = _cache.find(key);
     if (it != _cache.end()) {
-        if (fell_back) *fell_back = _failed.count(name) != 0;
+        if (fell_back) *fell_back = _failed.count(key) != 0;
         return it->second;
     }
     std::shared_ptr<ShaderProgram> program;
@@ -69,21 +78,21 @@ std::shared_ptr<ShaderProgram> ShaderLibrary::load(const std::string& name, bool
         } else {
             std::stringstream text;
             text << in.rdbuf();
-            program = build(name, text.str());
+            program = build(name, head + text.str());
         }
     }
     if (!program) {
         log_line("gfx", "shader %s: falling back to passthrough", name.c_str());
-        _failed[name] = true;
+        _failed[key] = true;
         program = passthrough();
         if (fell_back) *fell_back = true;
     }
-    _cache[name] = program;
+    _cache[key] = program;
     return program;
 }
 
-std::shared_ptr<Material> ShaderLibrary::make_material(const std::string& name) {
-    auto material = std::make_shared<Material>(load(name));
+std::shared_ptr<Material> ShaderLibrary::make_material(const std::string& name, const std::vector<std::string>& defines) {
+    auto material = std::make_shared<Material>(load(name, defines));
     for (const auto& [key, value] : material->shader()->defaults()) material->set_uniform(key, value);
     return material;
 }

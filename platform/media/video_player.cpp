@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -182,15 +184,23 @@ void VideoPlayer::_upload(const DecodedFrame& f) {
     _shown_index = f.index;
     _shown_pts = f.pts;
     ++_frames_shown;
+    ++_uploads;
 }
 
 void VideoPlayer::place_in(RenderTarget& target, Canvas& canvas, ShaderLibrary& shaders, FitMode fit) {
     if (_placed && _placed != &target) _placed->set_draw(nullptr);
     _placed = &target;
     RenderTarget* t = &target;
-    target.set_draw([this, t, &canvas, &shaders, fit] {
-        draw(canvas, shaders, Rect2{0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())}, fit);
-    });
+    target.set_draw(
+        [this, t, &canvas, &shaders, fit] {
+            draw(canvas, shaders, Rect2{0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())}, fit);
+            _placed_uploads = _uploads;
+        },
+        // Until the next frame is uploaded, the target already holds this very picture.
+        [this] {
+            _update(_clock.now_usec());
+            return _uploads == _placed_uploads;
+        });
 }
 
 void VideoPlayer::draw(Canvas& canvas, ShaderLibrary& shaders, Rect2 rect, FitMode fit, Color modulate) {
@@ -200,13 +210,18 @@ void VideoPlayer::draw(Canvas& canvas, ShaderLibrary& shaders, Rect2 rect, FitMo
         canvas.draw_texture_rect(_tex_rgba, rect, fit, modulate);
         return;
     }
-    if (!_material) _material = shaders.make_material(SHADER);
+    // The shader is built for the layout: a branch on it would cost every pixel on a software renderer.
+    if (!_material || _material_layout != _layout) {
+        std::vector<std::string> defines;
+        if (_layout == FrameLayout::NV12) defines.push_back("NV12");
+        if (sample_bits(_layout) > 8) defines.push_back("BITS " + std::to_string(sample_bits(_layout)));
+        _material = shaders.make_material(SHADER, defines);
+        _material_layout = _layout;
+    }
     const bool bt709 = _matrix == YuvMatrix::BT709;
     _material->set_uniform("tex_u", _tex_u);
     _material->set_uniform("tex_v", _tex_v);
-    _material->set_uniform("nv12", _layout == FrameLayout::NV12);
     _material->set_uniform("full_range", _full_range);
-    _material->set_uniform("bits", sample_bits(_layout));
     _material->set_uniform("kr", bt709 ? 0.2126f : 0.299f);
     _material->set_uniform("kb", bt709 ? 0.0722f : 0.114f);
     canvas.draw_texture_rect(_tex_y, rect, fit, modulate, _material.get());

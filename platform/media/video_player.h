@@ -6,10 +6,11 @@
 // Does: decoding on a thread of its own (video_decode.h); on the main thread, at draw time only, it picks
 // the frame due on the injected clock, uploads its planes (Y, U, V as R8 textures each at its own size
 // for planar 4:2:0, 4:2:2 and 4:4:4; as RG8 byte pairs for 10-bit 4:2:0; or Y and interleaved UV for
-// nv12) and draws them through shaders/yuv_to_rgb.glsl, which converts with BT.601 or BT.709, limited or
+// nv12) and draws them through shaders/yuv_to_rgb.glsl built for that layout, which converts with BT.601 or BT.709, limited or
 // full range, as the stream says. Other pixel formats arrive converted to RGBA by the decoder. So a player
 // whose target does not draw uploads nothing, and a paused one or one that is not drawn lets its thread
-// sleep once its short queue is full.
+// sleep once its short queue is full. The target it is placed in keeps its picture between frames (a
+// 30 fps clip in a 60 fps show draws every other frame).
 // Supersede: every open returns a token; a newer open makes every answer of an older one stale, and a
 // stale answer is never reported. `loaded(token)` / `failed(token, reason)` arrive on the main thread
 // through the MainQueue (dropped when the player has gone). Audio is never opened; callers never seek.
@@ -146,11 +147,14 @@ private:
     Token _shown_token = 0;
     int _shown_index = -1;
     int _frames_shown = 0;
+    std::uint64_t _uploads = 0;         // frames ever brought onto the textures
+    std::uint64_t _placed_uploads = 0;  // of them, when the placed target last drew
     FrameLayout _layout = FrameLayout::YUV420P;
     YuvMatrix _matrix = YuvMatrix::BT601;
     bool _full_range = false;
     std::shared_ptr<Texture> _tex_y, _tex_u, _tex_v, _tex_rgba;
     std::shared_ptr<Material> _material;
+    FrameLayout _material_layout = FrameLayout::YUV420P;  // the layout _material's shader was built for
     RenderTarget* _placed = nullptr;
 
     Lifetime _alive;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,68 @@ TEST(RenderGraph, ATargetThatCannotBeBoundIsNotCountedAsDrawn) {
     EXPECT_EQ(always.frames_drawn(), 2u);
     const std::string relogged = log.text();
     EXPECT_EQ(std::count(relogged.begin(), relogged.end(), '\n'), 3) << relogged;
+}
+
+// A target that says its picture would come out the same keeps it, but only over a picture of its present
+// draw, size and clear colour that it really drew; kept frames count as drawn.
+TEST(RenderGraph, AKeptPictureStandsOnlyOverAPictureOfThePresentDraw) {
+    RecordingBackend backend;
+    RenderGraph graph(&backend);
+    RenderTarget video(graph, "video", 8, 8);
+    bool same = true;
+    int asked = 0;
+    auto keep = [&] { ++asked; return same; };
+    video.set_draw([] {}, keep);
+    int notified = 0;
+    video.frame_drawn.connect([&] { ++notified; });
+
+    // Each step: what changes before the frame, and whether the backend draws in it.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool draws;
+    };
+    const Step steps[] = {
+        {"the first frame has nothing to keep", [] {}, true},
+        {"unchanged", [] {}, false},
+        {"unchanged again", [] {}, false},
+        {"the picture changes", [&] { same = false; }, true},
+        {"same again", [&] { same = true; }, false},
+        {"a new size", [&] { video.set_size(16, 8); }, true},
+        {"a new clear colour", [&] { video.set_clear_color(COLOR_WHITE); }, true},
+        {"a new draw", [&] { video.set_draw([] {}, keep); }, true},
+        {"kept after the new draw's first", [] {}, false},
+        {"changed, and the bind fails", [&] { same = false; backend.cannot_bind = {"video"}; }, false},
+        {"bound again, the picture as it was: the failed bind may have lost it",
+         [&] { same = true; backend.cannot_bind.clear(); }, true},
+        {"kept once more", [] {}, false},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const size_t before = backend.drawn.size();
+        graph.render_frame();
+        EXPECT_EQ(backend.drawn.size() > before, s.draws) << s.what;
+    }
+    EXPECT_EQ(video.frames_kept(), 5u);
+    EXPECT_EQ(video.frames_drawn(), 11u);  // all but the failed bind
+    EXPECT_EQ(notified, 11);
+
+    // A stand-in leaves the own storage behind: once it ends, the target draws again before it keeps.
+    auto other = std::make_shared<Texture>();
+    ASSERT_TRUE(video.set_pass_through(other));
+    graph.render_frame();
+    video.set_pass_through(nullptr);
+    const size_t before = backend.drawn.size();
+    graph.render_frame();
+    EXPECT_EQ(backend.drawn.size(), before + 1);
+
+    // No keep check: it draws every frame.
+    video.set_draw([] {});
+    const int asks = asked;
+    graph.render_frame();
+    graph.render_frame();
+    EXPECT_EQ(backend.drawn.size(), before + 3);
+    EXPECT_EQ(asked, asks);
 }
 
 TEST(RenderGraph, NotificationMayFreeTargetsAndChangeTheGraph) {

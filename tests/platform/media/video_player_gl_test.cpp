@@ -324,6 +324,21 @@ TEST_F(VideoPlayerTest, PlaysOnTheClockAndPauseKeepsTheShownFrame) {
     EXPECT_EQ(step().frame, 3);
 }
 
+// A 30 fps clip in a 60 fps show: the target draws when a frame arrives and keeps its picture in between,
+// and every frame read back is the one due.
+TEST_F(VideoPlayerTest, BetweenItsFramesTheTargetKeepsThePictureItHolds) {
+    player->open(clip("a.mp4", {.frames = 10, .clip = 1}));
+    ASSERT_TRUE(wait_loaded());
+    std::vector<int> shown;
+    for (int i = 0; i < 8; ++i) {
+        shown.push_back(step().frame);
+        tick(1, 60);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(target->frames_kept(), 4u);
+    EXPECT_EQ(target->frames_drawn(), 8u);
+}
+
 TEST_F(VideoPlayerTest, SpeedDropsTheFramesItSkipsAndIsClamped) {
     player->open(clip("a.mp4", {.frames = 10}));
     ASSERT_TRUE(wait_loaded());
