@@ -129,6 +129,11 @@ int EventPump::_finger_index(std::int64_t finger_id, bool down) {
     return idx;
 }
 
+// A pointer over another of our windows (the projector's) has no place in the interface's coordinates.
+bool EventPump::_other_window(std::uint32_t window_id) const {
+    return _main_window != 0 && window_id != 0 && window_id != _main_window;
+}
+
 void EventPump::_convert(const SDL_Event& e) {
     InputEvent ev;
     switch (e.type) {
@@ -183,6 +188,7 @@ void EventPump::_convert(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return;  // already delivered as a touch
+            if (_other_window(e.button.windowID)) return;
             MouseButton b = convert_button(e.button.button);
             if (b == MouseButton::BACK) {
                 if (e.type == SDL_MOUSEBUTTONDOWN) _emit(InputEvent::back());
@@ -202,7 +208,7 @@ void EventPump::_convert(const SDL_Event& e) {
             return;
         }
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+            if (e.motion.which == SDL_TOUCH_MOUSEID || _other_window(e.motion.windowID)) return;
             ev.type = InputType::MOUSE_MOTION;
             ev.position = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
             ev.relative = {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
@@ -211,7 +217,7 @@ void EventPump::_convert(const SDL_Event& e) {
             _emit(std::move(ev));
             return;
         case SDL_MOUSEWHEEL: {
-            if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || _other_window(e.wheel.windowID)) return;
             float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
             ev.type = InputType::MOUSE_WHEEL;
             ev.wheel = {sign * e.wheel.preciseX, sign * e.wheel.preciseY};
@@ -224,6 +230,7 @@ void EventPump::_convert(const SDL_Event& e) {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return;  // SDL's touches made up from the mouse
+            if (_other_window(e.tfinger.windowID)) return;
             bool down = e.type == SDL_FINGERDOWN;
             int idx = _finger_index(e.tfinger.fingerId, down);
             if (idx < 0) return;  // a finger we never saw go down

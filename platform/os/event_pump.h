@@ -47,7 +47,8 @@ public:
     // Touch positions come as fractions of the window; this size is used when the event's window is not
     // known to SDL (tests, or a window of another subsystem).
     void set_view_size(int width, int height);
-    // Closing this window closes the app; 0 (the default) = any window.
+    // Closing this window closes the app, and only pointer events over it reach the interface (keys count
+    // from any of the app's windows); 0 (the default) = any window.
     void set_main_window(std::uint32_t window_id) { _main_window = window_id; }
     bool is_paused() const { return _paused; }
 
@@ -58,6 +59,7 @@ private:
     void _convert(const SDL_Event& e);
     void _emit(InputEvent ev);
     void _settle_activity();
+    bool _other_window(std::uint32_t window_id) const;
     int _finger_index(std::int64_t finger_id, bool down);
     void _window_size(std::uint32_t window_id, float& w, float& h) const;
 

@@ -109,6 +109,31 @@ TEST(EventPump, MouseCarriesButtonsModifiersAndWheel) {
     EXPECT_EQ(p.input[3].button_mask, 0);
 }
 
+// The projector's window is the app's too, but its pointer events are not the interface's; keys still are.
+TEST(EventPump, PointerEventsOverAnotherWindowAreDroppedKeysAreNot) {
+    Pumped p;
+    p.pump.set_main_window(1);
+    for (Uint32 id : {1u, 2u}) {
+        SDL_Event down = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
+        down.button.windowID = id;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = id;
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.windowID = id;
+        SDL_Event touch = finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f);
+        touch.tfinger.windowID = id;
+        SDL_Event k = key(SDL_KEYDOWN, SDLK_a);
+        k.key.windowID = id;
+        for (const SDL_Event& e : {down, motion, wheel, touch, k}) p.pump.handle(e);
+    }
+    std::vector<InputType> types;
+    for (const auto& e : p.input) types.push_back(e.type);
+    EXPECT_EQ(types, (std::vector<InputType>{InputType::MOUSE_BUTTON, InputType::MOUSE_MOTION, InputType::MOUSE_WHEEL,
+                                             InputType::TOUCH_DOWN, InputType::KEY, InputType::KEY}));
+}
+
 TEST(EventPump, ATouchArrivesOnceWithFingerIndicesInWindowPixels) {
     Pumped p;
     SDL_Event emulated_mouse = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 500, 250, SDL_TOUCH_MOUSEID);
