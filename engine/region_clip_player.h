@@ -21,6 +21,7 @@ public:
     void play() override { _player.play(); }
     void pause() override { _player.pause(); }
     void draw_cover(Canvas& canvas, Rect2 rect) override { _player.draw(canvas, _shaders, rect, FitMode::COVER); }
+    bool picture_unchanged() override { return _player.picture_unchanged(); }
 
     VideoPlayer& player() { return _player; }
 

@@ -30,6 +30,9 @@ public:
     virtual void advance(double delta_sec) { (void)delta_sec; }
     // The present picture over `rect`, covering it; nothing before the first picture.
     virtual void draw_cover(Canvas& canvas, Rect2 rect) = 0;
+    // Whether draw_cover into the same rectangle would now give the picture it gave last (between a
+    // clip's frames), so the decoder's target may keep it. False (the default) always draws.
+    virtual bool picture_unchanged() { return false; }
 
     Signal<> loaded;
     Signal<std::string> failed;  // the reason

@@ -22,9 +22,11 @@ bool RegionCompositor::_make_decoder(RegionRecord& r) {
     vp->set_update_mode(UpdateMode::ALWAYS);
     if (_mask_world) vp->set_parent(_mask_world);  // renders before the mask world samples it
     RegionClipSource* raw = player.get();
-    vp->set_draw([this, raw] {
-        raw->draw_cover(_gfx.canvas(), {0, 0, static_cast<float>(DECODER_W), static_cast<float>(DECODER_H)});
-    });
+    vp->set_draw(
+        [this, raw] {
+            raw->draw_cover(_gfx.canvas(), {0, 0, static_cast<float>(DECODER_W), static_cast<float>(DECODER_H)});
+        },
+        [raw] { return raw->picture_unchanged(); });
     RegionRecord* rec = &r;
     player->failed.connect([rec](const std::string& reason) {
         // The region stays transparent; this line is the only sign, so it says which clip.

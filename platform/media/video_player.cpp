@@ -194,17 +194,18 @@ void VideoPlayer::place_in(RenderTarget& target, Canvas& canvas, ShaderLibrary& 
     target.set_draw(
         [this, t, &canvas, &shaders, fit] {
             draw(canvas, shaders, Rect2{0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())}, fit);
-            _placed_uploads = _uploads;
         },
-        // Until the next frame is uploaded, the target already holds this very picture.
-        [this] {
-            _update(_clock.now_usec());
-            return _uploads == _placed_uploads;
-        });
+        [this] { return picture_unchanged(); });
+}
+
+bool VideoPlayer::picture_unchanged() {
+    _update(_clock.now_usec());
+    return _drawn_uploads && *_drawn_uploads == _uploads;
 }
 
 void VideoPlayer::draw(Canvas& canvas, ShaderLibrary& shaders, Rect2 rect, FitMode fit, Color modulate) {
     _update(_clock.now_usec());
+    _drawn_uploads = _uploads;
     if (_shown_token == 0) return;
     if (_layout == FrameLayout::RGBA) {
         canvas.draw_texture_rect(_tex_rgba, rect, fit, modulate);

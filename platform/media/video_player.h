@@ -25,6 +25,7 @@
 //   player.open("/clips/a.mp4");
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/canvas.h"
@@ -107,6 +108,10 @@ public:
     // target's draw; draws nothing before the first frame.
     void draw(Canvas& canvas, ShaderLibrary& shaders, Rect2 rect, FitMode fit = FitMode::COVER,
               Color modulate = COLOR_WHITE);
+    // For a player drawn in one place with the same rectangle, fit and modulate each time (a target's keep
+    // check, render_target.h): brings the due frame onto the textures, then answers whether drawing now
+    // would give the picture of the last draw. False before the first draw.
+    bool picture_unchanged();
 
     // Tests and benchmarks: whether the frame due now (on the clock) is decoded, and a bounded wait for it.
     bool decoded_to_now();
@@ -147,8 +152,8 @@ private:
     Token _shown_token = 0;
     int _shown_index = -1;
     int _frames_shown = 0;
-    std::uint64_t _uploads = 0;         // frames ever brought onto the textures
-    std::uint64_t _placed_uploads = 0;  // of them, when the placed target last drew
+    std::uint64_t _uploads = 0;                  // frames ever brought onto the textures
+    std::optional<std::uint64_t> _drawn_uploads;  // of them, at the last draw
     FrameLayout _layout = FrameLayout::YUV420P;
     YuvMatrix _matrix = YuvMatrix::BT601;
     bool _full_range = false;

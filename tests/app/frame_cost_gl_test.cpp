@@ -1,7 +1,8 @@
 // The show's frame skips the passes that do no visible work, as the running app reaches them: at full
 // quality with the effect Off the effect stage stands in for the deck's picture and the output world is the
 // same picture, pixel for pixel, as when the stage draws; an effect, a smaller quality, the test grid or
-// drawn regions bring the stage's pass back. The output world itself always draws.
+// drawn regions bring the stage's pass back. The output world itself always draws. Decoders keep their
+// pictures between their clips' frames.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +103,40 @@ TEST_F(FrameCostGl, AtFullQualityWithTheEffectOffTheStageStandsInWithTheSamePict
     stage.set_overlay([](Canvas& c) { c.draw_rect({0, 0, 1, 1}, Color{0, 0, 0, 0}); });
     run.frame(0);
     EXPECT_EQ(differing(with_region, read_back(run.app->output_world())), 0);
+}
+
+// The demo clips run at 30 fps; stepped at 60, the deck's decoder and a region's keep their pictures in
+// the frames between, and a kept picture is the one a draw would give, to the last pixel.
+TEST_F(FrameCostGl, BetweenAClipsFramesTheDecodersKeepTheSamePictures) {
+    if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
+    test::TempDir data;
+    write_settings(data.path(), 0);
+    test::AppRun run(*gfx, data.path(), [](ShowAppEnv& env) { env.demo_dir = VXR_SOURCE_DIR "/demo_clips"; });
+    ASSERT_TRUE(run.until([&] { return picture_shows(run); }));
+    RenderTarget* deck = nullptr;
+    for (RenderTarget* t : gfx->graph().order())
+        if (t->name() == "DecoderA") deck = t;
+    ASSERT_NE(deck, nullptr);
+    RegionCompositor* regions = run.app->region_compositor();
+    ASSERT_NE(regions, nullptr);
+    regions->add_region({{100, 100}, {700, 100}, {700, 500}, {100, 500}});
+    ASSERT_TRUE(regions->set_clip(0, VXR_SOURCE_DIR "/demo_clips/vxr_loop_03.mp4"));
+    run.app->controller().route().refresh_region_routing();
+    RenderTarget& region = *regions->region(0)->vp;
+
+    const std::uint64_t deck_kept = deck->frames_kept(), region_kept = region.frames_kept();
+    ASSERT_TRUE(test::step_until([&] { run.frame(16'667); },
+                                 [&] { return deck->frames_kept() > deck_kept + 2 && region.frames_kept() > region_kept + 2; }));
+
+    // Held clock: both keep; made to draw again, the output is the same.
+    run.frame(0);
+    const std::uint64_t kept_now = deck->frames_kept();
+    run.frame(0);
+    EXPECT_GT(deck->frames_kept(), kept_now);
+    const Image kept = read_back(run.app->output_world());
+    for (RenderTarget* t : {deck, &region}) t->set_draw(t->draw_fn());  // no keep check: they draw
+    run.frame(0);
+    EXPECT_EQ(differing(kept, read_back(run.app->output_world())), 0);
 }
 
 TEST_F(FrameCostGl, AtHalfQualityTheStageScalesAndDraws) {
