@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/slot_atlas.h"
 #include "platform/scene/signal.h"
 #include "platform/scene/timers.h"
 #include "platform/ui/button.h"
@@ -36,12 +37,20 @@
 
 namespace vxr {
 
+class ClipCellLayer;
+
 // One cell of the grid: thumbnail, caption and deck badge. Takes no input.
 class ClipGridCell : public Control {
 public:
+    enum class Part { FILL, PICTURE, CAPTION, BADGE };  // in drawing order
+
     ClipGridCell();
     ClipId clip_id;
     std::shared_ptr<Texture> picture;
+    // The picture's copy in the layer's atlas; drawn from its own texture while null or not copied yet.
+    std::shared_ptr<const SlotAtlas::Slot> picture_slot;
+    // Set: the cell's draw only enrols it there and the layer draws its parts; null: it draws itself whole.
+    ClipCellLayer* layer = nullptr;
     std::string caption;        // upper-cased, before the cut
     std::string shown_caption;  // as drawn: cut between code points with "…" to fit the caption box
     Color caption_color = J6Palette::TEXT;
@@ -55,8 +64,17 @@ public:
     bool on_black = false;
     float covered_top = 0;
 
+    // One part, with the canvas's present transform and the opacity of the cell's last draw.
+    void draw_part(Canvas& c, Part part) const;
+    // Every part, the top cut away under `covered_top`, as a cell without a layer draws.
+    void draw_whole(Canvas& c) const;
+    const Texture* picture_texture() const;  // what its picture draws from (the atlas or its own); null: none
+
 protected:
     void _draw(Canvas& canvas) override;
+
+private:
+    bool _from_atlas() const { return picture && picture_slot && picture_slot->ready(); }
 };
 
 class ClipGrid : public Control {
@@ -75,6 +93,9 @@ public:
     static constexpr float HEADER_RIGHT_RESERVE = 290;  // px
     static constexpr float TAP_SLOP = 16;               // px of movement before a press becomes a drag
     static constexpr double LONGPRESS_SEC = 0.4;
+    // Thumbnails the cells' atlas holds at once: more than a 1080p grid realises (about 110); past that
+    // a cell draws its thumbnail from its own texture.
+    static constexpr int ATLAS_SLOTS = 128;
 
     // DeckFilter
     static constexpr int DECK_FILTER_ALL = 0;
@@ -195,7 +216,7 @@ private:
 
     CellPool<ClipGridCell> _cells{[this](ClipGridCell* c) { _forget_cell(c); }};
     std::map<ClipId, ClipGridCell*> _by_id;  // the cell last configured for each id
-    Control* _cell_layer = nullptr;
+    ClipCellLayer* _cell_layer = nullptr;
 
     // The press.
     Vec2 _press_at;
