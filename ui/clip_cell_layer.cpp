@@ -94,8 +94,7 @@ void ClipCellLayer::_draw_parts(Canvas& c, std::vector<Enrolled>& cells) {
         c.set_transform(e.transform);
         e.cell->draw_part(c, Part::PICTURE);
     }
-    each(Part::CAPTION);
-    each(Part::BADGE);
+    each(Part::TEXT);
 }
 
 }  // namespace vxr

@@ -1,6 +1,6 @@
 #pragma once
 // ClipCellLayer: the clip grid's layer of cells, which draws them part by part rather than cell by cell:
-// every cell's fill, then every picture (grouped by texture), then every caption, then every badge. Cells
+// every cell's fill, then every picture (grouped by texture), then every cell's caption and badge. Cells
 // never overlap and each draws inside its own rectangle, so the picture is the one cell-by-cell drawing
 // gives, in a handful of batches instead of several per cell. It holds the atlas the cells' thumbnails
 // are copied into, so that all of them draw from one texture.

@@ -53,7 +53,7 @@ void ClipGridCell::draw_whole(Canvas& c) const {
         const std::vector<Vec2> shown = {{0, top}, {r.w, top}, {r.w, r.h}, {0, r.h}};
         c.push_clip_polygon(shown);  // a rectangle: the scissor, not the stencil
     }
-    for (Part p : {Part::FILL, Part::PICTURE, Part::CAPTION, Part::BADGE}) draw_part(c, p);
+    for (Part p : {Part::FILL, Part::PICTURE, Part::TEXT}) draw_part(c, p);
     if (clipped) c.pop_clip();
 }
 
@@ -84,12 +84,10 @@ void ClipGridCell::draw_part(Canvas& c, Part part) const {
             c.draw_texture_region(atlas, f.rect, picture_slot->map(f.uv), COLOR_WHITE.with_alpha(draw_alpha()));
             return;
         }
-        case Part::CAPTION:
+        case Part::TEXT:
             if (caption_font && !shown_caption.empty())
                 draw_string_in(c, *caption_font, {6, ClipGrid::THUMB_H, r.w - 12, ClipGrid::LABEL_H}, shown_caption,
                                caption_color);
-            return;
-        case Part::BADGE:
             if (badge_font && !badge.empty()) {
                 float w = badge_font->text_width(badge);
                 draw_string(c, *badge_font, {r.w - w - 6, 2}, badge, badge_color);

@@ -42,7 +42,9 @@ class ClipCellLayer;
 // One cell of the grid: thumbnail, caption and deck badge. Takes no input.
 class ClipGridCell : public Control {
 public:
-    enum class Part { FILL, PICTURE, CAPTION, BADGE };  // in drawing order
+    // In drawing order. The caption and the badge are one part: fonts of one face share their glyph
+    // pages, so both still batch, and glyphs enter the pages in the order cell-by-cell drawing gives.
+    enum class Part { FILL, PICTURE, TEXT };
 
     ClipGridCell();
     ClipId clip_id;
