@@ -5,8 +5,9 @@
 // gives, in a handful of batches instead of several per cell. It holds the atlas the cells' thumbnails
 // are copied into, so that all of them draw from one texture.
 // Does: hear each cell of this frame's walk enrol itself (with its transform, its opacity kept by the
-// cell), and after the walk draw them; cells whose top is cut away under the header (covered_top) are
-// drawn under one shared clip when their cut lies on one line, any other such cell on its own.
+// cell), and after the walk draw them; cells with a part cut away under the header or the strip
+// (covered_top, covered_bottom) are drawn under one shared clip when their cuts lie on the same two
+// lines, any other such cell on its own.
 // Does not: decide what a cell shows (ClipGrid), hold cells past a frame. Main thread only.
 #include <vector>
 

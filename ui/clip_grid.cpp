@@ -11,6 +11,7 @@
 #include "ui/clip_cell_layer.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/j6_look.h"
+#include "ui/sequence_strip.h"
 
 namespace vxr {
 
@@ -47,10 +48,10 @@ void ClipGridCell::draw_whole(Canvas& c) const {
     const Rect2 r = local_rect();
     // What lies under the header is cut away by the scissor; a cell wholly under it still lays out its
     // text (drawing nothing), so the glyph atlas fills in the same order and every glyph samples alike.
-    const bool clipped = covered_top > 0;
+    const bool clipped = covered_top > 0 || covered_bottom > 0;
     if (clipped) {
-        const float top = std::min(covered_top, r.h);
-        const std::vector<Vec2> shown = {{0, top}, {r.w, top}, {r.w, r.h}, {0, r.h}};
+        const float top = std::min(covered_top, r.h), bottom = std::max(top, r.h - std::max(0.0f, covered_bottom));
+        const std::vector<Vec2> shown = {{0, top}, {r.w, top}, {r.w, bottom}, {0, bottom}};
         c.push_clip_polygon(shown);  // a rectangle: the scissor, not the stencil
     }
     for (Part p : {Part::FILL, Part::PICTURE, Part::TEXT}) draw_part(c, p);
@@ -550,9 +551,24 @@ void ClipGrid::_draw(Canvas& c) {
     // draws fully opaque (not while it fades).
     const bool opaque = draw_alpha() >= 1.0f && _header && _header->is_visible() && _header->opacity() >= 1.0f &&
                         _cell_layer->opacity() >= 1.0f && _cell_layer->rect().y == 0;
+    // The strip's band, when it lies over the whole inset (and so, drawn after the cells, over them).
+    bool strip_over = false;
+    if (opaque && _inset > 0) {
+        const float W = size().x, H = size().y;
+        for (Control* child : child_controls()) {
+            auto* strip = dynamic_cast<SequenceStrip*>(child);
+            if (!strip || !strip->is_visible() || strip->opacity() < 1.0f || strip->z_index() < _cell_layer->z_index())
+                continue;
+            const Rect2 r = strip->rect();
+            strip_over = strip_over || (r.x <= 0 && r.right() >= W && r.y <= H - _inset && r.bottom() >= H);
+        }
+    }
+    const float strip_top = size().y - _inset;
     for (const auto& [i, cell] : _cells.realised()) {
+        const Rect2 r = cell->rect();
         cell->on_black = opaque;
-        cell->covered_top = opaque ? std::clamp(HEADER_H - cell->rect().y, 0.0f, cell->rect().h + 1) : 0.0f;
+        cell->covered_top = opaque ? std::clamp(HEADER_H - r.y, 0.0f, r.h + 1) : 0.0f;
+        cell->covered_bottom = strip_over ? std::clamp(r.bottom() - strip_top, 0.0f, r.h + 1) : 0.0f;
     }
 }
 

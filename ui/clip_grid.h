@@ -62,13 +62,16 @@ public:
     std::shared_ptr<Font> caption_font, badge_font;
     // Set by the grid before each draw. While the grid draws at full opacity its own black lies under
     // every cell and its opaque header band over the top: a black fill there changes no pixel, and the
-    // part under the header (`covered_top` px of the cell's top) is drawn over anyway, so both are left out.
+    // part under the header (`covered_top` px of the cell's top) is drawn over anyway, so both are left out;
+    // so is the part under the sequencer strip along the bottom (`covered_bottom` px), which paints its
+    // whole band opaque.
     bool on_black = false;
     float covered_top = 0;
+    float covered_bottom = 0;
 
     // One part, with the canvas's present transform and the opacity of the cell's last draw.
     void draw_part(Canvas& c, Part part) const;
-    // Every part, the top cut away under `covered_top`, as a cell without a layer draws.
+    // Every part, with what is covered cut away, as a cell without a layer draws.
     void draw_whole(Canvas& c) const;
     const Texture* picture_texture() const;  // what its picture draws from (the atlas or its own); null: none
 

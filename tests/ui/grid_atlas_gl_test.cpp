@@ -1,7 +1,8 @@
-// The grid draws its cells part by part and its thumbnails from one shared atlas, and shows what drawing
-// each cell on its own from its own picture shows: with pictures that have edges and corners to bleed, when
-// pictures are replaced or scrolled away and their slots taken by others, and when more cells show
-// pictures than the atlas holds.
+// The grid draws its cells part by part, its thumbnails from one shared atlas, and leaves out what the
+// strip along its bottom covers, and shows what drawing each cell whole on its own from its own picture
+// shows: with pictures that have edges and corners to bleed, when pictures are replaced or scrolled away
+// and their slots taken by others, when more cells show pictures than the atlas holds, and with the strip
+// hidden or fading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,8 @@
 namespace vxr {
 namespace {
 
-// The reference: every cell drawn whole in the walk, its picture from its own texture.
+// The reference: every cell drawn in the walk, whole down to the grid's bottom, its picture from its own
+// texture.
 class CellByCellGrid : public ClipGrid {
 protected:
     void _draw(Canvas& c) override {
@@ -24,6 +26,7 @@ protected:
         for (const auto& [i, cell] : realised()) {
             cell->layer = nullptr;
             cell->picture_slot.reset();
+            cell->covered_bottom = 0;
         }
     }
 };
@@ -61,7 +64,7 @@ protected:
     // `clips` clips in a window of w x h drawing the 1920-wide design at w / 1920, the steps run in
     // order with a frame drawn after each.
     template <class Grid>
-    Shown run(float w, float h, int clips, const std::vector<Step>& steps) {
+    Shown run(float w, float h, int clips, const std::vector<Step>& steps, float strip_opacity) {
         test::FakeDeckSource src;
         Sequence seq;
         test::UiHarness ui(w, h, make_j6_theme());
@@ -78,6 +81,8 @@ protected:
         strip->set_offsets(0, -SequenceStrip::STRIP_H, 0, 0);
         strip->setup(&seq, &src, font);
         grid->set_bottom_inset(SequenceStrip::STRIP_H);
+        if (strip_opacity > 0) strip->set_opacity(strip_opacity);
+        else strip->hide();
         grid->set_membership(seq.entries(), {"c3", "c4"});
         grid->on_shown();
         grid->set_deck_active(1, "c4");
@@ -121,17 +126,20 @@ TEST_F(GridAtlasGl, ThumbnailsFromTheAtlasShowWhatEachCellsOwnPictureShows) {
         float w, h;
         int clips;
         std::vector<Step> steps;
+        float strip_opacity;  // 0: hidden
         bool atlas_full;
     } cases[] = {
-        {"pictures under the header, at half scale", 960, 540, 150, {{0, 131}}, false},
-        {"replaced pictures show the new ones", 960, 540, 150, {{0, 60}, {1, 0}}, false},
-        {"slots left by cells scrolled away hold other pictures", 960, 540, 150, {{0, 0}, {-1, 1300}, {1, 0}}, false},
-        {"cells past a full atlas draw their own pictures", 1920, 2600, 300, {{0, 40}}, true},
+        {"pictures under the header and the strip, at half scale", 960, 540, 150, {{0, 131}}, 1, false},
+        {"replaced pictures show the new ones", 960, 540, 150, {{0, 60}, {1, 0}}, 1, false},
+        {"slots left by cells scrolled away hold other pictures", 960, 540, 150, {{0, 0}, {-1, 1300}, {1, 0}}, 1, false},
+        {"cells past a full atlas draw their own pictures", 1920, 2600, 300, {{0, 40}}, 1, true},
+        {"cells show where the strip is hidden", 960, 540, 150, {{0, 70}}, 0, false},
+        {"cells show through a fading strip", 960, 540, 150, {{0, 70}}, 0.5f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Shown atlas = run<ClipGrid>(c.w, c.h, c.clips, c.steps);
-        const Shown own = run<CellByCellGrid>(c.w, c.h, c.clips, c.steps);
+        const Shown atlas = run<ClipGrid>(c.w, c.h, c.clips, c.steps, c.strip_opacity);
+        const Shown own = run<CellByCellGrid>(c.w, c.h, c.clips, c.steps, c.strip_opacity);
         EXPECT_GT(atlas.from_atlas, 0u);
         if (c.atlas_full) EXPECT_EQ(atlas.from_atlas, static_cast<std::size_t>(ClipGrid::ATLAS_SLOTS));
         else EXPECT_EQ(atlas.from_atlas, atlas.pictures);
