@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/thumbnail_service.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_root.h"
-#include "engine/thumbnail_service.h"
 #include "ui/clip_cell_layer.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/j6_look.h"
@@ -46,8 +46,9 @@ void ClipGridCell::_draw(Canvas& c) {
 
 void ClipGridCell::draw_whole(Canvas& c) const {
     const Rect2 r = local_rect();
-    // What lies under the header is cut away by the scissor; a cell wholly under it still lays out its
-    // text (drawing nothing), so the glyph atlas fills in the same order and every glyph samples alike.
+    // What lies under the header or the strip is cut away by the scissor; a cell wholly under either still
+    // lays out its text (drawing nothing), so the glyph atlas fills in the same order and every glyph
+    // samples alike.
     const bool clipped = covered_top > 0 || covered_bottom > 0;
     if (clipped) {
         const float top = std::min(covered_top, r.h), bottom = std::max(top, r.h - std::max(0.0f, covered_bottom));
@@ -551,7 +552,8 @@ void ClipGrid::_draw(Canvas& c) {
     // draws fully opaque (not while it fades).
     const bool opaque = draw_alpha() >= 1.0f && _header && _header->is_visible() && _header->opacity() >= 1.0f &&
                         _cell_layer->opacity() >= 1.0f && _cell_layer->rect().y == 0;
-    // The strip's band, when it lies over the whole inset (and so, drawn after the cells, over them).
+    // The strip's band, when it lies over the whole inset: drawn after the cells, it fills its rectangle
+    // with opaque black (SequenceStrip::_draw) over them.
     bool strip_over = false;
     if (opaque && _inset > 0) {
         const float W = size().x, H = size().y;

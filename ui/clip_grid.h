@@ -5,7 +5,8 @@
 // Does: the layout and virtual scrolling (only the visible rows and one spare row above and below exist
 // as cells, pooled and never freed), lane highlights and badges, curate mode, the deck filter, and the
 // press gestures (tap, scroll, long press that grabs or asks for removal, drop target) reported by
-// signals. Reads the library, the thumbnails, deck A's clip list and the idle clip through a
+// signals. Its cells are drawn part by part, their thumbnails copied into one atlas (ClipCellLayer), so
+// a frame of cells takes a few draw calls. Reads the library, the thumbnails, deck A's clip list and the idle clip through a
 // DeckViewSource. Does not: change the library, a deck or a sequence, write files, log, or draw the drag
 // picture (ClipDragPicture is the owner's). Main thread only. The long-press clock is a one-shot timer
 // on frame time (the scene tree's, or the Timers given), running only while a press on a cell waits.
