@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/thumbnail_service.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_root.h"
+#include "ui/clip_cell_layer.h"
 #include "ui/folder_tab_bar.h"
 #include "ui/j6_look.h"
+#include "ui/sequence_strip.h"
 
 namespace vxr {
 
@@ -37,27 +40,62 @@ int find_index(const std::vector<ClipId>& ids, const ClipId& id) {
 ClipGridCell::ClipGridCell() : Control("cell") { set_mouse_filter(MouseFilter::IGNORE); }
 
 void ClipGridCell::_draw(Canvas& c) {
-    Rect2 r = local_rect();
-    // What lies under the header is cut away by the scissor; a cell wholly under it still lays out its
-    // text (drawing nothing), so the glyph atlas fills in the same order and every glyph samples alike.
-    const bool clipped = covered_top > 0;
+    if (layer) layer->enrol(this, c.transform());
+    else draw_whole(c);
+}
+
+void ClipGridCell::draw_whole(Canvas& c) const {
+    const Rect2 r = local_rect();
+    // What lies under the header or the strip is cut away by the scissor; a cell wholly under either still
+    // lays out its text (drawing nothing), so the glyph atlas fills in the same order and every glyph
+    // samples alike.
+    const bool clipped = covered_top > 0 || covered_bottom > 0;
     if (clipped) {
-        const float top = std::min(covered_top, r.h);
-        const std::vector<Vec2> shown = {{0, top}, {r.w, top}, {r.w, r.h}, {0, r.h}};
+        const float top = std::min(covered_top, r.h), bottom = std::max(top, r.h - std::max(0.0f, covered_bottom));
+        const std::vector<Vec2> shown = {{0, top}, {r.w, top}, {r.w, bottom}, {0, bottom}};
         c.push_clip_polygon(shown);  // a rectangle: the scissor, not the stencil
     }
-    StyleBox box = panel;
-    if (on_black && box.fill == J6Palette::BLACK) box.fill = COLOR_TRANSPARENT;
-    draw_box(c, r, box);
-    draw_picture(c, picture, {0, 0, r.w, ClipGrid::THUMB_H}, FitMode::COVER);
-    if (caption_font && !shown_caption.empty())
-        draw_string_in(c, *caption_font, {6, ClipGrid::THUMB_H, r.w - 12, ClipGrid::LABEL_H}, shown_caption,
-                       caption_color);
-    if (badge_font && !badge.empty()) {
-        float w = badge_font->text_width(badge);
-        draw_string(c, *badge_font, {r.w - w - 6, 2}, badge, badge_color);
-    }
+    for (Part p : {Part::FILL, Part::PICTURE, Part::TEXT}) draw_part(c, p);
     if (clipped) c.pop_clip();
+}
+
+const Texture* ClipGridCell::picture_texture() const {
+    if (!picture) return nullptr;
+    return _from_atlas() ? picture_slot->atlas().get() : picture.get();
+}
+
+void ClipGridCell::draw_part(Canvas& c, Part part) const {
+    const Rect2 r = local_rect();
+    switch (part) {
+        case Part::FILL: {
+            StyleBox box = panel;
+            if (on_black && box.fill == J6Palette::BLACK) box.fill = COLOR_TRANSPARENT;
+            draw_box(c, r, box);
+            return;
+        }
+        case Part::PICTURE: {
+            const Rect2 thumb{0, 0, r.w, ClipGrid::THUMB_H};
+            if (!_from_atlas()) {
+                draw_picture(c, picture, thumb, FitMode::COVER);
+                return;
+            }
+            // As draw_picture would, through the picture's region of the atlas.
+            std::shared_ptr<Texture> atlas = picture_slot->atlas();
+            if (!atlas || thumb.w <= 0 || thumb.h <= 0) return;
+            const FitResult f = fit_texture(picture->width(), picture->height(), thumb, FitMode::COVER);
+            c.draw_texture_region(atlas, f.rect, picture_slot->map(f.uv), COLOR_WHITE.with_alpha(draw_alpha()));
+            return;
+        }
+        case Part::TEXT:
+            if (caption_font && !shown_caption.empty())
+                draw_string_in(c, *caption_font, {6, ClipGrid::THUMB_H, r.w - 12, ClipGrid::LABEL_H}, shown_caption,
+                               caption_color);
+            if (badge_font && !badge.empty()) {
+                float w = badge_font->text_width(badge);
+                draw_string(c, *badge_font, {r.w - w - 6, 2}, badge, badge_color);
+            }
+            return;
+    }
 }
 
 // ---- header band and empty state
@@ -110,8 +148,8 @@ ClipGrid::ClipGrid(Timers* timers)
     : Control("ClipGrid"), _clock(*this, timers, LONGPRESS_SEC, [this] { _long_press(); }) {
     set_clip_contents(true);
     set_mouse_filter(MouseFilter::STOP);
-    _cell_layer = make<Control>("cells");
-    _cell_layer->set_mouse_filter(MouseFilter::IGNORE);
+    _cell_layer = make<ClipCellLayer>(ThumbnailService::EXTRACT_WIDTH, ThumbnailService::EXTRACT_HEIGHT,
+                                      ATLAS_SLOTS);
     _cells.set_layer(_cell_layer);
     _header = make<HeaderBand>(this);
     _title = make<Label>("CLIP GRID");
@@ -298,6 +336,7 @@ void ClipGrid::_refresh_visible() {
 }
 
 void ClipGrid::_forget_cell(ClipGridCell* c) {
+    c->picture_slot.reset();
     auto b = _by_id.find(c->clip_id);
     if (b != _by_id.end() && b->second == c) _by_id.erase(b);
 }
@@ -312,6 +351,8 @@ void ClipGrid::_configure_cell(ClipGridCell* cell, int index) {
     cell->clip_id = id;
     _by_id[id] = cell;
     cell->picture.reset();
+    cell->picture_slot.reset();
+    cell->layer = _cell_layer;
     bool on_a = index == _hl_a, on_b = index == _hl_b;
     bool active = on_a || on_b;
     Color hue_c = on_b && (!on_a || _armed_lane == 1) ? J6Palette::AMBER : J6Palette::GREEN;
@@ -465,6 +506,10 @@ void ClipGrid::_on_clip_changed(int index) {
 void ClipGrid::_on_thumbnail(const ClipId& id, const std::shared_ptr<Texture>& tex) {
     ClipGridCell* c = cell_for(id);
     if (!c || c->clip_id != id) return;
+    if (c->picture != tex || !c->picture_slot) {
+        c->picture_slot.reset();  // first, so a full atlas takes the new picture in the old one's slot
+        c->picture_slot = _cell_layer->atlas().place(tex);
+    }
     c->picture = tex;
     c->queue_redraw();
 }
@@ -507,9 +552,25 @@ void ClipGrid::_draw(Canvas& c) {
     // draws fully opaque (not while it fades).
     const bool opaque = draw_alpha() >= 1.0f && _header && _header->is_visible() && _header->opacity() >= 1.0f &&
                         _cell_layer->opacity() >= 1.0f && _cell_layer->rect().y == 0;
+    // The strip's band, when it lies over the whole inset: drawn after the cells, it fills its rectangle
+    // with opaque black (SequenceStrip::_draw) over them.
+    bool strip_over = false;
+    if (opaque && _inset > 0) {
+        const float W = size().x, H = size().y;
+        for (Control* child : child_controls()) {
+            auto* strip = dynamic_cast<SequenceStrip*>(child);
+            if (!strip || !strip->is_visible() || strip->opacity() < 1.0f || strip->z_index() < _cell_layer->z_index())
+                continue;
+            const Rect2 r = strip->rect();
+            strip_over = strip_over || (r.x <= 0 && r.right() >= W && r.y <= H - _inset && r.bottom() >= H);
+        }
+    }
+    const float strip_top = size().y - _inset;
     for (const auto& [i, cell] : _cells.realised()) {
+        const Rect2 r = cell->rect();
         cell->on_black = opaque;
-        cell->covered_top = opaque ? std::clamp(HEADER_H - cell->rect().y, 0.0f, cell->rect().h + 1) : 0.0f;
+        cell->covered_top = opaque ? std::clamp(HEADER_H - r.y, 0.0f, r.h + 1) : 0.0f;
+        cell->covered_bottom = strip_over ? std::clamp(r.bottom() - strip_top, 0.0f, r.h + 1) : 0.0f;
     }
 }
 

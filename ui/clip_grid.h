@@ -5,7 +5,8 @@
 // Does: the layout and virtual scrolling (only the visible rows and one spare row above and below exist
 // as cells, pooled and never freed), lane highlights and badges, curate mode, the deck filter, and the
 // press gestures (tap, scroll, long press that grabs or asks for removal, drop target) reported by
-// signals. Reads the library, the thumbnails, deck A's clip list and the idle clip through a
+// signals. Its cells are drawn part by part, their thumbnails copied into one atlas (ClipCellLayer), so
+// a frame of cells takes a few draw calls. Reads the library, the thumbnails, deck A's clip list and the idle clip through a
 // DeckViewSource. Does not: change the library, a deck or a sequence, write files, log, or draw the drag
 // picture (ClipDragPicture is the owner's). Main thread only. The long-press clock is a one-shot timer
 // on frame time (the scene tree's, or the Timers given), running only while a press on a cell waits.
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/slot_atlas.h"
 #include "platform/scene/signal.h"
 #include "platform/scene/timers.h"
 #include "platform/ui/button.h"
@@ -36,12 +38,22 @@
 
 namespace vxr {
 
+class ClipCellLayer;
+
 // One cell of the grid: thumbnail, caption and deck badge. Takes no input.
 class ClipGridCell : public Control {
 public:
+    // In drawing order. The caption and the badge are one part: fonts of one face share their glyph
+    // pages, so both still batch, and glyphs enter the pages in the order cell-by-cell drawing gives.
+    enum class Part { FILL, PICTURE, TEXT };
+
     ClipGridCell();
     ClipId clip_id;
     std::shared_ptr<Texture> picture;
+    // The picture's copy in the layer's atlas; drawn from its own texture while null or not copied yet.
+    std::shared_ptr<const SlotAtlas::Slot> picture_slot;
+    // Set: the cell's draw only enrols it there and the layer draws its parts; null: it draws itself whole.
+    ClipCellLayer* layer = nullptr;
     std::string caption;        // upper-cased, before the cut
     std::string shown_caption;  // as drawn: cut between code points with "…" to fit the caption box
     Color caption_color = J6Palette::TEXT;
@@ -51,12 +63,24 @@ public:
     std::shared_ptr<Font> caption_font, badge_font;
     // Set by the grid before each draw. While the grid draws at full opacity its own black lies under
     // every cell and its opaque header band over the top: a black fill there changes no pixel, and the
-    // part under the header (`covered_top` px of the cell's top) is drawn over anyway, so both are left out.
+    // part under the header (`covered_top` px of the cell's top) is drawn over anyway, so both are left out;
+    // so is the part under the sequencer strip along the bottom (`covered_bottom` px), which paints its
+    // whole band opaque.
     bool on_black = false;
     float covered_top = 0;
+    float covered_bottom = 0;
+
+    // One part, with the canvas's present transform and the opacity of the cell's last draw.
+    void draw_part(Canvas& c, Part part) const;
+    // Every part, with what is covered cut away, as a cell without a layer draws.
+    void draw_whole(Canvas& c) const;
+    const Texture* picture_texture() const;  // what its picture draws from (the atlas or its own); null: none
 
 protected:
     void _draw(Canvas& canvas) override;
+
+private:
+    bool _from_atlas() const { return picture && picture_slot && picture_slot->ready(); }
 };
 
 class ClipGrid : public Control {
@@ -75,6 +99,9 @@ public:
     static constexpr float HEADER_RIGHT_RESERVE = 290;  // px
     static constexpr float TAP_SLOP = 16;               // px of movement before a press becomes a drag
     static constexpr double LONGPRESS_SEC = 0.4;
+    // Thumbnails the cells' atlas holds at once: more than a 1080p grid realises (about 110); past that
+    // a cell draws its thumbnail from its own texture.
+    static constexpr int ATLAS_SLOTS = 128;
 
     // DeckFilter
     static constexpr int DECK_FILTER_ALL = 0;
@@ -195,7 +222,7 @@ private:
 
     CellPool<ClipGridCell> _cells{[this](ClipGridCell* c) { _forget_cell(c); }};
     std::map<ClipId, ClipGridCell*> _by_id;  // the cell last configured for each id
-    Control* _cell_layer = nullptr;
+    ClipCellLayer* _cell_layer = nullptr;
 
     // The press.
     Vec2 _press_at;

@@ -29,11 +29,12 @@ constexpr int W = 1920, H = 1080;
 constexpr int CLIPS = 500, SLOTS = 64;
 constexpr int FRAMES = 30;
 
-// A library of n clips whose thumbnails answer at once (the costliest case to draw: every cell has one).
+// A library of n clips whose thumbnails answer at once (the costliest case to draw: every cell has one),
+// each clip with a picture of its own, as the thumbnail service gives.
 struct BenchSource : DeckViewSource {
     std::map<ClipId, ClipData> clips;
     std::vector<ClipId> all;
-    std::vector<std::shared_ptr<Texture>> pictures;
+    std::map<ClipId, std::shared_ptr<Texture>> pictures;
     Folder get_folder(const FolderId& id) const override {
         Folder f;
         f.id = id;
@@ -46,7 +47,8 @@ struct BenchSource : DeckViewSource {
     }
     ClipId id_for_path(const ClipPath& path) const override { return path; }
     void request_thumbnail(const ClipId& id) override {
-        thumbnail_ready.emit(id, pictures[std::hash<std::string>{}(id) % pictures.size()]);
+        auto it = pictures.find(id);
+        if (it != pictures.end()) thumbnail_ready.emit(id, it->second);
     }
     std::vector<ClipPath> deck_clips() const override { return {}; }
     int deck_current_index() const override { return -1; }
@@ -81,9 +83,6 @@ int main() {
     double empty_ms = bench::empty_interface_ms(gfx, target, theme, W, H, FRAMES);
 
     BenchSource src;
-    for (int i = 0; i < 8; ++i)
-        src.pictures.push_back(Texture::solid(256, 144, static_cast<std::uint8_t>(30 * i), 90,
-                                              static_cast<std::uint8_t>(255 - 30 * i), 255));
     for (int i = 0; i < CLIPS; ++i) {
         ClipId id = "c";
         id += std::to_string(i);  // not "c" + ...: GCC 12 warns falsely (-Wrestrict) on that in Release
@@ -93,6 +92,8 @@ int main() {
         d.is_live = i % 7 != 0;
         src.clips[id] = d;
         src.all.push_back(id);
+        src.pictures[id] = Texture::solid(256, 144, static_cast<std::uint8_t>(7 * i), 90,
+                                          static_cast<std::uint8_t>(255 - 3 * i), 255);
     }
 
     // The grid with the strip along its bottom, as the controller mounts them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/gfx/font.h"
@@ -16,6 +17,7 @@ namespace vxr {
 namespace {
 
 constexpr int MAX_CLIP_DEPTH = 8;  // one stencil bit per level
+constexpr std::size_t MAX_OPEN_BATCHES = 16;  // past this the oldest is sent
 
 void to_rgba8(Color c, std::uint8_t* out) {
     auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -135,7 +137,8 @@ void Canvas::begin(int width, int height, bool bottom_up, bool has_stencil, cons
     _draw_calls = 0;
     _vertices.clear();
     _indices.clear();
-    _batch_texture.reset();
+    for (std::size_t i = 0; i < _open_count; ++i) _open[i].vertices.clear(), _open[i].indices.clear();
+    _open_count = 0;
     setup_state();
 }
 
@@ -167,12 +170,74 @@ void Canvas::end() {
     _forbidden = nullptr;
 }
 
-void Canvas::use_batch(const std::shared_ptr<Texture>& texture) {
-    const std::shared_ptr<Texture>& t = texture && texture->valid() ? texture : _white;
-    if (_batch_texture != t) {
-        flush();
-        _batch_texture = t;
+void Canvas::commit(const std::shared_ptr<Texture>& texture) {
+    commit_to(texture && texture->valid() ? &texture : &_white);
+}
+
+void Canvas::commit_untextured() { commit_to(nullptr); }
+
+void Canvas::commit_to(const std::shared_ptr<Texture>* texture) {
+    if (_indices.empty()) {
+        _vertices.clear();
+        return;
     }
+    float x0 = _vertices[0].x, y0 = _vertices[0].y, x1 = x0, y1 = y0;
+    for (const Vertex& v : _vertices) {
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+    bool finite = true;
+    for (const Vertex& v : _vertices) finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+    if (!finite) {  // overlaps everything
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        x0 = y0 = -inf;
+        x1 = y1 = inf;
+    }
+    // The batch's own white point samples as exactly the white texture does: the same pixels.
+    auto takes = [&](const Batch& b) {
+        if (texture) return b.texture == *texture;
+        return b.texture == _white || (b.texture->has_white_point() && b.texture.get() != _forbidden);
+    };
+    // Touching bounds count as overlapping: only items apart from everything drawn later move earlier.
+    auto overlaps = [&](const Batch& b) { return !(x1 < b.x0 || b.x1 < x0 || y1 < b.y0 || b.y1 < y0); };
+    std::size_t at = _open_count;
+    for (std::size_t i = _open_count; i-- > 0;) {
+        if (takes(_open[i])) at = i;
+        if (overlaps(_open[i])) break;
+    }
+    if (at == _open_count) {
+        if (_open_count == MAX_OPEN_BATCHES) send_oldest();
+        if (_open.size() == _open_count) _open.emplace_back();
+        at = _open_count++;
+        Batch& b = _open[at];
+        b.texture = texture ? *texture : _white;
+        b.x0 = x0, b.y0 = y0, b.x1 = x1, b.y1 = y1;
+    }
+    Batch& b = _open[at];
+    if (!texture && b.texture != _white) {
+        const Vec2 w = b.texture->white_point();
+        for (Vertex& v : _vertices) v.u = w.x, v.v = w.y;
+    }
+    const auto base = static_cast<std::uint32_t>(b.vertices.size());
+    b.vertices.insert(b.vertices.end(), _vertices.begin(), _vertices.end());
+    for (std::uint32_t i : _indices) b.indices.push_back(base + i);
+    b.x0 = std::min(b.x0, x0), b.y0 = std::min(b.y0, y0), b.x1 = std::max(b.x1, x1), b.y1 = std::max(b.y1, y1);
+    _vertices.clear();
+    _indices.clear();
+}
+
+void Canvas::send_oldest() {
+    if (_open_count == 0) return;
+    Batch& b = _open[0];
+    std::swap(b.vertices, _vertices);
+    std::swap(b.indices, _indices);
+    submit(*_shaders.passthrough(), *b.texture, {0, 0}, nullptr);
+    std::swap(b.vertices, _vertices);
+    std::swap(b.indices, _indices);
+    b.vertices.clear();
+    b.indices.clear();
+    b.texture.reset();
+    std::rotate(_open.begin(), _open.begin() + 1, _open.begin() + static_cast<std::ptrdiff_t>(_open_count));
+    --_open_count;
 }
 
 void Canvas::add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba) {
@@ -204,7 +269,6 @@ int Canvas::count_drawn(const std::function<void()>& draw) {
     _clip_levels = _ignored_clips = 0;
     _vertices.clear();
     _indices.clear();
-    _batch_texture.reset();
     draw();
     flush();
     _clip_levels = levels;
@@ -214,7 +278,6 @@ int Canvas::count_drawn(const std::function<void()>& draw) {
     _scissor = scissor;
     _has_stencil = stencil;
     _counting = false;
-    _batch_texture.reset();
     return _counted;
 }
 
@@ -260,8 +323,7 @@ void Canvas::submit(const ShaderProgram& program, const Texture& texture, Vec2 i
 }
 
 void Canvas::flush() {
-    if (_indices.empty()) return;
-    submit(*_shaders.passthrough(), _batch_texture ? *_batch_texture : *_white, {0, 0}, nullptr);
+    while (_open_count > 0) send_oldest();
 }
 
 void Canvas::draw_material_item(const Material& material, Rect2 item, const std::shared_ptr<Texture>& texture,
@@ -271,15 +333,6 @@ void Canvas::draw_material_item(const Material& material, Rect2 item, const std:
     emit();
     const ShaderProgram& program = material.shader() ? *material.shader() : *_shaders.passthrough();
     submit(program, *t, {item.w, item.h}, &material);
-    _batch_texture.reset();
-}
-
-std::optional<Vec2> Canvas::use_untextured() {
-    // The batch's own white point samples as exactly the white texture does: the same pixels, no new batch.
-    if (_batch_texture && _batch_texture->has_white_point() && _batch_texture.get() != _forbidden)
-        return _batch_texture->white_point();
-    use_batch(nullptr);
-    return std::nullopt;
 }
 
 void Canvas::draw_rect(Rect2 rect, Color color, const Material* material) {
@@ -288,8 +341,8 @@ void Canvas::draw_rect(Rect2 rect, Color color, const Material* material) {
         return;
     }
     if (fill_whole_target(rect, color)) return;
-    if (auto w = use_untextured()) add_quad(rect, {w->x, w->y, 0, 0}, color);
-    else add_quad(rect, {0, 0, 1, 1}, color);
+    add_quad(rect, {0, 0, 1, 1}, color);
+    commit_untextured();
 }
 
 bool Canvas::fill_whole_target(Rect2 rect, Color color) {
@@ -330,8 +383,8 @@ void Canvas::draw_texture_region(const std::shared_ptr<Texture>& texture, Rect2 
         draw_material_item(*material, rect, t, [&] { add_quad(rect, uv, modulate); });
         return;
     }
-    use_batch(t);
     add_quad(rect, uv, modulate);
+    commit(t);
 }
 
 void Canvas::draw_line(Vec2 from, Vec2 to, Color color, float width) {
@@ -339,15 +392,15 @@ void Canvas::draw_line(Vec2 from, Vec2 to, Color color, float width) {
     float len = std::sqrt(d.x * d.x + d.y * d.y);
     if (len <= 0 || width <= 0) return;
     Vec2 n{-d.y / len * width * 0.5f, d.x / len * width * 0.5f};
-    const std::optional<Vec2> w = use_untextured();
     std::uint8_t c[4];
     to_rgba8(color, c);
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    add_vertex(from + n, w.value_or(Vec2{0, 0}), c);
-    add_vertex(to + n, w.value_or(Vec2{1, 0}), c);
-    add_vertex(to - n, w.value_or(Vec2{1, 1}), c);
-    add_vertex(from - n, w.value_or(Vec2{0, 1}), c);
+    add_vertex(from + n, {0, 0}, c);
+    add_vertex(to + n, {1, 0}, c);
+    add_vertex(to - n, {1, 1}, c);
+    add_vertex(from - n, {0, 1}, c);
     _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    commit_untextured();
 }
 
 void Canvas::draw_polyline(std::span<const Vec2> points, Color color, float width, bool closed) {
@@ -373,12 +426,12 @@ void Canvas::draw_polygon(std::span<const Vec2> points, Color color) {
         tris.clear();
         for (std::uint32_t i = 1; i + 1 < points.size(); ++i) tris.insert(tris.end(), {0, i, i + 1});
     }
-    const Vec2 uv = use_untextured().value_or(Vec2{0, 0});
     std::uint8_t c[4];
     to_rgba8(color, c);
     auto base = static_cast<std::uint32_t>(_vertices.size());
-    for (const Vec2& p : points) add_vertex(p, uv, c);
+    for (const Vec2& p : points) add_vertex(p, {0, 0}, c);
     for (std::uint32_t i : tris) _indices.push_back(base + i);
+    commit_untextured();
 }
 
 void Canvas::draw_mesh(const Mesh2D& mesh, const std::shared_ptr<Texture>& texture, Color modulate,
@@ -404,26 +457,26 @@ void Canvas::draw_mesh(const Mesh2D& mesh, const std::shared_ptr<Texture>& textu
         draw_material_item(*material, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, t, emit);
         return;
     }
-    use_batch(t);
     emit();
+    commit(t);
 }
 
 void Canvas::draw_text(Font& font, Vec2 top_left, std::string_view utf8, Color color) {
     std::vector<GlyphQuad> quads;
+    // Each run of glyphs on one page is one item.
+    auto emit = [&](Color c) {
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            add_quad(quads[i].rect, quads[i].uv, c);
+            if (i + 1 == quads.size() || quads[i + 1].page != quads[i].page) commit(quads[i].page);
+        }
+    };
     if (font.outline_size() > 0) {
         font.layout(utf8, top_left, true, quads);
-        Color oc = font.outline_color().with_alpha(color.a);
-        for (const GlyphQuad& q : quads) {
-            use_batch(q.page);
-            add_quad(q.rect, q.uv, oc);
-        }
+        emit(font.outline_color().with_alpha(color.a));
         quads.clear();
     }
     font.layout(utf8, top_left, false, quads);
-    for (const GlyphQuad& q : quads) {
-        use_batch(q.page);
-        add_quad(q.rect, q.uv, color);
-    }
+    emit(color);
 }
 
 void Canvas::apply_stencil_test() {

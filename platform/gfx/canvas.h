@@ -3,9 +3,13 @@
 // Does: rectangles, textured rectangles with STRETCH / COVER / CONTAIN, modulate colour and alpha, lines
 // and polylines, filled polygons (ear-clipped; a self-crossing outline falls back to a fan), triangle
 // meshes with UVs, text, shader materials, and clipping polygons (even-odd, through the stencil; nested
-// clips intersect, up to 8 deep; the target needs clip_enabled). Normal alpha blending. Consecutive items
-// that share a texture and have no material go to the GPU as one draw call; an item with a material
-// is drawn on its own, because its ITEM_SIZE is its own.
+// clips intersect, up to 8 deep; the target needs clip_enabled). Normal alpha blending. Items that share a
+// texture and have no material go to the GPU as one draw call: an item joins the earliest batch still
+// open for its texture that nothing drawn after that batch overlaps (by bounds in target pixels), so items
+// that do not overlap may reach the GPU out of order, which changes no pixel, and an interface's
+// alternating pictures and labels take a few batches, not two per cell. An item with a material is drawn
+// on its own, because its ITEM_SIZE is its own; a clip, a material or a full-target fill sends every
+// open batch first.
 // Does not: own targets or decide when they draw (render_graph.h); hold drawables between frames.
 // Who calls it: the render backend brackets each target with begin()/end(); drawables call the draw_*
 // functions in between, from a target's draw callback. Main thread, context current.
@@ -115,8 +119,19 @@ private:
         float x, y, u, v;
         std::uint8_t rgba[4];
     };
-    void use_batch(const std::shared_ptr<Texture>& texture);
-    std::optional<Vec2> use_untextured();
+    // A batch not sent yet: its texture, its triangles (in target pixels) and their bounds.
+    struct Batch {
+        std::shared_ptr<Texture> texture;
+        std::vector<Vertex> vertices;
+        std::vector<std::uint32_t> indices;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    // Moves the item just emitted (_vertices, _indices) into an open batch of `texture` (invalid or null:
+    // the white texture), or, untextured, of any texture that samples white somewhere.
+    void commit(const std::shared_ptr<Texture>& texture);
+    void commit_untextured();
+    void commit_to(const std::shared_ptr<Texture>* texture);
+    void send_oldest();
     bool fill_whole_target(Rect2 rect, Color color);
     void add_vertex(Vec2 p, Vec2 uv, const std::uint8_t* rgba);
     void add_quad(Rect2 rect, Rect2 uv, Color color);
@@ -148,7 +163,8 @@ private:
     GlBuffer _ibo;
     std::vector<Vertex> _vertices;
     std::vector<std::uint32_t> _indices;
-    std::shared_ptr<Texture> _batch_texture;
+    std::vector<Batch> _open;  // the first _open_count are open, in drawing order; the rest keep their storage
+    std::size_t _open_count = 0;
 
     int _width = 0, _height = 0;
     bool _bottom_up = false;

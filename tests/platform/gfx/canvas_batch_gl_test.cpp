@@ -24,10 +24,11 @@ TEST_F(CanvasBatchGl, TextOfSeveralSizesAndRectanglesShareOneBatchWithTheSamePix
         RenderTarget rt(gfx->graph(), "batch", 160, 60);
         rt.set_draw([&] {
             Canvas& c = gfx->canvas();
-            // Drawing a 1x1 texture in between starts a batch of its own: every untextured item after it
-            // then comes from the white texture, as before the atlas had a white block.
+            // Drawing a clear texture over the whole target in between starts a batch of its own that
+            // every later item overlaps: every untextured item after it then comes from the white
+            // texture, as before the atlas had a white block.
             auto separate = [&] {
-                if (alone) c.draw_texture_rect(Texture::solid(1, 1, 255, 255, 255, 0), {0, 0, 1, 1});
+                if (alone) c.draw_texture_rect(Texture::solid(1, 1, 255, 255, 255, 0), {0, 0, 160, 60});
             };
             c.draw_text(small, {4, 4}, "CLIP 12", COLOR_WHITE);
             separate();
@@ -53,6 +54,52 @@ TEST_F(CanvasBatchGl, TextOfSeveralSizesAndRectanglesShareOneBatchWithTheSamePix
     int off = 0;
     for (std::size_t i = 0; i < batched.rgba.size(); ++i) off += batched.rgba[i] != alone.rgba[i];
     EXPECT_EQ(off, 0);
+}
+
+TEST_F(CanvasBatchGl, ItemsApartFromLaterOnesJoinAnEarlierBatchAndOverlappingOnesKeepTheirOrder) {
+    // Pictures of two textures with a translucent label over each, as a row of cells draws them; each
+    // scene against itself drawn strictly in order (a clear item over the whole target after each item).
+    auto red = Texture::solid(2, 2, 230, 40, 40, 255), blue = Texture::solid(2, 2, 40, 60, 230, 255);
+    const Color label = Color::rgba8(255, 255, 255, 140);
+    struct Case {
+        const char* name;
+        std::vector<Rect2> cells;  // cell k shows red when k is even
+        int calls;
+    };
+    const Case cases[] = {
+        {"a row: all pictures of a texture batch, labels batch", {{0, 0, 20, 20}, {24, 0, 20, 20}, {48, 0, 20, 20}, {72, 0, 20, 20}}, 4},
+        {"touching cells keep their order", {{0, 0, 20, 20}, {20, 0, 20, 20}, {40, 0, 20, 20}}, 6},
+        {"an overlapping picture stays above", {{0, 0, 30, 20}, {20, 4, 30, 20}, {40, 8, 30, 20}}, 6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        int calls = -1;
+        auto scene = [&](bool in_order) {
+            RenderTarget rt(gfx->graph(), "order", 100, 32);
+            rt.set_draw([&] {
+                Canvas& c = gfx->canvas();
+                auto after = [&] {
+                    if (in_order) c.draw_texture_rect(Texture::solid(1, 1, 0, 0, 0, 0), {0, 0, 100, 32});
+                };
+                for (std::size_t i = 0; i < k.cells.size(); ++i) {
+                    const Rect2 r = k.cells[i];
+                    c.draw_texture_rect(i % 2 == 0 ? red : blue, r);
+                    after();
+                    c.draw_rect({r.x + 2, r.y + 2, r.w - 4, 8}, label);
+                    after();
+                }
+                c.flush();
+                if (!in_order) calls = c.draw_calls();
+            });
+            gfx->graph().render_frame();
+            return read_back(rt);
+        };
+        const Image batched = scene(false), in_order = scene(true);
+        EXPECT_EQ(calls, k.calls);
+        int off = 0;
+        for (std::size_t i = 0; i < batched.rgba.size(); ++i) off += batched.rgba[i] != in_order.rgba[i];
+        EXPECT_EQ(off, 0);
+    }
 }
 
 TEST_F(CanvasBatchGl, AnOpaqueFillOfTheWholeTargetLeavesWhatTheShadedFillLeaves) {
