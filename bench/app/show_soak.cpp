@@ -17,7 +17,7 @@
 // Beside the three qualities with the effect Off and no regions, two full-quality scenes with six drawn
 // regions of 12 % of the output each: showing the deck's picture ("regions6"), and each playing a demo clip
 // of its own ("regions6_clips"), whose floor is its six region decoders drawing at their fixed 1280x720
-// every frame: the breakdown's region_clip passes.
+// whenever their clips have a new picture: the breakdown's region_clip passes (their mean).
 // Each run takes RUN_SECONDS of wall time; `bench_app_show_soak SECONDS` (or VXR_BENCH_APP_SECS) sets
 // another length, at least 12 s so the run outlasts the log's 5 s warm-up.
 #include <algorithm>
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
         std::printf("app.%s_frame_work_blits = %.2f\n", k, rows[q].work50 / blit);
         std::printf("app.%s_frame_work_ms_mean = %.2f ms\n", k, rows[q].work_mean);
         std::printf("app.%s_frame_work_mean_blits = %.2f\n", k, rows[q].work_mean / blit);
-        double sum = 0, clips = 0;
+        double sum = 0, clips = 0, sum_means = 0;
         for (auto& [name, ms] : rows[q].passes) {
             std::string n = name == "Screen" ? "screen_1280x720" : name;
             for (char& c : n) c = c == ' ' ? '_' : c;
@@ -255,10 +255,12 @@ int main(int argc, char** argv) {
             std::printf("app.%s_pass_%s_blits = %.2f\n", k, n.c_str(), ms / blit);
             std::printf("app.%s_pass_%s_mean_blits = %.2f\n", k, n.c_str(), rows[q].pass_means[name] / blit);
             sum += ms;
-            if (name == "region_clip") clips += ms;
+            sum_means += rows[q].pass_means[name];
+            if (name == "region_clip") clips += rows[q].pass_means[name];
         }
         std::printf("app.%s_passes_blits = %.2f\n", k, sum / blit);
-        if (clips > 0) std::printf("app.%s_region_decoders_floor_blits = %.2f\n", k, clips / blit);
+        std::printf("app.%s_passes_mean_blits = %.2f\n", k, sum_means / blit);
+        if (clips > 0) std::printf("app.%s_region_decoders_floor_blits = %.2f (mean)\n", k, clips / blit);
     }
     // The regions' cost over the no-region frame at full quality, and for clips over their decoders' floor.
     auto row_of = [&](const char* key) -> const Row* {
@@ -266,15 +268,17 @@ int main(int argc, char** argv) {
             if (scenes[q].key == key) return &rows[q];
         return nullptr;
     };
+    // Means, since the decoders draw only in the frames their clips have a new picture.
     const Row* base = row_of("full");
     if (const Row* r = row_of("regions6"); r && base)
-        std::printf("app.regions6_over_full_blits = %.2f\n", r->work50 / r->blit - base->work50 / base->blit);
+        std::printf("app.regions6_over_full_blits = %.2f (means)\n", r->work_mean / r->blit - base->work_mean / base->blit);
     if (const Row* r = row_of("regions6_clips"); r && base) {
-        std::printf("app.regions6_clips_over_full_blits = %.2f\n", r->work50 / r->blit - base->work50 / base->blit);
-        auto it = r->passes.find("region_clip");
-        if (it != r->passes.end() && it->second > 0)
-            std::printf("app.regions6_clips_over_full.ratio = %.3f (over the six region decoders' 1280x720 passes)\n",
-                        (r->work50 / r->blit - base->work50 / base->blit) / (it->second / r->blit));
+        const double over = r->work_mean / r->blit - base->work_mean / base->blit;
+        std::printf("app.regions6_clips_over_full_blits = %.2f (means)\n", over);
+        auto it = r->pass_means.find("region_clip");
+        if (it != r->pass_means.end() && it->second > 0)
+            std::printf("app.regions6_clips_over_full.ratio = %.3f (over the six region decoders' 1280x720 passes, means)\n",
+                        over / (it->second / r->blit));
     }
     std::printf("\n%-14s %10s %10s %12s %12s %14s %14s %14s  (%.0f s per quality; controller budget 1000 us)\n",
                 "", "frame p50", "frame p99", "work p50", "work p99", "ctrl mean", "ctrl p99", "ctrl max", secs);
