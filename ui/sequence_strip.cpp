@@ -49,7 +49,12 @@ const Texture* SequenceSlotCell::picture_texture() const {
 
 void SequenceSlotCell::draw_part(Canvas& c, Part part) const {
     switch (part) {
-        case Part::FILL: draw_box(c, local_rect(), panel); return;
+        case Part::FILL: {
+            StyleBox box = panel;
+            if (on_black && box.fill == J6Palette::BLACK) box.fill = COLOR_TRANSPARENT;
+            draw_box(c, local_rect(), box);
+            return;
+        }
         case Part::PICTURE: {
             const Rect2 thumb{2, 2, 128, 74};
             if (!_from_atlas()) {
@@ -521,7 +526,11 @@ void SequenceStrip::_resized() {
     set_ghost_playhead(_ghost_frac);
 }
 
-void SequenceStrip::_draw(Canvas& c) { fill_rect(c, local_rect(), J6Palette::BLACK); }
+void SequenceStrip::_draw(Canvas& c) {
+    fill_rect(c, local_rect(), J6Palette::BLACK);
+    const bool opaque = draw_alpha() >= 1.0f;
+    for (const auto& [i, cell] : _cells.realised()) cell->on_black = opaque;
+}
 
 // ---- gestures
 

@@ -60,6 +60,9 @@ public:
     Color number_color = J6Palette::GREEN, caption_color = J6Palette::TEXT;
     StyleBox panel;
     std::shared_ptr<Font> number_font, caption_font;
+    // Set by the strip before each draw: while it draws fully opaque its own black lies under every slot,
+    // so a black panel fill there changes no pixel and is left out.
+    bool on_black = false;
 
     // One part, with the canvas's present transform and the opacity of the cell's last draw.
     void draw_part(Canvas& c, Part part) const;
