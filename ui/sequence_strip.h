@@ -7,9 +7,11 @@
 // Does: virtual scrolling with pooled cells (the visible slots and one spare on each side), taps, drags
 // that scroll, long presses that start a reorder (moved along the band, or removed when dragged more than
 // REMOVE_MARGIN above the strip), the insertion marker for clips dragged in from the grid, and signals
-// for everything the performer asks. Follows the shown sequence's `changed`. Does not: change a sequence
-// or a lane (the owner does, on the signals), write files, log. Main thread only; the long press and the
-// flash line run on the scene's timers.
+// for everything the performer asks. Follows the shown sequence's `changed`. Its slots are drawn part by
+// part, their thumbnails copied into one atlas (SequenceSlotLayer), so that they take a few draw calls in
+// all rather than two or more each. Does not: change a sequence or a lane (the owner does, on the
+// signals), write files, log. Main thread only; the long press and the flash line run on the scene's
+// timers.
 //
 //   auto* strip = grid->make<SequenceStrip>();
 //   strip->set_anchors(0, 1, 1, 1);                             // STRIP_H high along the bottom
