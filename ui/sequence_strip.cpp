@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/thumbnail_service.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/text.h"
 #include "ui/j6_look.h"
+#include "ui/sequence_slot_layer.h"
 
 namespace vxr {
 
@@ -33,11 +35,45 @@ std::string trim(const std::string& s) {
 SequenceSlotCell::SequenceSlotCell() : Control("slot") { set_mouse_filter(MouseFilter::IGNORE); }
 
 void SequenceSlotCell::_draw(Canvas& c) {
-    draw_box(c, local_rect(), panel);
-    draw_picture(c, picture, {2, 2, 128, 74}, FitMode::COVER);
-    if (number_font) draw_string_in(c, *number_font, {4, 2, 40, 22}, number, number_color);
-    if (caption_font && !shown_caption.empty())
-        draw_string_in(c, *caption_font, {6, 76, 120, 26}, shown_caption, caption_color);
+    if (layer) {
+        layer->enrol(this, c.transform());
+        return;
+    }
+    for (Part p : {Part::FILL, Part::PICTURE, Part::TEXT}) draw_part(c, p);
+}
+
+const Texture* SequenceSlotCell::picture_texture() const {
+    if (!picture) return nullptr;
+    return _from_atlas() ? picture_slot->atlas().get() : picture.get();
+}
+
+void SequenceSlotCell::draw_part(Canvas& c, Part part) const {
+    switch (part) {
+        case Part::FILL: {
+            StyleBox box = panel;
+            if (on_black && box.fill == J6Palette::BLACK) box.fill = COLOR_TRANSPARENT;
+            draw_box(c, local_rect(), box);
+            return;
+        }
+        case Part::PICTURE: {
+            const Rect2 thumb{2, 2, 128, 74};
+            if (!_from_atlas()) {
+                draw_picture(c, picture, thumb, FitMode::COVER);
+                return;
+            }
+            // As draw_picture would, through the picture's region of the atlas.
+            std::shared_ptr<Texture> atlas = picture_slot->atlas();
+            if (!atlas) return;
+            const FitResult f = fit_texture(picture->width(), picture->height(), thumb, FitMode::COVER);
+            c.draw_texture_region(atlas, f.rect, picture_slot->map(f.uv), COLOR_WHITE.with_alpha(draw_alpha()));
+            return;
+        }
+        case Part::TEXT:
+            if (number_font) draw_string_in(c, *number_font, {4, 2, 40, 22}, number, number_color);
+            if (caption_font && !shown_caption.empty())
+                draw_string_in(c, *caption_font, {6, 76, 120, 26}, shown_caption, caption_color);
+            return;
+    }
 }
 
 // Playhead, ghost playhead, insertion marker and drag proxy, over the cells.
@@ -64,8 +100,8 @@ SequenceStrip::SequenceStrip(Timers* timers)
     set_custom_minimum_size({0, STRIP_H});
     set_mouse_filter(MouseFilter::STOP);
     set_clip_contents(true);
-    _cell_layer = make<Control>("cells");
-    _cell_layer->set_mouse_filter(MouseFilter::IGNORE);
+    _cell_layer = make<SequenceSlotLayer>(ThumbnailService::EXTRACT_WIDTH, ThumbnailService::EXTRACT_HEIGHT,
+                                          ATLAS_SLOTS);
     _cells.set_layer(_cell_layer);
     _title = make<Label>("SEQ A · 0");
     _title->set_align(HAlign::LEFT, VAlign::CENTER);
@@ -261,6 +297,7 @@ void SequenceStrip::_refresh_visible() {
 }
 
 void SequenceStrip::_unlist(SequenceSlotCell* cell) {
+    cell->picture_slot.reset();
     auto b = _by_id.find(cell->clip_id);
     if (b == _by_id.end()) return;
     std::erase(b->second, cell);
@@ -275,6 +312,8 @@ void SequenceStrip::_configure_cell(SequenceSlotCell* cell, int i) {
     auto& list = _by_id[id];
     if (std::find(list.begin(), list.end(), cell) == list.end()) list.push_back(cell);
     cell->picture.reset();
+    cell->picture_slot.reset();
+    cell->layer = _cell_layer;
     Color a = accent();
     bool active = i == _active;
     cell->number = std::to_string(i + 1);
@@ -300,6 +339,10 @@ void SequenceStrip::_on_thumbnail(const ClipId& id, const std::shared_ptr<Textur
     auto it = _by_id.find(id);
     if (it == _by_id.end()) return;
     for (SequenceSlotCell* c : it->second) {
+        if (c->picture != tex || !c->picture_slot) {
+            c->picture_slot.reset();  // first, so a full atlas takes the new picture in the old one's slot
+            c->picture_slot = _cell_layer->atlas().place(tex);
+        }
         c->picture = tex;
         c->queue_redraw();
     }
@@ -483,7 +526,11 @@ void SequenceStrip::_resized() {
     set_ghost_playhead(_ghost_frac);
 }
 
-void SequenceStrip::_draw(Canvas& c) { fill_rect(c, local_rect(), J6Palette::BLACK); }
+void SequenceStrip::_draw(Canvas& c) {
+    fill_rect(c, local_rect(), J6Palette::BLACK);
+    const bool opaque = draw_alpha() >= 1.0f;
+    for (const auto& [i, cell] : _cells.realised()) cell->on_black = opaque;
+}
 
 // ---- gestures
 

@@ -7,9 +7,11 @@
 // Does: virtual scrolling with pooled cells (the visible slots and one spare on each side), taps, drags
 // that scroll, long presses that start a reorder (moved along the band, or removed when dragged more than
 // REMOVE_MARGIN above the strip), the insertion marker for clips dragged in from the grid, and signals
-// for everything the performer asks. Follows the shown sequence's `changed`. Does not: change a sequence
-// or a lane (the owner does, on the signals), write files, log. Main thread only; the long press and the
-// flash line run on the scene's timers.
+// for everything the performer asks. Follows the shown sequence's `changed`. Its slots are drawn part by
+// part, their thumbnails copied into one atlas (SequenceSlotLayer), so that they take a few draw calls in
+// all rather than two or more each. Does not: change a sequence or a lane (the owner does, on the
+// signals), write files, log. Main thread only; the long press and the flash line run on the scene's
+// timers.
 //
 //   auto* strip = grid->make<SequenceStrip>();
 //   strip->set_anchors(0, 1, 1, 1);                             // STRIP_H high along the bottom
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "engine/sequence.h"
+#include "platform/gfx/slot_atlas.h"
 #include "platform/scene/timers.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
@@ -38,21 +41,40 @@ namespace vxr {
 
 enum class ReorderKind : int { REORDER_MOVE = 0, REORDER_REMOVE = 1 };
 
+class SequenceSlotLayer;
+
 // One slot: thumbnail, slot number and caption. Takes no input.
 class SequenceSlotCell : public Control {
 public:
+    // In drawing order; the number, drawn over the thumbnail, and the caption are one part.
+    enum class Part { FILL, PICTURE, TEXT };
+
     SequenceSlotCell();
     ClipId clip_id;
     int slot = -1;
     std::shared_ptr<Texture> picture;
+    // The picture's copy in the layer's atlas; drawn from its own texture while null or not copied yet.
+    std::shared_ptr<const SlotAtlas::Slot> picture_slot;
+    // Set: the cell's draw only enrols it there and the layer draws its parts; null: it draws itself whole.
+    SequenceSlotLayer* layer = nullptr;
     std::string number, caption;  // caption: upper-cased, before the cut
     std::string shown_caption;    // as drawn: cut between code points with "…" to fit
     Color number_color = J6Palette::GREEN, caption_color = J6Palette::TEXT;
     StyleBox panel;
     std::shared_ptr<Font> number_font, caption_font;
+    // Set by the strip before each draw: while it draws fully opaque its own black lies under every slot,
+    // so a black panel fill there changes no pixel and is left out.
+    bool on_black = false;
+
+    // One part, with the canvas's present transform and the opacity of the cell's last draw.
+    void draw_part(Canvas& c, Part part) const;
+    const Texture* picture_texture() const;  // what its picture draws from (the atlas or its own); null: none
 
 protected:
     void _draw(Canvas& canvas) override;
+
+private:
+    bool _from_atlas() const { return picture && picture_slot && picture_slot->ready(); }
 };
 
 class SequenceStrip : public Control {
@@ -75,6 +97,9 @@ public:
     static constexpr int CHROME_FS = 17;      // px: font size
     static constexpr double FLASH_SEC = 1.8;
     static constexpr std::size_t LABEL_MAX = 24;  // code points
+    // Thumbnails the slots' atlas holds at once: more than a strip 4K pixels wide realises (about 30); past
+    // that a slot draws its thumbnail from its own texture.
+    static constexpr int ATLAS_SLOTS = 32;
     // The narrowest strip whose title row holds its lane and save-slot group, the LABEL field, a flash
     // line of about fourteen characters and the transport, each at its own size (px). An owner whose
     // window is narrower scales the interface down rather than squeeze the row.
@@ -211,7 +236,7 @@ private:
         c->set_opacity(1);
     }};
     std::map<ClipId, std::vector<SequenceSlotCell*>> _by_id;  // every realised cell showing each id
-    Control* _cell_layer = nullptr;
+    SequenceSlotLayer* _cell_layer = nullptr;
     Overlay* _overlay = nullptr;
 
     // The press.

@@ -4,7 +4,8 @@
 // playheads moving every frame as the controller moves them; beside an empty interface frame measured in
 // the same run. Prints ui.deck_grid_ms, ui.deck_strip_ms, ui.deck_empty_ms and the layout-only parts
 // ui.deck_grid_layout_ms, ui.deck_strip_layout_ms (ms per frame), the ratios ui.deck_grid.ratio and
-// ui.deck_strip.ratio (view frame over empty frame), and the frames in full-screen 1080p textured blits
+// ui.deck_strip.ratio (view frame over empty frame), the last frames' draw calls (ui.deck_grid_draw_calls,
+// ui.deck_strip_draw_calls), and the frames in full-screen 1080p textured blits
 // measured in the same run (ui.deck_grid_blits, ui.deck_strip_blits, ui.deck_empty_blits).
 #include <cstdio>
 #include <map>
@@ -165,6 +166,7 @@ int main() {
         step_strip(i);
         gfx.graph().render_frame();
     }, FRAMES);
+    const int strip_calls = gfx.canvas().draw_calls();
 
     blit.measure();
     const double b = blit.median();
@@ -173,6 +175,7 @@ int main() {
     std::printf("ui.deck_grid_blits = %.2f\n", grid_ms / b);
     std::printf("ui.deck_grid_draw_calls = %d\n", grid_calls);
     std::printf("ui.deck_strip_blits = %.2f\n", strip_ms / b);
+    std::printf("ui.deck_strip_draw_calls = %d\n", strip_calls);
     std::printf("ui.deck_empty_blits = %.2f\n", empty_ms / b);
     std::printf("ui.deck_grid_layout_ms = %.3f ms\n", grid_layout_ms);
     std::printf("ui.deck_strip_ms = %.3f ms\n", strip_ms);
