@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/platform/ui/golden.h"
+#include "tests/ui/atlas_check.h"
 #include "tests/ui/deck_fixture.h"
 #include "ui/clip_grid.h"
 #include "ui/j6_look.h"
@@ -30,25 +31,6 @@ protected:
         }
     }
 };
-
-// 16x9 with a coloured frame, a checker inside and one odd corner: what bleeds or is misplaced shows.
-std::shared_ptr<Texture> thumb(int clip, int generation) {
-    Image im = Image::blank(16, 9, 0, 0, 0, 255);
-    for (int y = 0; y < 9; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            std::uint8_t* p = &im.rgba[static_cast<std::size_t>((y * 16 + x) * 4)];
-            const bool edge = x == 0 || y == 0 || x == 15 || y == 8;
-            const int v = edge ? 40 + 37 * ((clip + generation) % 6) : ((x + y) % 2 ? 230 : 20);
-            p[0] = static_cast<std::uint8_t>(v);
-            p[1] = static_cast<std::uint8_t>(edge ? 200 - 60 * generation : 128);
-            p[2] = static_cast<std::uint8_t>((clip * 29) % 256);
-        }
-    }
-    im.rgba[0] = 255, im.rgba[1] = 255, im.rgba[2] = 0;  // top-left corner
-    auto t = std::make_shared<Texture>();
-    t->allocate(16, 9, TextureFormat::RGBA8, im.rgba.data());
-    return t;
-}
 
 struct Step {
     int generation = -1;  // >= 0: every clip's thumbnail arrives, made anew
@@ -90,7 +72,8 @@ protected:
         Shown out;
         for (const Step& s : steps) {
             if (s.generation >= 0)
-                for (int i = 0; i < clips; ++i) src.thumbnail_ready.emit("c" + std::to_string(i), thumb(i, s.generation));
+                for (int i = 0; i < clips; ++i)
+                    src.thumbnail_ready.emit("c" + std::to_string(i), test::edged_thumb(i, s.generation));
             for (float left = s.scroll * scale; left > 0; left -= 300) {  // drags of at most 300 px
                 const float y0 = h * 0.8f, y1 = y0 - std::min(left, 300.0f);
                 ui.touch_down(0, w / 2, y0);
@@ -106,17 +89,6 @@ protected:
             out.pictures += cell->picture != nullptr;
         }
         return out;
-    }
-    // Pixels where a channel differs by more than `by`.
-    static int differing(const Image& a, const Image& b, int by) {
-        if (a.width != b.width || a.height != b.height) return -1;
-        int n = 0;
-        for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
-            bool off = false;
-            for (int k = 0; k < 4; ++k) off = off || std::abs(int{a.rgba[i + k]} - int{b.rgba[i + k]}) > by;
-            n += off;
-        }
-        return n;
     }
 };
 
@@ -145,7 +117,7 @@ TEST_F(GridAtlasGl, ThumbnailsFromTheAtlasShowWhatEachCellsOwnPictureShows) {
         else EXPECT_EQ(atlas.from_atlas, atlas.pictures);
         // The atlas's UVs round a hair differently from the picture's own, which moves a linear blend of
         // this checker's far-apart texels by two steps of a channel at most.
-        EXPECT_EQ(differing(atlas.picture, own.picture, 2), 0);
+        EXPECT_EQ(test::pixels_apart(atlas.picture, own.picture, 2), 0);
     }
 }
 

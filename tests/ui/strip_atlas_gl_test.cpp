@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/platform/ui/golden.h"
+#include "tests/ui/atlas_check.h"
 #include "tests/ui/deck_fixture.h"
 #include "ui/j6_look.h"
 #include "ui/sequence_strip.h"
@@ -39,25 +40,6 @@ public:
 protected:
     void _draw(Canvas& c) override { fill_rect(c, local_rect(), {0.35f, 0.55f, 0.7f, 1}); }
 };
-
-// w x h with a coloured frame, a checker inside and one odd corner: what bleeds or is misplaced shows.
-std::shared_ptr<Texture> thumb(int clip, int generation, int w, int h) {
-    Image im = Image::blank(w, h, 0, 0, 0, 255);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = &im.rgba[static_cast<std::size_t>((y * w + x) * 4)];
-            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            const int v = edge ? 40 + 37 * ((clip + generation) % 6) : ((x + y) % 2 ? 230 : 20);
-            p[0] = static_cast<std::uint8_t>(v);
-            p[1] = static_cast<std::uint8_t>(edge ? 200 - 60 * generation : 128);
-            p[2] = static_cast<std::uint8_t>((clip * 29) % 256);
-        }
-    }
-    im.rgba[0] = 255, im.rgba[1] = 255, im.rgba[2] = 0;  // top-left corner
-    auto t = std::make_shared<Texture>();
-    t->allocate(w, h, TextureFormat::RGBA8, im.rgba.data());
-    return t;
-}
 
 constexpr int CLIPS = 30, SLOTS = 44;  // slots past CLIPS show clips again: two cells, one picture
 
@@ -110,7 +92,10 @@ protected:
             if (s.generation >= 0)
                 for (int i = 0; i < CLIPS; ++i) {
                     auto& t = made[{i, s.generation}];
-                    if (!t) t = c.refused && i % 4 == 1 ? thumb(i, s.generation, 272, 153) : thumb(i, s.generation, 16, 9);
+                    if (!t) {
+                        const bool big = c.refused && i % 4 == 1;  // too big for a slot
+                        t = test::edged_thumb(i, s.generation, big ? 272 : 16, big ? 153 : 9);
+                    }
                     ui.src.thumbnail_ready.emit("c" + std::to_string(i), t);
                 }
             for (float left = s.scroll * scale; left > 0; left -= 300) {  // drags of at most 300 px
@@ -139,17 +124,6 @@ protected:
         }
         return out;
     }
-    // Pixels where a channel differs by more than `by`.
-    static int differing(const Image& a, const Image& b, int by) {
-        if (a.width != b.width || a.height != b.height) return -1;
-        int n = 0;
-        for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
-            bool off = false;
-            for (int k = 0; k < 4; ++k) off = off || std::abs(int{a.rgba[i + k]} - int{b.rgba[i + k]}) > by;
-            n += off;
-        }
-        return n;
-    }
 };
 
 TEST_F(StripAtlasGl, ThumbnailsFromTheAtlasShowWhatEachSlotsOwnPictureShows) {
@@ -170,7 +144,7 @@ TEST_F(StripAtlasGl, ThumbnailsFromTheAtlasShowWhatEachSlotsOwnPictureShows) {
         EXPECT_EQ(atlas.from_atlas, atlas.pictures);
         // The atlas's UVs round a hair differently from the picture's own, which moves a linear blend of
         // this checker's far-apart texels by two steps of a channel at most.
-        EXPECT_EQ(differing(atlas.picture, own.picture, 2), 0);
+        EXPECT_EQ(test::pixels_apart(atlas.picture, own.picture, 2), 0);
     }
 }
 
