@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/show_app.h"
+#include "bench/support/app_bench.h"
 #include "bench/support/pass_timer.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
@@ -159,31 +160,19 @@ int main(int argc, char** argv) {
             f.set("perf", "s4_delay", 0.0);
             f.save((data / "settings.cfg").string());
         }
-        GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
-        SystemClock clock;
-        MainQueue queue;
-        SceneTree tree;
-        FrameLoop loop(clock, queue, tree);
-        // The window's picture: the interface layer (the preview under the chrome) into a screen-sized target.
-        RenderTarget screen(gfx.graph(), "Screen", 1280, 720);
-        screen.set_update_mode(UpdateMode::ALWAYS);
-        screen.set_draw([&] { tree.draw(gfx.canvas()); });
-        loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        loop.set_max_fps(60);
-        ShowAppEnv env{&gfx, &tree, &queue, &loop, &clock, data, VXR_SOURCE_DIR "/demo_clips",
-                       "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", false, [] { return Vec2{1280, 720}; }};
         std::uint64_t frames = 0;
         std::int64_t step_usec = 0;
         std::vector<double> work_ms;
         std::vector<double> step_us;  // the controller's step, frame by frame
         std::map<std::string, double> passes, pass_means;
         {
-            auto app = ShowApp::build(env);
-            screen.add_dependency(&app->output_world());  // the preview samples this frame's picture
+            bench::PacedApp paced(data);
+            auto& app = paced.app;
+            FrameLoop& loop = paced.loop;
+            GfxDevice& gfx = paced.gfx;
             auto t0 = std::chrono::steady_clock::now();
             while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < secs + 1.0) {
-                auto wait = loop.usec_until_next_frame();
-                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                paced.wait_for_frame();
                 auto w0 = std::chrono::steady_clock::now();
                 std::int64_t s0 = app->controller().step_usec_total();
                 loop.tick();
@@ -201,8 +190,7 @@ int main(int argc, char** argv) {
             {
                 bench::PassTimer timer(gfx.graph());
                 for (int i = 0; i < BREAKDOWN_FRAMES; ++i) {
-                    auto wait = loop.usec_until_next_frame();
-                    if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                    paced.wait_for_frame();
                     loop.tick();
                     glFinish();
                     timer.end_frame();
@@ -215,9 +203,6 @@ int main(int argc, char** argv) {
                 passes = timer.medians();
                 pass_means = timer.means();
             }
-            screen.remove_dependency(&app->output_world());
-            app.reset();
-            while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
         }
         rows[q] = {summary_value(data, run, "p50.0_ms"), summary_value(data, run, "p99.0_ms"),
                    percentile(work_ms, 50.0), percentile(work_ms, 99.0),

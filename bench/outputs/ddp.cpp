@@ -37,6 +37,7 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
 #include "tests/net/ddp/panel_listener.h"
+#include "bench/support/app_bench.h"
 #include "bench/support/gl_bench.h"
 
 namespace {
@@ -77,22 +78,15 @@ int main(int argc, char** argv) {
     std::vector<std::pair<const char*, double>> off;
     for (const bool window : {true, false}) {
         const char* conf = window ? "window" : "bare";
-        GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
-        SystemClock clock;
-        MainQueue queue;
-        SceneTree tree;
-        FrameLoop loop(clock, queue, tree);
-        RenderTarget screen(gfx.graph(), "Screen", 1280, 720);
-        screen.set_update_mode(window ? UpdateMode::ALWAYS : UpdateMode::DISABLED);
-        screen.set_draw([&] { tree.draw(gfx.canvas()); });
-        loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        loop.set_max_fps(60);
-        ShowAppEnv env{&gfx, &tree, &queue, &loop, &clock, data, VXR_SOURCE_DIR "/demo_clips",
-                       "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", false, [] { return Vec2{1280, 720}; }};
-        env.ddp_port = panel.port();
-        env.ddp_bind_ip = "127.0.0.1";
-        auto app = ShowApp::build(env);
-        screen.add_dependency(&app->output_world());
+        bench::PacedApp paced(
+            data,
+            [&](ShowAppEnv& env) {
+                env.ddp_port = panel.port();
+                env.ddp_bind_ip = "127.0.0.1";
+            },
+            window);
+        auto& app = paced.app;
+        FrameLoop& loop = paced.loop;
         LedPanel& led = *app->controller().led_panel();
         auto run = [&](double wall_sec) {
             panel.drain();
@@ -101,8 +95,7 @@ int main(int argc, char** argv) {
             const auto t0 = std::chrono::steady_clock::now();
             double elapsed = 0;
             while ((elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()) < wall_sec) {
-                auto wait = loop.usec_until_next_frame();
-                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                paced.wait_for_frame();
                 loop.tick();
                 glFinish();
                 panel.drain();
@@ -124,9 +117,6 @@ int main(int argc, char** argv) {
                 rows.push_back({conf, source, asked, held, loop_fps, off_fps});
             }
         }
-        screen.remove_dependency(&app->output_world());
-        app.reset();
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
     std::filesystem::remove_all(data);
     for (const auto& [conf, fps] : off) std::printf("outputs.ddp_%s_off_loop_fps = %.2f fps\n", conf, fps);

@@ -29,6 +29,7 @@
 #include "platform/scene/frame_loop.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/scene_tree.h"
+#include "bench/support/app_bench.h"
 #include "bench/support/gl_bench.h"
 
 int main(int argc, char** argv) {
@@ -44,27 +45,14 @@ int main(int argc, char** argv) {
     long counts[2] = {0, 0};
     std::string last_stats;
     {
-        GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
-        SystemClock clock;
-        MainQueue queue;
-        SceneTree tree;
-        FrameLoop loop(clock, queue, tree);
-        RenderTarget screen(gfx.graph(), "Screen", 1280, 720);
-        screen.set_update_mode(UpdateMode::ALWAYS);
-        screen.set_draw([&] { tree.draw(gfx.canvas()); });
-        loop.set_render([&gfx] { gfx.graph().render_frame(); });
-        loop.set_max_fps(60);
-        ShowAppEnv env{&gfx, &tree, &queue, &loop, &clock, data, VXR_SOURCE_DIR "/demo_clips",
-                       "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", false, [] { return Vec2{1280, 720}; }};
-        env.recordings_dir = data / "recordings";
-        auto app = ShowApp::build(env);
-        screen.add_dependency(&app->output_world());
+        bench::PacedApp paced(data, [&](ShowAppEnv& env) { env.recordings_dir = data / "recordings"; });
+        auto& app = paced.app;
+        FrameLoop& loop = paced.loop;
         ShowController& show = app->controller();
         auto run = [&](double sec, int slot) {
             const auto t0 = std::chrono::steady_clock::now();
             while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < sec) {
-                const auto wait = loop.usec_until_next_frame();
-                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                paced.wait_for_frame();
                 const auto w0 = std::chrono::steady_clock::now();
                 loop.tick();
                 glFinish();
@@ -88,9 +76,6 @@ int main(int argc, char** argv) {
             last_stats = app->presentation().getRecorderStats();
             show.nav().press(NavCellId::REC);
         }
-        screen.remove_dependency(&app->output_world());
-        app.reset();
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
     std::error_code ec;
     fs::remove_all(data, ec);

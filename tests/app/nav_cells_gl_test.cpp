@@ -16,14 +16,10 @@
 #include "mapping/warp_editor.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/render_graph.h"
-#include "platform/scene/clock.h"
-#include "platform/scene/frame_loop.h"
-#include "platform/scene/main_queue.h"
-#include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
-#include "tests/app/app_env.h"
+#include "tests/app/app_run.h"
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -43,23 +39,14 @@ TEST_F(NavCellsGl, EachCellOpensWhatItNamesOrFlashesItsRefusal) {
     ASSERT_TRUE(test::make_clip((clips / "b.mp4").string(), {.width = 64, .height = 36, .frames = 30, .clip = 3}));
     std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
 
-    FakeClock clock;
-    MainQueue queue;
-    SceneTree tree;
-    FrameLoop loop{clock, queue, tree};
-    loop.set_render([this] { gfx->graph().render_frame(); });
-    ShowAppEnv env = test::app_env(*gfx, tree, queue, loop, clock, data.path());
-    std::unique_ptr<ShowApp> app = ShowApp::build(env);
-    ASSERT_NE(app, nullptr);
-    ShowController& show = app->controller();
+    test::AppRun run(*gfx, data.path());
+    ASSERT_NE(run.app, nullptr);
+    ShowApp* app = run.app.get();
+    ShowController& show = run.show();
     NavBar& nav = show.nav();
     UiRoot& ui = *app->ui_layer();
-
-    const auto step = [&] {
-        clock.advance_usec(33'333);
-        loop.tick();
-    };
-    const auto run_until = [&](const std::function<bool()>& done) { return test::step_until(step, done); };
+    const auto step = [&] { run.frame(); };
+    const auto run_until = [&](const std::function<bool()>& done) { return run.until(done); };
     ClipEngine& lane_a = app->lane_a();
     ASSERT_TRUE(run_until([&] { return lane_a.player->is_open() && lane_a.current_index == 0; }));
     ASSERT_TRUE(run_until([&] { return show.splash() == nullptr; }));
@@ -72,7 +59,7 @@ TEST_F(NavCellsGl, EachCellOpensWhatItNamesOrFlashesItsRefusal) {
     };
     const auto back = [&] {
         InputEvent e = InputEvent::back();
-        tree.dispatch_input(e);
+        run.tree.dispatch_input(e);
         step();
     };
     const auto close_dialog = [&] {
@@ -128,9 +115,6 @@ TEST_F(NavCellsGl, EachCellOpensWhatItNamesOrFlashesItsRefusal) {
         EXPECT_FALSE(show.perf().active()) << r.cell;
         EXPECT_EQ(show.deck_source().source(), ClipSource::VIDEO) << r.cell;
     }
-
-    app.reset();
-    while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
 }
 
 }  // namespace
