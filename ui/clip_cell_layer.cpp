@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 #include "ui/clip_grid.h"
 
@@ -79,39 +78,16 @@ void ClipCellLayer::_draw_over_children(Canvas& c) {
         c.set_transform(own);
         const std::vector<Vec2> band = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
         c.push_clip_polygon(band);  // a rectangle: the scissor
-        _draw_parts(c, under_cut);
+        draw_cells_by_part(c, under_cut);
         c.set_transform(own);
         c.pop_clip();
     }
-    _draw_parts(c, free);
+    draw_cells_by_part(c, free);
     for (const Enrolled& e : alone) {
         c.set_transform(e.transform);
         e.cell->draw_whole(c);
     }
     c.set_transform(own);
-}
-
-void ClipCellLayer::_draw_parts(Canvas& c, std::vector<Enrolled>& cells) {
-    using Part = ClipGridCell::Part;
-    auto each = [&](Part part) {
-        for (const Enrolled& e : cells) {
-            c.set_transform(e.transform);
-            e.cell->draw_part(c, part);
-        }
-    };
-    each(Part::FILL);
-    // Pictures one texture after another (the atlas's, then any drawn from their own), each in cell order.
-    std::unordered_map<const Texture*, std::size_t> first;
-    for (std::size_t i = 0; i < cells.size(); ++i) first.emplace(cells[i].cell->picture_texture(), i);
-    std::vector<Enrolled> by_texture = cells;
-    std::stable_sort(by_texture.begin(), by_texture.end(), [&](const Enrolled& a, const Enrolled& b) {
-        return first[a.cell->picture_texture()] < first[b.cell->picture_texture()];
-    });
-    for (const Enrolled& e : by_texture) {
-        c.set_transform(e.transform);
-        e.cell->draw_part(c, Part::PICTURE);
-    }
-    each(Part::TEXT);
 }
 
 }  // namespace vxr

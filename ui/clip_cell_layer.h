@@ -14,6 +14,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/slot_atlas.h"
 #include "platform/ui/control.h"
+#include "ui/cell_parts.h"
 
 namespace vxr {
 
@@ -32,11 +33,7 @@ protected:
     void _draw_over_children(Canvas& c) override;
 
 private:
-    struct Enrolled {
-        ClipGridCell* cell;
-        Transform2D transform;
-    };
-    void _draw_parts(Canvas& c, std::vector<Enrolled>& cells);
+    using Enrolled = EnrolledCell<ClipGridCell>;
 
     SlotAtlas _atlas;
     std::vector<Enrolled> _enrolled;

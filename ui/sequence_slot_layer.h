@@ -12,6 +12,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/slot_atlas.h"
 #include "platform/ui/control.h"
+#include "ui/cell_parts.h"
 
 namespace vxr {
 
@@ -30,10 +31,7 @@ protected:
     void _draw_over_children(Canvas& c) override;
 
 private:
-    struct Enrolled {
-        SequenceSlotCell* cell;
-        Transform2D transform;
-    };
+    using Enrolled = EnrolledCell<SequenceSlotCell>;
 
     SlotAtlas _atlas;
     std::vector<Enrolled> _enrolled;
