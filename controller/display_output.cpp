@@ -177,7 +177,6 @@ void DisplayOutput::on_texture_output_ready(int surface_w, int surface_h) {
         _p.warp.fill_rect(static_cast<float>(t.width), static_cast<float>(t.height));
         if (_p.basis.present()) _p.basis->basis_changed(t.width, t.height);
         _p.route.refresh_output_source();
-        output_basis_changed.emit(_output_px);
         log_line("hdmi", "output basis changed to %dx%d \u2014 re-save warp/mask slots", t.width, t.height);
         _p.status.flash("OUTPUT " + std::to_string(t.width) + "x" + std::to_string(t.height) +
                         " \u2014 RE-SAVE WARP/MASK SLOTS");

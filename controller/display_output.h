@@ -138,7 +138,6 @@ public:
     Toggle* flip_toggle() const { return _flip_toggle; }
 
     Signal<> settings_changed;
-    Signal<Vec2> output_basis_changed;  // the output world was resized to a new basis
 
 private:
     void _relabel();

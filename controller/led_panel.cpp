@@ -48,10 +48,6 @@ int held(int index) {
     return std::clamp(index, 0, static_cast<int>(N) - 1);
 }
 
-template <std::size_t N>
-const char* name_of(const std::array<const char*, N>& names, int index) {
-    return names[static_cast<std::size_t>(held<N>(index))];
-}
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\r\n\v\f";
@@ -161,11 +157,11 @@ void LedPanel::frame(double delta_sec) {
 void LedPanel::build_rows(PanelKit& kit) {
     _toggle = kit.add_toggle_row("LED panel", _ddp_enabled, [this](bool on) { set_ddp_enabled(on); }).toggle;
     _btn_ip = kit.add_button_row("Panel IP: " + _ddp_target_ip, [this] { prompt_ddp_ip(); });
-    _btn_fit = kit.add_button_row(std::string("LED fit: ") + name_of(DDP_FIT_NAMES, _ddp_fit_mode),
+    _btn_fit = kit.add_button_row(std::string("LED fit: ") + led_name(DDP_FIT_NAMES, _ddp_fit_mode),
                                   [this] { cycle_ddp_fit(); });
-    _btn_source = kit.add_button_row(std::string("LED source: ") + name_of(DDP_SOURCE_NAMES, _ddp_source),
+    _btn_source = kit.add_button_row(std::string("LED source: ") + led_name(DDP_SOURCE_NAMES, _ddp_source),
                                      [this] { cycle_ddp_source(); });
-    _btn_rate = kit.add_button_row(std::string("Life rate: ") + name_of(LIFE_RATE_NAMES, _life_rate),
+    _btn_rate = kit.add_button_row(std::string("Life rate: ") + led_name(LIFE_RATE_NAMES, _life_rate),
                                    [this] { cycle_life_rate(); });
     // The first rule was picked before the row could hear of it: the row names a rule from its first change.
     _btn_rule = kit.add_button_row("Life rule: \u2014", [this] { next_life_rule(); });
@@ -259,7 +255,7 @@ void LedPanel::cycle_ddp_fit() {
     _ddp_fit_mode = (_ddp_fit_mode + 1) % static_cast<int>(DDP_FIT_NAMES.size());
     settings_changed.emit();
     if (_ddp) _ddp->set_fit_mode(static_cast<DdpOutput::FitMode>(_ddp_fit_mode));
-    const std::string name = name_of(DDP_FIT_NAMES, _ddp_fit_mode);
+    const std::string name = led_name(DDP_FIT_NAMES, _ddp_fit_mode);
     relabel(_btn_fit, "LED fit: " + name);
     _status.flash("LED FIT: " + name + fit_note(_ddp_fit_mode));
 }
@@ -268,7 +264,7 @@ void LedPanel::cycle_ddp_source() {
     _ddp_source = 1 - _ddp_source;
     settings_changed.emit();
     _apply_ddp_source();
-    const std::string name = name_of(DDP_SOURCE_NAMES, _ddp_source);
+    const std::string name = led_name(DDP_SOURCE_NAMES, _ddp_source);
     relabel(_btn_source, "LED source: " + name);
     _status.flash("LED SOURCE: " + name + (_ddp_source == 1 ? " \u2014 NATIVE 64x64, NO FIT" : ""));
 }
@@ -277,7 +273,7 @@ void LedPanel::cycle_life_rate() {
     _life_rate = (_life_rate + 1) % static_cast<int>(LIFE_RATE_NAMES.size());
     settings_changed.emit();
     _apply_life_rate();
-    const std::string name = name_of(LIFE_RATE_NAMES, _life_rate);
+    const std::string name = led_name(LIFE_RATE_NAMES, _life_rate);
     relabel(_btn_rate, "Life rate: " + name);
     _status.flash("LIFE RATE: " + name);
 }

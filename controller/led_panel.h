@@ -11,6 +11,7 @@
 //   LedPanel led(env, beat_clock, status);        // env: the app's makers (LedPanelEnv)
 //   led.apply_settings(record);  kit rows: led.build_rows(kit);  start-up: led.set_layer(chrome); led.build();
 //   each frame: led.frame(dt)
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -37,6 +38,12 @@ inline constexpr std::array<const char*, 3> DDP_FIT_NAMES = {"SQUASH", "CROP", "
 inline constexpr std::array<const char*, 2> DDP_SOURCE_NAMES = {"DECK", "LIFE"};
 inline constexpr std::array<const char*, 5> LIFE_RATE_NAMES = {"FREE", "1/BEAT", "2/BEAT", "4/BEAT", "8/BEAT"};
 inline constexpr std::array<int, 5> LIFE_RATE_PER_BEAT = {0, 1, 2, 4, 8};  // generations per beat
+
+// The name at `index` of one of the tables above, held in range (a record may come from elsewhere).
+template <std::size_t N>
+const char* led_name(const std::array<const char*, N>& names, int index) {
+    return names[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(N) - 1))];
+}
 
 // What the app gives the LED panel: the makers of its two pieces and the output world as a picture.
 struct LedPanelEnv {

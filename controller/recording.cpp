@@ -203,13 +203,9 @@ void Recording::update_ui() {
         const double left = remaining_minutes();
         want = left < 0 ? "OFF" : std::to_string(static_cast<long long>(left)) + "M";
     }
-    if (_ui_shown_once && want == _rec_ui_last && _rec_active == _rec_ui_was_active) return;
-    const bool running_changed = !_ui_shown_once || _rec_active != _rec_ui_was_active;
-    _ui_shown_once = true;
-    _rec_ui_last = want;
-    _rec_ui_was_active = _rec_active;
+    // The cells keep what they show when told it again, so no copy of the last state is kept here.
     _nav.set_value(NavCellId::REC, want);
-    if (running_changed) _nav.set_rec_running(_rec_active);
+    _nav.set_rec_running(_rec_active);
     _bar.set_recording(_rec_active, "REC " + clock);
 }
 

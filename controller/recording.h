@@ -97,9 +97,6 @@ private:
     int _rec_free_mb = -1;
     double _rec_rate_mb_min = REC_SEED_MB_PER_MIN;
     bool _rec_warned = false;
-    std::string _rec_ui_last;
-    bool _rec_ui_was_active = false;
-    bool _ui_shown_once = false;
     SliderRow* _seg_slider = nullptr;
     Toggle* _audio_toggle = nullptr;
 };

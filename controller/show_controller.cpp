@@ -156,7 +156,6 @@ void ShowController::_connect_concerns() {
     if (_led) _led->settings_changed.connect(dirty);
     _display.settings_changed.connect(dirty);
     _rec.settings_changed.connect(dirty);
-    _display.output_basis_changed.connect([this](Vec2 px) { _output_px = px; });
     // The idle screen turned on or off: texture output shows the new picture at once.
     _idle.output_texture_changed.connect([this] {
         if (_display.texture_output_active()) _display.refresh_output_texture(true);
@@ -266,7 +265,7 @@ MaskEditorHost ShowController::_mask_editor_host() {
         const ScreenTransform t = output_to_screen();
         return OutputXform{t.scale, t.offset};
     };
-    h.output_size = [this] { return _output_px; };
+    h.output_size = [this] { return output_size(); };
     h.clip_list = [this] { return _ctx.lane_a.clips(); };
     h.clips_dir = [this] { return _ctx.lane_a.clips_dir(); };
     h.effect_names = [this] {
@@ -617,7 +616,7 @@ void ShowController::_connect_lane_a() {
 void ShowController::_render_chain() {
     _ctx.output_world.set_update_mode(UpdateMode::ALWAYS);
     _ctx.stage.set_input(_ctx.lane_a.active_texture());
-    _ctx.warp.fill_rect(_output_px.x, _output_px.y);
+    _ctx.warp.fill_rect(output_size().x, output_size().y);
     _ctx.warp.set_source(_ctx.stage.texture());
     _flip.build_material();
     _effects.apply_quality();
@@ -712,7 +711,7 @@ std::shared_ptr<Texture> ShowController::output_world_texture() const { return _
 
 ScreenTransform ShowController::output_to_screen() const {
     PreviewRect* p = _preview.get();
-    return vxr::output_to_screen(_ui_size, _output_px, p && p->cover());
+    return vxr::output_to_screen(_ui_size, output_size(), p && p->cover());
 }
 
 void ShowController::_refresh_nav_values() {

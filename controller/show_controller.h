@@ -289,7 +289,7 @@ public:
     const std::shared_ptr<Theme>& theme() const { return _theme; }
 
     // `_output_size`: the output basis in pixels.
-    Vec2 output_size() const { return _output_px; }
+    Vec2 output_size() const { return _display.output_px(); }
     // `_ui_size`: the interface's size (the window over the UI scale); `_output_to_screen`.
     Vec2 ui_size() const { return _ui_size; }
     ScreenTransform output_to_screen() const;
@@ -402,7 +402,6 @@ private:
     Ref<PreviewRect> _preview;
     Ref<Splash> _splash;
 
-    Vec2 _output_px{OUTPUT_W, OUTPUT_H};
     Vec2 _window{0, 0};
     Vec2 _ui_size{0, 0};
     int _saved_clip_index = 0;  // lane A's start index

@@ -10,6 +10,7 @@
 
 #include "analysis/sound/global_bus.h"
 #include "controller/audio_input.h"
+#include "controller/led_panel.h"
 #include "controller/text_case.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/ui_root.h"
@@ -155,18 +156,6 @@ std::string uniform_caption(const std::string& uniform) {
 
 constexpr const char* INTENSITY_NOTE = "INTENSITY: FADER / AUDIO";
 
-constexpr int REC_SEG_MIN_LO = 1;   // minutes
-constexpr int REC_SEG_MIN_HI = 15;  // minutes
-constexpr std::array<const char*, 2> MIRROR_FILL_NAMES = {"Fit", "Cover"};
-constexpr std::array<const char*, 3> DDP_FIT_NAMES = {"SQUASH", "CROP", "LETTERBOX"};
-constexpr std::array<const char*, 2> DDP_SOURCE_NAMES = {"DECK", "LIFE"};
-constexpr std::array<const char*, 5> LIFE_RATE_NAMES = {"FREE", "1/BEAT", "2/BEAT", "4/BEAT", "8/BEAT"};
-
-// The name at `index`, held in range (the reader clamps, but a record may come from elsewhere).
-template <std::size_t N>
-const char* pick_name(const std::array<const char*, N>& names, int index) {
-    return names[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(N) - 1))];
-}
 
 }  // namespace
 
@@ -426,9 +415,9 @@ void SidePanels::_build_led_rows(const SidePanelActions& a) {
     auto led = [r = a.refuse_output] { r("LED PANEL"); };
     _refused_toggle("LED panel", d.enabled, "LED PANEL", a);
     _btn_ddp_ip = _kit.add_button_row("Panel IP: " + d.target_ip, led);
-    _btn_ddp_fit = _kit.add_button_row(std::string("LED fit: ") + pick_name(DDP_FIT_NAMES, d.fit_mode), led);
-    _btn_ddp_source = _kit.add_button_row(std::string("LED source: ") + pick_name(DDP_SOURCE_NAMES, d.source), led);
-    _btn_life_rate = _kit.add_button_row(std::string("Life rate: ") + pick_name(LIFE_RATE_NAMES, d.life_rate), led);
+    _btn_ddp_fit = _kit.add_button_row(std::string("LED fit: ") + led_name(DDP_FIT_NAMES, d.fit_mode), led);
+    _btn_ddp_source = _kit.add_button_row(std::string("LED source: ") + led_name(DDP_SOURCE_NAMES, d.source), led);
+    _btn_life_rate = _kit.add_button_row(std::string("Life rate: ") + led_name(LIFE_RATE_NAMES, d.life_rate), led);
     // The Life source is not in this build, and a press before it exists does nothing.
     _btn_life_rule = _kit.add_button_row("Life rule: \u2014", [] {});
     _refused_slider("LED send rate", 15, 60, 1, d.send_fps, " fps", "LED PANEL", a);

@@ -78,9 +78,8 @@ std::string DesktopPresentation::getDisplayInfo() {
 
 bool DesktopPresentation::_ensure_window() {
     if (!_env.displays || _env.displays->count() < 2) return false;
-    if (_window && _target_display == SECOND_DISPLAY) return true;
+    if (_window) return true;
     _window = _env.displays->open_window(SECOND_DISPLAY);
-    _target_display = _window ? SECOND_DISPLAY : -1;
     return _window != nullptr;
 }
 

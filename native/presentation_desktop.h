@@ -80,7 +80,6 @@ private:
     Recorder _recorder;
     RecorderCapture _capture;
     std::unique_ptr<PresentWindow> _window;
-    int _target_display = -1;
     bool _texture_output = false;  // asked for, also while the window is lost
     bool _player_mode = false;
     bool _lost_reported = false;

@@ -6,21 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/gl.h"
 #include "platform/os/log.h"
 
 namespace vxr {
-
-FitRect fit_centred(int w, int h, int bw, int bh) {
-    if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return {};
-    const double s = std::min(static_cast<double>(bw) / w, static_cast<double>(bh) / h);
-    FitRect r;
-    r.w = static_cast<int>(std::lround(w * s));
-    r.h = static_cast<int>(std::lround(h * s));
-    r.x = (bw - r.w) / 2;
-    r.y = (bh - r.h) / 2;
-    return r;
-}
 
 namespace {
 
@@ -71,9 +61,12 @@ public:
             glBindFramebuffer(GL_READ_FRAMEBUFFER, _fbo.get());
             glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
             if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-                const FitRect r = fit_centred(width, height, dw, dh);
+                const Rect2 r = fit_texture(width, height, {0, 0, static_cast<float>(dw), static_cast<float>(dh)},
+                                            FitMode::CONTAIN).rect;
+                const auto x0 = static_cast<GLint>(std::lround(r.x)), x1 = static_cast<GLint>(std::lround(r.right()));
+                const auto y0 = static_cast<GLint>(std::lround(r.y)), y1 = static_cast<GLint>(std::lround(r.bottom()));
                 // Texture row 0 is the picture's top; the window's row 0 its bottom: the blit turns it.
-                glBlitFramebuffer(0, 0, width, height, r.x, r.y + r.h, r.x + r.w, r.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                glBlitFramebuffer(0, 0, width, height, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
             }
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         }

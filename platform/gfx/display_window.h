@@ -48,10 +48,4 @@ public:
 // when SDL's video is not running or runs without a window system (the offscreen driver).
 std::unique_ptr<DisplayList> sdl_display_list();
 
-// The rectangle a w x h picture takes aspect-fitted and centred in a box of bw x bh: x, y, width, height.
-struct FitRect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-FitRect fit_centred(int w, int h, int bw, int bh);
-
 }  // namespace vxr

@@ -126,7 +126,7 @@ struct Recorder::Take {
     RecorderConfig c;
     RecorderOptions o;
     std::string base;  // folder/rec_<stamp>
-    std::int64_t start_us = 0;
+    std::int64_t start_us = 0;  // the take's start: both streams start there
 
     struct Frame {
         std::vector<std::uint8_t> rgba;
@@ -162,7 +162,6 @@ struct Recorder::Take {
     int next_seg = 0;                            // index of the next segment to open
     int encode_seg = 0;                          // the segment new frames are encoded for
     std::int64_t seg_ms = 0;
-    std::int64_t t0 = 0;         // the take's start: both streams start there
     std::int64_t last_vpts = -1;  // ms
     std::int64_t next_key_ms = 0;
     std::vector<float> fl, fr;    // sound waiting for a whole AAC frame
@@ -356,7 +355,7 @@ bool Recorder::Take::write(AVCodecContext* enc, bool is_video) {
 
 void Recorder::Take::encode_frame(const Frame& f) {
     // The first picture stands from the take's start; the rest at their capture times.
-    std::int64_t pts = last_vpts < 0 ? 0 : (f.t - t0) / 1000;
+    std::int64_t pts = last_vpts < 0 ? 0 : (f.t - start_us) / 1000;
     if (pts <= last_vpts) return;  // two frames in one millisecond: the first stands
     if (av_frame_make_writable(vframe) < 0) return fail("encoder: frame buffer");
     sws = sws_getCachedContext(sws, f.w, f.h, AV_PIX_FMT_RGBA, c.width, c.height, AV_PIX_FMT_YUV420P,
@@ -383,7 +382,7 @@ void Recorder::Take::add_audio(const Block& b) {
     if (!aenc) return;
     if (!audio_anchored) {
         // The block's first sample, on the take's time line: its arrival less its own length.
-        const double start_sec = (b.t - t0) / 1e6 - static_cast<double>(b.frames) / c.sample_rate;
+        const double start_sec = (b.t - start_us) / 1e6 - static_cast<double>(b.frames) / c.sample_rate;
         fifo_pos = static_cast<std::int64_t>(std::llround(start_sec * c.sample_rate)) - b.pad;
         audio_anchored = true;
         if (fifo_pos > 0) {  // a late start: silence up to it
@@ -398,7 +397,7 @@ void Recorder::Take::add_audio(const Block& b) {
     std::int64_t pad = b.pad;
     int skip = 0;
     {
-        const double expected = (b.t - t0) / 1e6 * c.sample_rate - b.frames;
+        const double expected = (b.t - start_us) / 1e6 * c.sample_rate - b.frames;
         const std::int64_t have = fifo_pos + static_cast<std::int64_t>(fl.size()) + pad;
         // Arrival times jitter by the capture's own buffering: the drift is followed smoothed.
         drift_avg += (static_cast<double>(have) - expected - drift_avg) * 0.1;
@@ -568,7 +567,6 @@ std::string Recorder::start(const RecorderConfig& config) {
     std::string refusal;
     if (!take->open_encoders(&refusal)) return refusal;
     take->start_us = now_us();
-    take->t0 = take->start_us;
     const std::string first = take->base + "_01.mp4";
     Take* t = take.get();
     take->worker = std::thread([t] { t->run(); });

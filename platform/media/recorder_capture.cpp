@@ -15,8 +15,8 @@ std::optional<CapturedFrame> RecorderCapture::_map(Slot& s) {
     const std::size_t bytes = static_cast<std::size_t>(s.width) * s.height * 4;
     if (void* p = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT)) {
         CapturedFrame f;
-        f.rgba.resize(bytes);
-        std::memcpy(f.rgba.data(), p, bytes);
+        const auto* src = static_cast<const std::uint8_t*>(p);
+        f.rgba.assign(src, src + bytes);  // one pass: no zero fill before the copy
         f.width = s.width;
         f.height = s.height;
         f.t_us = s.t_us;
