@@ -291,7 +291,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
             const WallV3 g = parts->wall_truth->device_gravity();
             return Vec3d{g.x, g.y, g.z};
         },
-        [parts] { return parts->probe ? parts->probe->focal_per_width() : 0.0; }, nullptr});
+        [parts] { return parts->probe ? parts->probe->focal_per_width() : 0.0; }});
     ShowLaterParts later;
     later.link.fill(*p.link);
     later.warp_editor = Optional<WarpEditorPort>(*p.editors);

@@ -23,7 +23,6 @@
 #include "controller/show_ports.h"
 #include "core/config_value.h"
 #include "mapping/grid_overlay.h"
-#include "platform/camera/camera_feed.h"
 #include "platform/gfx/render_target.h"
 #include "platform/ui/control.h"
 
@@ -109,16 +108,6 @@ private:
     Lifetime _alive;
 };
 
-// The tracker's camera exposure as the wizard's exposure requests reach it (the tracking concern's).
-class CalibExposurePort {
-public:
-    virtual ~CalibExposurePort() = default;
-    virtual bool running() const = 0;                     // the tracker runs the deck's camera
-    virtual std::optional<CameraControlRange> range() const = 0;  // {min, max, step}; step = EV per index
-    virtual int user_index() const = 0;                   // the tracking settings' exposure
-    virtual void set_index(int index) = 0;
-};
-
 // The pieces the calibration host is handed by the app.
 struct CalibrationHostParts {
     QuadWarp& warp;              // the global output warp the wizard sets
@@ -132,14 +121,13 @@ struct CalibrationHostParts {
     std::function<Vec3d()> device_gravity = {};
     // Lens focal length over the frame's long side; unset: 0 (unknown).
     std::function<double()> focal_per_width = {};
-    CalibExposurePort* exposure = nullptr;  // absent: exposure requests are ignored
 };
 
 // CalibrationHost: the show's host of the camera calibration wizard. It builds the wizard on the chrome
 // layer and its pattern in the output world, opens it from the warp editor's CAM (refusing without the
 // presentation display's texture feed where the presentation component exists), shows the pattern in the
-// steps that need it, takes the deck's source for the camera and gives it back, turns the wizard's
-// exposure requests and the device's gravity into what the wizard needs, and on close reopens the warp
+// steps that need it, takes the deck's source for the camera and gives it back, turns the device's
+// gravity into what the wizard needs, and on close reopens the warp
 // editor and offers to keep the keystone in its current slot ("KEEP THIS KEYSTONE"). A camera failure
 // while the wizard is open aborts it (the deck source calls abort()). Main thread.
 //
@@ -166,7 +154,6 @@ public:
     // `_calib_gravity`: the down direction for the wizard, in camera axes; zero when there is none.
     Vec3d calib_gravity() const;
     // Whether the presentation display shows the output texture (its surface is ready).
-    bool texture_output_active() const { return _texture_output; }
 
     CalibEditor* wizard() const { return _calib.get(); }
     CalibPatternLayer* pattern() const { return _pattern.get(); }
@@ -174,7 +161,6 @@ public:
 private:
     void _enter_calibration();
     void _on_calib_step(int step);
-    void _on_calib_exposure(double ev);
     void _on_calib_closed(bool applied);
     void _calib_take_camera();
     void _calib_return_source();

@@ -52,7 +52,7 @@ void CalibrationHost::build() {
     w->spots_requested.connect([pattern](const std::vector<Vec2d>& pts) { pattern->pattern().show_spots(pts); });
     w->step_changed.connect([this](int step) { _on_calib_step(step); });
     w->pattern_requested.connect([pattern](int mode, int index) { pattern->pattern().show_mode(mode, index); });
-    w->exposure_requested.connect([this](double ev) { _on_calib_exposure(ev); });
+    // Its exposure requests reach no camera: the desktop's cameras take no exposure steps for AUTO.
     w->closed.connect([this](bool applied) { _on_calib_closed(applied); });
     _calib = w;
 
@@ -138,22 +138,6 @@ void CalibrationHost::_calib_return_source() {
     if (!_show || _calib_prev_source < 0) return;
     const ClipSource prev = source_from_int(_calib_prev_source);
     if (prev != _show->deck_source().source()) _show->deck_source().set_source(prev);
-}
-
-void CalibrationHost::_on_calib_exposure(double ev) {
-    CalibExposurePort* x = _parts.exposure;
-    if (!x || !_show || !_show->deck_source().cam_via_tracking() || !x->running()) return;
-    if (ev == 0.0) {
-        x->set_index(x->user_index());
-        return;
-    }
-    const std::optional<CameraControlRange> r = x->range();
-    if (!r || r->step <= 0) return;
-    // The range's step is taken as EV per index.
-    const double step = r->step;
-    const int index = std::clamp(x->user_index() + static_cast<int>(std::lround(ev / step)), r->min, r->max);
-    x->set_index(index);
-    log_line("calib", "exposure %+.1f EV for AUTO (index %d, range %d..%d, step %.3f)", ev, index, r->min, r->max, step);
 }
 
 void CalibrationHost::_on_calib_closed(bool applied) {

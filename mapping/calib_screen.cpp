@@ -62,7 +62,7 @@ Rect2d CalibEditor::image_rect() const {
     const Vec2 s = size();
     const double top = HINT_H;
     const double h = std::max(1.0, static_cast<double>(s.y) - STRIP_H - top);
-    return fit_rect({0.0, top, static_cast<double>(s.x), h}, {0.0, 0.0, _cam_size.x, _cam_size.y});
+    return calib::fit_rect({0.0, top, static_cast<double>(s.x), h}, {0.0, 0.0, _cam_size.x, _cam_size.y});
 }
 
 Vec2 CalibEditor::to_screen(Vec2d cam) const {

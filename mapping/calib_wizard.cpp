@@ -42,8 +42,6 @@ CalibEditor::CalibEditor(std::string data_dir) : Control("CalibEditor"), _data_d
 
 CalibEditor::~CalibEditor() = default;
 
-Rect2d CalibEditor::fit_rect(const Rect2d& area, const Rect2d& content) { return calib::fit_rect(area, content); }
-
 void CalibEditor::setup(QuadWarp& quad) {
     _quad = &quad;
     set_anchors_preset(Preset::FULL_RECT);

@@ -116,31 +116,22 @@ public:
     const std::string& note() const { return _note; }
     const std::string& verdict() const { return _verdict; }
     const std::string& wall_reason() const { return _wall_reason; }
-    const std::string& lines_info() const { return _lines_info; }
     const std::vector<Vec2d>& markers() const { return _markers; }
     const std::vector<Vec2d>& surface() const { return _surface; }
-    const std::vector<Vec2d>& wall_points() const { return _wall; }
     bool wall_square() const { return _wall_square; }
-    bool auto_placed() const { return _auto_placed; }
-    bool markers_from_auto() const { return _markers_auto; }
     const std::optional<CalibHomography>& cam_to_out() const { return _cam_to_out; }
     const std::optional<CalibHomography>& out_to_cam() const { return _out_to_cam; }
-    bool has_local_correction() const { return _local.has_value(); }
     Vec2d camera_size() const { return _cam_size; }
     // The last AUTO's best candidate per grid disc (camera px; ok ones only), as the fit got them.
     const std::vector<std::pair<int, Vec2d>>& auto_points() const { return _auto_points; }
-    Vec3d frozen_gravity() const { return _frozen_g; }
     Label* hint() const { return _hint; }
     Button* button(Btn b) const { return _buttons[static_cast<std::size_t>(b)]; }
     // The image rectangle (screen px) and the camera <-> screen mapping of the screen.
     Rect2d image_rect() const;
     Vec2 to_screen(Vec2d cam) const;
     Vec2d to_camera(Vec2 screen) const;
-    int held_index() const { return _hold_index; }
     // The magnifier's centre while a point is held over a still; nullopt otherwise.
     std::optional<Vec2> loupe_centre() const;
-
-    static Rect2d fit_rect(const Rect2d& area, const Rect2d& content);
 
     void process(double delta_sec) override;
 
