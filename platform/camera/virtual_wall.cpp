@@ -1,6 +1,7 @@
 #include "platform/camera/virtual_wall.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -253,22 +254,21 @@ void VirtualWall::_prepare_cells() const {
         for (int px = 0; px < w; ++px) {
             Cell& cell = _cells[static_cast<size_t>(py) * w + px];
             float sum = 0.0f;
-            // 3 x 3 samples inside the pixel: the room's edges come out anti-aliased.
+            // 3 x 3 samples inside the pixel: the room's edges come out anti-aliased. The middle one is the
+            // pixel's centre ((1 + 0.5) / 3 = 0.5), whose ray also says where the pixel sees the wall.
+            WallV3 hit;
+            bool wall = false;
             for (int sy = 0; sy < 3; ++sy) {
                 for (int sx = 0; sx < 3; ++sx) {
                     const double u = (px + (sx + 0.5) / 3.0 - _c.x) / _f, v = (py + (sy + 0.5) / 3.0 - _c.y) / _f;
                     const WallV3 d = unit(added(added(scaled(_rx, u), scaled(_ry, v)), _rz));
-                    WallV3 hit;
-                    bool wall = false;
-                    sum += albedo(d, hit, wall);
+                    WallV3 h;
+                    bool w = false;
+                    sum += albedo(d, h, w);
+                    if (sx == 1 && sy == 1) hit = h, wall = w;
                 }
             }
             cell.albedo = sum / 9.0f;
-            const double u = (px + 0.5 - _c.x) / _f, v = (py + 0.5 - _c.y) / _f;
-            const WallV3 d = unit(added(added(scaled(_rx, u), scaled(_ry, v)), _rz));
-            WallV3 hit;
-            bool wall = false;
-            albedo(d, hit, wall);
             if (!wall) continue;
             const WallV2 o = apply(_out_from_wall, {hit.x, hit.y});
             if (o.x < 0 || o.y < 0 || o.x > _out_size.x || o.y > _out_size.y) continue;
@@ -280,8 +280,12 @@ void VirtualWall::_prepare_cells() const {
 
 std::shared_ptr<const std::vector<float>> VirtualWall::_light_of(const Image& output) const {
     if (output.empty()) return nullptr;
-    float lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = static_cast<float>(std::pow(i / 255.0, 2.2));
+    // Code values to light, made once.
+    static const std::array<float, 256> lut = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(std::pow(i / 255.0, 2.2));
+        return t;
+    }();
     auto light = std::make_shared<std::vector<float>>(static_cast<size_t>(_lw) * _lh, 0.0f);
     const int k = 1 << _level;
     // The output is stretched to the output size; a picture of another size is sampled to it.
