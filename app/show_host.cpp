@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controller/engine_adapters.h"
-#include "controller/splash.h"
+#include "controller/kit/engine_adapters.h"
+#include "controller/chrome/splash.h"
 #include "engine/clip_engine.h"
 #include "engine/clip_library.h"
 #include "engine/frame_sampler.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "controller/show_ports.h"
+#include "controller/kit/show_ports.h"
 
 namespace vxr {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controller/engine_adapters.h"
+#include "controller/kit/engine_adapters.h"
 #include "engine/clip_engine.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/gfx_device.h"

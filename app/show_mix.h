@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "controller/show_later.h"
-#include "controller/show_ports.h"
+#include "controller/kit/show_later.h"
+#include "controller/kit/show_ports.h"
 
 namespace vxr {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "controller/mask_editor.h"
-#include "controller/show_ports.h"
+#include "controller/kit/show_ports.h"
 
 namespace vxr {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "controller/chrome_layer.h"
+#include "controller/chrome/chrome_layer.h"
 #include "controller/show_controller.h"
-#include "controller/text_case.h"
-#include "controller/vocab.h"
+#include "controller/kit/text_case.h"
+#include "controller/kit/vocab.h"
 #include "core/storage.h"
 #include "engine/mask_overlay.h"
 #include "engine/quad_warp.h"

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "controller/show_later.h"
-#include "controller/show_module.h"
-#include "controller/show_ports.h"
+#include "controller/kit/show_later.h"
+#include "controller/kit/show_module.h"
+#include "controller/kit/show_ports.h"
 #include "core/config_value.h"
 #include "mapping/grid_overlay.h"
 #include "platform/gfx/render_target.h"

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "controller/chrome_layer.h"
+#include "controller/chrome/chrome_layer.h"
 #include "controller/editors_host.h"
-#include "controller/settings_file.h"
+#include "controller/settings/settings_file.h"
 #include "controller/show_controller.h"
-#include "controller/vocab.h"
+#include "controller/kit/vocab.h"
 #include "engine/quad_warp.h"
 #include "mapping/calib_pattern_layer.h"
 #include "mapping/calib_wizard.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/show_later.h"
+#include "controller/kit/show_later.h"
 #include "mapping/projector_guides.h"
 #include "mapping/region_editor.h"
 

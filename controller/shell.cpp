@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "controller/clips_folder.h"
-#include "controller/nav_bar.h"
-#include "controller/show_settings.h"
-#include "controller/status_bar.h"
-#include "controller/status_line.h"
-#include "controller/text_case.h"
-#include "controller/vocab.h"
+#include "controller/deck/clips_folder.h"
+#include "controller/chrome/nav_bar.h"
+#include "controller/settings/show_settings.h"
+#include "controller/chrome/status_bar.h"
+#include "controller/kit/status_line.h"
+#include "controller/kit/text_case.h"
+#include "controller/kit/vocab.h"
 #include "core/storage.h"
 
 namespace vxr {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "controller/dialog_port.h"
-#include "controller/show_later.h"
-#include "controller/show_module.h"
-#include "controller/show_ports.h"
+#include "controller/kit/dialog_port.h"
+#include "controller/kit/show_later.h"
+#include "controller/kit/show_module.h"
+#include "controller/kit/show_ports.h"
 #include "platform/gfx/geometry.h"
 
 namespace vxr {

@@ -8,8 +8,8 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
-#include "controller/nav_text.h"
-#include "controller/text_case.h"
+#include "controller/kit/nav_text.h"
+#include "controller/kit/text_case.h"
 #include "core/storage.h"
 #include "native/presentation.h"
 #include "platform/gfx/font.h"

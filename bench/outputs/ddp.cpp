@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "app/show_app.h"
-#include "controller/led_panel.h"
+#include "controller/outputs/led_panel.h"
 #include "controller/show_controller.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gl.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "analysis/sound/beat_clock.h"
-#include "controller/link_follower.h"
+#include "controller/link/link_follower.h"
 #include "net/link/link_control.h"
 #include "net/link/net_sender.h"
 #include "net/link/net_source.h"

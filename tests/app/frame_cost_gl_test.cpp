@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/show_app.h"
-#include "controller/effect_chain.h"
-#include "controller/render_route.h"
+#include "controller/deck/effect_chain.h"
+#include "controller/deck/render_route.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "engine/region_compositor.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/show_app.h"
-#include "controller/led_panel.h"
+#include "controller/outputs/led_panel.h"
 #include "controller/show_controller.h"
 #include "engine/life_source.h"
 #include "platform/gfx/gfx_device.h"

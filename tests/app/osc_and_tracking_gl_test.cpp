@@ -10,7 +10,7 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "app/show_app.h"
-#include "controller/effect_table.h"
+#include "controller/kit/effect_table.h"
 #include "controller/show_controller.h"
 #include "engine/shader_slot.h"
 #include "platform/gfx/gfx_device.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/show_app.h"
-#include "controller/engine_adapters.h"
+#include "controller/kit/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "engine/camera_engine.h"

@@ -9,7 +9,7 @@
 #include "app/show_app.h"
 #include "controller/editors_host.h"
 #include "controller/show_controller.h"
-#include "controller/side_panels.h"
+#include "controller/panels/side_panels.h"
 #include "core/config_file.h"
 #include "engine/quad_warp.h"
 #include "engine/region_compositor.h"

@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "controller/dialog_port.h"
-#include "controller/show_later.h"
-#include "controller/show_ports.h"
+#include "controller/kit/dialog_port.h"
+#include "controller/kit/show_later.h"
+#include "controller/kit/show_ports.h"
 #include "core/storage.h"
-#include "controller/splash.h"
+#include "controller/chrome/splash.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/gfx/material.h"
 #include "platform/gfx/render_graph.h"

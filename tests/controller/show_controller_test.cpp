@@ -8,7 +8,7 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
-#include "controller/engine_adapters.h"
+#include "controller/kit/engine_adapters.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "platform/audio/capture_bus.h"

@@ -1,10 +1,11 @@
 // Include direction: every #include "..." in a layer's folder names a file of that layer or of a layer it
 // stands on, so a lower layer never reaches up (CMake's links alone would not catch a header-only use).
-//   test_layering SOURCE_DIR LAYER=FOLDER=REACH,REACH,... ...
+//   test_layering [--plant FILE=HEADER] SOURCE_DIR LAYER=FOLDER=REACH,REACH,... ...
 // REACH lists the layers LAYER may include from: itself and all it stands on (cmake/layers.cmake writes
 // them from the declarations). A file belongs to the layer with the longest folder that holds it, so a
 // subfolder declared as a layer of its own is that layer. Each wrong include is printed as
-// FILE:LINE: ...; the exit status is 1 if there is one, or if no include was read at all.
+// FILE:LINE: ...; the exit status is 1 if there is one, or if no include was read at all. --plant reads FILE
+// as if it ended with #include "HEADER", so a test can show that an include against the arrows is caught.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,13 +52,26 @@ bool is_source(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: test_layering SOURCE_DIR LAYER=FOLDER=REACH,... ...\n");
+    std::string plant_file, plant_header;
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--plant") {
+        const std::string plant = argv[2];
+        const size_t eq = plant.find('=');
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "test_layering: --plant takes FILE=HEADER\n");
+            return 2;
+        }
+        plant_file = plant.substr(0, eq);
+        plant_header = plant.substr(eq + 1);
+        first = 3;
+    }
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: test_layering [--plant FILE=HEADER] SOURCE_DIR LAYER=FOLDER=REACH,... ...\n");
         return 2;
     }
-    const fs::path root = argv[1];
+    const fs::path root = argv[first];
     std::vector<Layer> layers;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const std::vector<std::string> f = split(argv[i], '=');
         if (f.size() != 3 || f[0].empty() || f[1].empty()) {
             std::fprintf(stderr, "test_layering: bad layer argument '%s'\n", argv[i]);
@@ -79,7 +93,10 @@ int main(int argc, char** argv) {
     int includes = 0, wrong = 0;
     for (const std::string& file : files) {
         const Layer* from = owner(layers, file);
-        std::ifstream in(root / file);
+        std::ifstream file_in(root / file);
+        std::stringstream in;
+        in << file_in.rdbuf();
+        if (file == plant_file) in << "\n#include \"" << plant_header << "\"\n";
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             std::smatch m;

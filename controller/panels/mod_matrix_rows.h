@@ -1,0 +1,70 @@
+#pragma once
+// The MODE panel's rows of the modulation matrix: the MOD MATRIX section's rows after its two read-outs
+// (the on switch, Amount, Base, the recipe chips, five rows per slot) and the AUDIO SPEED section's two
+// rows, built with the panel kit into the section being built; relabelled from the matrix's state on its
+// `relabel` (a cycle, a recipe, an effect change). Also the chip-row widget the BEAT FLIP section uses.
+// Main thread; the rows live in the panel, which the chrome layer owns.
+//
+//   ModMatrixRows rows(matrix);
+//   kit.add_collapsible("MOD MATRIX", false);  ... read-outs ...  rows.build_matrix_rows(kit);
+//   kit.add_collapsible("AUDIO SPEED", false);  rows.build_audio_speed_rows(kit);
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controller/sound/mod_matrix.h"
+#include "controller/kit/panel_kit.h"
+
+namespace vxr {
+
+// `_chip_row`: into the section being built, a caption (upper-cased, label font 15) over one row of equal
+// chips 8 px apart (56 px high, font 22, upper-cased names); `buttons` is emptied and refilled with the
+// chips. A chip press calls on_pick(index) unless the touch became a scroll. Registered for help as
+// "section/caption".
+void chip_row(PanelKit& kit, const std::string& caption, const std::vector<std::string>& names,
+              std::vector<Button*>& buttons, std::function<void(int)> on_pick);
+// `_highlight_chips`: the chip at `active` in accent green on a faint green box with a green border,
+// every other chip plain again; null entries are skipped.
+void highlight_chips(const std::vector<Button*>& buttons, int active);
+
+class ModMatrixRows {
+public:
+    explicit ModMatrixRows(ModMatrix& matrix);
+    ~ModMatrixRows();
+    ModMatrixRows(const ModMatrixRows&) = delete;
+    ModMatrixRows& operator=(const ModMatrixRows&) = delete;
+
+    void build_matrix_rows(PanelKit& kit);
+    void build_audio_speed_rows(PanelKit& kit);
+    // `_refresh_mod_rows`: labels, depth sliders, invert and on toggles from the state, no handler run.
+    void refresh();
+
+    struct SlotRows {
+        Button* source = nullptr;
+        Button* target = nullptr;
+        SliderRow* depth = nullptr;
+        Toggle* invert = nullptr;
+        Button* curve = nullptr;
+    };
+    Toggle* matrix_on() const { return _on; }
+    SliderRow* amount() const { return _amount; }
+    SliderRow* base() const { return _base; }
+    const std::vector<Button*>& recipes() const { return _recipes; }
+    const SlotRows& slot(int i) const { return _slots[static_cast<std::size_t>(i)]; }
+    Toggle* speed_on() const { return _speed_on; }
+    SliderRow* speed_max() const { return _speed_max; }
+
+private:
+    ModMatrix& _m;
+    ConnectionId _relabel = 0;
+    Toggle* _on = nullptr;
+    SliderRow* _amount = nullptr;
+    SliderRow* _base = nullptr;
+    std::vector<Button*> _recipes;
+    std::array<SlotRows, MOD_SLOT_COUNT> _slots{};
+    Toggle* _speed_on = nullptr;
+    SliderRow* _speed_max = nullptr;
+};
+
+}  // namespace vxr
