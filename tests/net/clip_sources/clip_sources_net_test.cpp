@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -517,6 +518,76 @@ TEST(DriveClientNet, DownloadsIntoTheClipsFolderAndKeepsTheTokenHome) {
     int with_token = 0;
     for (const Json& h : auths) with_token += h.get<std::string>().rfind("Bearer", 0) == 0;
     EXPECT_EQ(with_token, 1);
+    fs::remove_all(dir);
+}
+
+// A loopback server that answers every request with one status and one body, stepped beside the client.
+struct StatusResponder {
+    StatusResponder() { server.listen("127.0.0.1", 0); }
+    void step() {
+        if (auto s = server.accept()) open.push_back(std::move(*s));
+        for (TcpStream& s : open) {
+            s.read_available();
+            std::string line;
+            while (auto l = s.take_line()) line = *l;
+            if (line == "\r" && s.buffered_output() == 0 && !answered(s)) {
+                s.queue_output("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n"
+                               "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                               body);
+                done.push_back(s.fd());
+            }
+            s.flush();
+        }
+    }
+    bool answered(const TcpStream& s) const { return std::find(done.begin(), done.end(), s.fd()) != done.end(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server.local_port()); }
+    TcpServer server;
+    std::vector<TcpStream> open;
+    std::vector<int> done;
+    int status = 200;
+    std::string body;
+};
+
+// Where each client draws the line between an answer and a failure: the clip server takes any status under
+// 400 as an answer, the drive only 200.
+TEST(HttpStatusNet, EachClientTellsAnAnswerFromAFailureByItsStatus) {
+    struct Row {
+        int status;
+        bool clip_server_answer;
+        bool drive_answer;
+    };
+    FakeServers srv;
+    const fs::path dir = temp_dir("status");
+    for (const Row& row : std::vector<Row>{{200, true, true}, {399, true, false}, {400, false, false},
+                                          {404, false, false}, {500, false, false}}) {
+        SCOPED_TRACE(row.status);
+        StatusResponder responder;
+        responder.status = row.status;
+        responder.body = R"({"clips":[{"name":"a.mp4"}],"files":[]})";
+        HttpClient http;
+        ClipServerAddress a;
+        a.ip = "127.0.0.1";
+        a.port = responder.server.local_port();
+        ClipServer server(http, a);
+        int answers = 0, failures = 0;
+        server.clips_loaded.connect([&](const Json&) { ++answers; });
+        server.request_failed.connect([&](const std::string&, const std::string&) { ++failures; });
+        server.fetch_clips();
+        ASSERT_TRUE(pump([&] { responder.step(); http.poll(5); }, [&] { return answers + failures == 1; }));
+        EXPECT_EQ(answers, row.clip_server_answer ? 1 : 0);
+
+        DriveRig rig(srv, dir);
+        DriveClientConfig c;
+        c.api_base = responder.url();
+        c.data_dir = dir;
+        rig.drive = std::make_unique<DriveClient>(rig.auth_rig.http, *rig.auth, c);
+        bool listed = false, failed = false;
+        rig.drive->folder_listed.connect([&](const std::string&, const std::vector<DriveItem>&) { listed = true; });
+        rig.drive->list_failed.connect([&](const std::string&, const std::string&) { failed = true; });
+        rig.drive->list_folder("root");
+        ASSERT_TRUE(pump([&] { responder.step(); rig.step(); }, [&] { return listed || failed; }));
+        EXPECT_EQ(listed, row.drive_answer);
+    }
     fs::remove_all(dir);
 }
 
