@@ -193,5 +193,27 @@ TEST_F(RegionEditorShapingGl, TheRegionsFileKeepsWhatIsNotItsOwnReadsLegacyKeysA
     EXPECT_NEAR(f.get_vec2_array("region_0", "points")[1].x, 0.5, 1e-6);
 }
 
+// The count the file claims against the sections it holds: the first `count` regions are read, never more
+// than there are, and a count no file could hold reads what is there at once instead of stalling the start.
+TEST_F(RegionEditorShapingGl, TheRegionCountReadsOnlyTheSectionsTheFileHolds) {
+    const std::string path = (dir.path() / "regions.cfg").string();
+    struct Row {
+        const char* count;
+        int regions;
+    };
+    for (const Row& r : {Row{"0", 0}, Row{"1", 1}, Row{"4", 4}, Row{"5", 5}, Row{"6", 5}, Row{"-1", 0},
+                         Row{"4611686018427387904", 5}}) {
+        SCOPED_TRACE(r.count);
+        {
+            std::ofstream f(path);
+            f << "[regions]\ncount = " << r.count << "\n";
+            for (int i = 0; i < 5; ++i) f << "[region_" << i << "]\npoints = vec2s[(0.1, 0.1), (0.5, 0.1), (0.1, 0.5)]\n";
+        }
+        while (comp->region_count() > 0) comp->remove_region(0);
+        ed->load_saved();
+        EXPECT_EQ(comp->region_count(), r.regions);
+    }
+}
+
 }  // namespace
 }  // namespace vxr
