@@ -240,6 +240,9 @@ TEST_F(Lanes, ReordersAndRemovalsKeepTheCurrentSlotRight) {
         {"remove one before it", {A, B, C, D, E}, ReorderKind::REORDER_REMOVE, 0, -1, {B, C, D, E}, 1, 1},
         {"remove one after it", {A, B, C, D, E}, ReorderKind::REORDER_REMOVE, 4, -1, {A, B, C, D}, 2, 2},
         {"remove outside", {A, B, C, D, E}, ReorderKind::REORDER_REMOVE, 7, -1, {A, B, C, D, E}, 2, 2},
+        {"remove the last", {A, B, C, D, E}, ReorderKind::REORDER_REMOVE, 4, -1, {A, B, C, D}, 2, 2},
+        {"remove one past the last", {A, B, C, D, E}, ReorderKind::REORDER_REMOVE, 5, -1, {A, B, C, D, E}, 2, 2},
+        {"remove before the first", {A, B, C, D, E}, ReorderKind::REORDER_REMOVE, -1, -1, {A, B, C, D, E}, 2, 2},
     };
     for (int l : {0, 1}) {
         strip()->lane_button(l)->pressed.emit();
@@ -268,6 +271,19 @@ TEST_F(Lanes, ReordersAndRemovalsKeepTheCurrentSlotRight) {
     beats(1);
     EXPECT_EQ(L.sequence.get_id(L.index), D);
     EXPECT_EQ(lane.current, 3);
+}
+
+// Lane A's slot follows the clip on air; an engine index outside its list (a rescan shrank it) is no clip.
+TEST_F(Lanes, TheSlotFollowsTheClipOnAirAndAnIndexOutsideTheListIsNone) {
+    make();
+    SeqLane& L = lane_of(LaneIndex::A);
+    L.sequence.from_array({E, D, C, B, A});
+    for (auto [current, index] : std::vector<std::pair<int, int>>{{0, 4}, {4, 0}, {5, -1}, {-1, -1}, {99, -1}}) {
+        SCOPED_TRACE(current);
+        lane.current = current;
+        seq().resync_seq_index_to_current();
+        EXPECT_EQ(L.index, index);
+    }
 }
 
 // Auto on in SEQUENTIAL with no current slot jumps to slot 0 and restarts the beat grid; in MANUAL it
