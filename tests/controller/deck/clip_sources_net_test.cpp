@@ -187,6 +187,19 @@ TEST_F(SourcesShow, DriveRowDownloadsAVideoThatLaneAThenPlays) {
     EXPECT_EQ(srv.stats()["media_auth"][0], "Bearer AT-1");
 }
 
+// After a download lane A keeps the clip it plays; only an index outside the new list (or none) starts
+// the list from its first clip.
+TEST_F(SourcesShow, ADownloadKeepsLaneAsClipUnlessItsIndexLiesOutsideTheList) {
+    make();
+    for (const char* n : {"a.mp4", "b.mp4", "c.mp4"}) std::ofstream(lane.dir + "/" + n) << "x";
+    for (auto [current, after] : std::vector<std::pair<int, int>>{{-1, 0}, {0, 0}, {2, 2}, {3, 0}, {40, 0}}) {
+        SCOPED_TRACE(current);
+        lane.current = current;
+        show->clip_sources()->on_drive_download_done("id", lane.dir + "/c.mp4");
+        EXPECT_EQ(lane.current, after);
+    }
+}
+
 TEST_F(SourcesShow, RowsRefuseWithoutTheClipSources) {
     ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
                   clock, host, src, tabs, dir.path().string(), "", {}, {}};
