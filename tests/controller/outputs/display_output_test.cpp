@@ -260,6 +260,31 @@ TEST_F(Outputs, TheRecordersFiguresDriveTheTakeAndItsStop) {
     }
 }
 
+// The take's two thresholds at their edges, at the seed rate of 92 MB a minute over the 512 MB reserve:
+// the warning from exactly five minutes left, the stop from 0.05 minutes (4.6 MB) or less.
+TEST_F(Outputs, TheLowSpaceWarningAndTheDiskFullStopAtTheirEdges) {
+    make("[rec]\naudio = false\n");
+    fake.free_mb = 2000;
+    show->nav().press(NavCellId::REC);
+    ASSERT_TRUE(show->recording().active());
+    struct Row {
+        int free_mb;
+        bool warned;  // the flash says the minutes left
+        bool stopped;
+    };
+    for (const Row& r : {Row{973, false, false}, Row{972, true, false}, Row{517, true, false}, Row{516, true, true}}) {
+        SCOPED_TRACE(r.free_mb);
+        show->status().flash("-");
+        fake.free_mb = r.free_mb;
+        run(1.0);
+        if (!r.stopped) {
+            EXPECT_EQ(show->status().text().rfind("RECORDING: ", 0) == 0, r.warned && r.free_mb == 972)
+                << show->status().text();  // the warning comes once a take
+        }
+        EXPECT_EQ(!show->recording().active(), r.stopped);
+    }
+}
+
 TEST_F(Outputs, MirrorFillAndTheInterfaceFlip) {
     make();
     show->display().cycle_mirror_fill();
