@@ -267,6 +267,19 @@ TEST_F(TrackShow, TheRowsReachTheRunningTrackerAndTheMatrixReadsIt) {
     EXPECT_EQ(show->modulation().read_sources()[ModSource::TRACK], 0.0);
 }
 
+// The head reaches the matrix from a presence of one half up; below it the subject is not there.
+TEST_F(TrackShow, TheMatrixReadsTheHeadFromHalfPresence) {
+    write_settings("[tracking]\nenabled = true\n");
+    start();
+    fake->tracking_started.emit(TRACKING_MODE_LANDMARK);
+    for (auto [presence, track] : std::vector<std::pair<float, double>>{{0.5f, 0.7}, {0.49f, 0.0}, {1.0f, 0.7}}) {
+        SCOPED_TRACE(presence);
+        tracker_frame({{IDX_PRESENCE, presence}, {IDX_HEAD_Z, 0.7f}});
+        frame();
+        EXPECT_NEAR(show->modulation().read_sources()[ModSource::TRACK], track, 1e-6);
+    }
+}
+
 TEST_F(TrackShow, CrowdSlotsStepByTwoAndWrapFromTheStoredCount) {
     for (auto [stored, want] : std::vector<std::pair<int, std::vector<int>>>{{6, {8, 2, 4, 6}}, {1, {3, 5, 7, 2}}}) {
         test::TrackingShowCase s;
