@@ -13,31 +13,32 @@
 
 namespace vxr {
 
+void EffectChain::build_table(EffectDescriptions descriptions) {
+    _descriptions = std::move(descriptions);
+    _effects.clear();
+    for (const EffectDescription& d : _descriptions) _effects.push_back(d.entry);
+}
+
 void EffectChain::apply_settings(const SettingsRecord& s) {
     _index = std::clamp(s.deck.effect, 0, std::max(0, count() - 1));
-    _values.glitch = s.glitch;
-    _values.bloom = s.bloom;
-    _values.displace = s.displace;
-    _values.trails = s.trails;
-    _values.slitscan = s.slitscan;
-    _values.solarize = s.solarize;
+    _values.take_saved(s.effects);  // the values for the run stay as they are
     _quality = static_cast<Quality>(std::clamp(s.deck.quality, 0, QUALITY_COUNT - 1));
 }
 
 void EffectChain::collect_settings(SettingsRecord& s) const {
     s.deck.effect = _index;
     s.deck.quality = static_cast<int>(_quality);
-    s.glitch = _values.glitch;
-    s.bloom = _values.bloom;
-    s.displace = _values.displace;
-    s.trails = _values.trails;
-    s.slitscan = _values.slitscan;
-    s.solarize = _values.solarize;
+    s.effects.take_saved(_values);
 }
 
 const EffectEntry* EffectChain::current() const {
     if (_index < 0 || _index >= count()) return nullptr;
     return &_effects[static_cast<std::size_t>(_index)];
+}
+
+const EffectDescription* EffectChain::current_description() const {
+    if (_index < 0 || _index >= count()) return nullptr;
+    return &_descriptions[static_cast<std::size_t>(_index)];
 }
 
 void EffectChain::set_effect(int index) {
@@ -60,8 +61,13 @@ void EffectChain::apply_effect() {
     bool shader = _stage.set_shader(fx->shader) && !fx->shader.empty();
     _stage.set_history_enabled(fx->history);
     if (fx->slices) {
-        _stage.set_slice_bands(slitscan_bands(_values.slitscan.span));
-        _stage.set_slice_axis(std::clamp(_values.slitscan.direction, 0, 1));
+        // Bands before the axis, both before the slice ring starts.
+        const EffectDescription& d = *current_description();
+        for (SliceRole role : {SliceRole::BANDS, SliceRole::AXIS}) {
+            for (std::size_t i = 0; i < d.params.size(); ++i) {
+                if (d.params[i].slice == role) push_slices(d.params[i], value_of(_index, static_cast<int>(i)));
+            }
+        }
     }
     _stage.set_slice_history_enabled(fx->slices);
     _has_intensity = shader;
@@ -131,54 +137,48 @@ float EffectChain::present_uniform(const std::string& name, float fallback) cons
     return m ? present_uniform_float(*m, name, fallback) : fallback;
 }
 
-void EffectChain::set_ascii_mode(int m) {
-    _values.ascii.mode = std::clamp(m, 0, ASCII_MODE_MAX);
-    write_uniform(effect_index("ASCII"), "mode", _values.ascii.mode);
-    flash(std::string("ASCII: ") + upper_utf8(ASCII_MODE_NAMES[_values.ascii.mode]));
+double EffectChain::value_of(int effect, int param) const {
+    const EffectParam& p = _descriptions[static_cast<std::size_t>(effect)].params[static_cast<std::size_t>(param)];
+    return p.whole() ? _values.whole(effect, param) : _values.real(effect, param);
 }
 
-void EffectChain::set_ascii_text(std::string text) {
-    _values.ascii.text = std::move(text);
-    if (_index == effect_index("ASCII")) apply_effect_params();
+void EffectChain::push_slices(const EffectParam& p, double value) {
+    if (p.slice == SliceRole::BANDS) _stage.set_slice_bands(slice_bands(p, value));
+    if (p.slice == SliceRole::AXIS) _stage.set_slice_axis(std::clamp(static_cast<int>(value), 0, 1));
 }
 
-void EffectChain::set_displace_pattern(int p) {
-    _values.displace.pattern = std::clamp(p, 0, 1);
-    write_uniform(effect_index("Displace"), "pattern", _values.displace.pattern);
-    mark_dirty();
-    flash(std::string("DISPLACE: ") + upper_utf8(DISPLACE_PATTERN_NAMES[_values.displace.pattern]));
+void EffectChain::set_value(int effect, int param, double value) {
+    if (effect < 0 || effect >= count() || !std::isfinite(value)) return;
+    const EffectDescription& d = _descriptions[static_cast<std::size_t>(effect)];
+    if (param < 0 || param >= static_cast<int>(d.params.size())) return;
+    const EffectParam& p = d.params[static_cast<std::size_t>(param)];
+    if (!p.kept()) return;
+    if (p.whole()) {
+        const int v = std::clamp(static_cast<int>(std::clamp(value, p.min, p.max)), 0,
+                                 std::max(0, static_cast<int>(p.names.size()) - 1));
+        _values.whole(effect, param) = v;
+        if (!p.uniform.empty()) write_uniform(effect, p.uniform, v);
+    } else {
+        const double v = std::clamp(value, p.min, p.max);
+        _values.real(effect, param) = v;
+        if (!p.uniform.empty()) write_uniform(effect, p.uniform, static_cast<float>(v));
+    }
+    if (p.slice != SliceRole::NONE && effect == _index) push_slices(p, value_of(effect, param));
+    if (std::find(d.saved.begin(), d.saved.end(), p.key) != d.saved.end()) mark_dirty();
+    if (p.whole() && !p.messages.empty()) {
+        flash(p.messages[static_cast<std::size_t>(
+            std::clamp(_values.whole(effect, param), 0, static_cast<int>(p.messages.size()) - 1))]);
+    }
 }
 
-void EffectChain::set_trails_blend(int b) {
-    _values.trails.blend = std::clamp(b, 0, 1);
-    write_uniform(effect_index("Trails"), "blend", _values.trails.blend);
-    mark_dirty();
-    flash(_values.trails.blend == 1 ? "TRAILS: MAX \u2014 LIGHT TRAILS, NEEDS DARK CONTENT"
-                                    : "TRAILS: MIX \u2014 GHOSTS ANY CONTENT");
+void EffectChain::set_value(int effect, std::string_view key, double value) {
+    if (effect < 0 || effect >= count()) return;
+    set_value(effect, effect_param_index(_descriptions[static_cast<std::size_t>(effect)], key), value);
 }
 
-void EffectChain::set_slitscan_direction(int d) {
-    _values.slitscan.direction = std::clamp(d, 0, 1);
-    const int slit = effect_index("Slit-Scan");
-    write_uniform(slit, "direction", _values.slitscan.direction);
-    if (_index == slit) _stage.set_slice_axis(_values.slitscan.direction);
-    mark_dirty();
-    flash(_values.slitscan.direction == 1 ? "SLIT-SCAN: VERTICAL \u2014 TIME DEEPENS LEFT TO RIGHT"
-                                          : "SLIT-SCAN: HORIZONTAL \u2014 TIME DEEPENS TOP TO BOTTOM");
-}
-
-void EffectChain::set_slitscan_span(double span) {
-    if (!std::isfinite(span)) return;
-    _values.slitscan.span = std::clamp(span, SLITSCAN_SPAN_MIN, SLITSCAN_SPAN_MAX);
-    if (_index == effect_index("Slit-Scan")) _stage.set_slice_bands(slitscan_bands(_values.slitscan.span));
-    mark_dirty();
-}
-
-void EffectChain::set_solarize_mode(int m) {
-    _values.solarize.mode = std::clamp(m, 0, 1);
-    write_uniform(effect_index("Solarize"), "mode", _values.solarize.mode);
-    mark_dirty();
-    flash(_values.solarize.mode == 1 ? "SOLARIZE: TONES ABOVE THRESHOLD FLIP" : "INVERT: WHOLE FRAME");
+void EffectChain::set_text(int effect, std::string text) {
+    _values.set_text(effect, std::move(text));
+    if (_index == effect) apply_effect_params();
 }
 
 void EffectChain::apply_quality() {

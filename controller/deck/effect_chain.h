@@ -6,16 +6,19 @@
 // Choosing an effect puts its shader on the stage's one material, parks the leaving effect's own uniform
 // values and gives back the arriving one's (so effects that share a uniform name never see each other's
 // values), switches the history and slit-scan buffers as its flags say, writes the controller's values
-// into its shader and makes the next frame push "intensity" whatever its value.
+// into its shader and makes the next frame push "intensity" whatever its value. Every effect is read
+// from its description; no effect is named here.
 // Does not: the effect panel's rows, the modulation (both hear `effect_applied`), the route (quality asks
 // for it through `refresh_route`). Main thread.
 //
 //   EffectChain fx(stage, status, output_size);
 //   fx.build_table();  fx.apply_settings(record);  ...  fx.apply_effect();
+//   a row moved: fx.set_value(fx.index(), param, v);
 //   each frame: fx.push_intensity(intensity);  fx.push_crowd();
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "controller/kit/effect_table.h"
 #include "controller/kit/show_module.h"
@@ -42,9 +45,11 @@ public:
     EffectChain(EffectStagePort& stage, StatusLine& status, Vec2 output_size)
         : _stage(stage), _status(status), _output_size(output_size) {}
 
-    // Start-up step 3.
-    void build_table() { _effects = make_effect_list(); }
+    // Start-up step 3: the shared descriptions, or (tests) others with the same parameters.
+    void build_table() { build_table(effect_descriptions()); }
+    void build_table(EffectDescriptions descriptions);
     const EffectList& table() const { return _effects; }
+    const EffectDescriptions& descriptions() const { return _descriptions; }
     int count() const { return static_cast<int>(_effects.size()); }
 
     // The effect index and the effects' saved values, and the quality, from the settings; nothing is
@@ -54,7 +59,9 @@ public:
 
     int index() const { return _index; }
     const EffectEntry* current() const;
+    const EffectDescription* current_description() const;
     EffectValues& values() { return _values; }
+    const EffectValues& values() const { return _values; }
 
     // `_set_effect`: clamped to the table, then applied. `_cycle_effect`: the next, wrapping.
     void set_effect(int index);
@@ -80,25 +87,22 @@ public:
     void apply_quality();
 
     // The effect panel's writes. `write_uniform` writes only while `effect` is current and the stage has a
-    // material (a row left over from another effect can never reach this one's shader); the caller stores
-    // the value in values() first, so the next apply pushes it anyway. `write_shader_uniform` is the
-    // generic sliders' write into whatever effect is on.
+    // material (a row left over from another effect can never reach this one's shader). `write_shader_uniform`
+    // is the shader sliders' write into whatever effect is on.
     void write_uniform(int effect, const std::string& name, const UniformValue& value);
     void write_shader_uniform(const std::string& name, float value);
     // The value the effect's shader holds for a uniform now (its own, else the shader's default), for the
-    // generic sliders to open at; `fallback` without a material or a value.
+    // shader sliders to open at; `fallback` without a material or a value.
     float present_uniform(const std::string& name, float fallback) const;
     void mark_dirty() { settings_changed.emit(); }
-    // The choice setters: clamp, store, write the uniform, say so on the status line; all but the ASCII
-    // mode mark the settings. The slit-scan span and direction also reach the stage's slice ring while
-    // Slit-Scan is on.
-    void set_ascii_mode(int m);
-    void set_ascii_text(std::string text);  // and every ASCII uniform again
-    void set_displace_pattern(int p);
-    void set_trails_blend(int b);
-    void set_slitscan_direction(int d);
-    void set_slitscan_span(double span);
-    void set_solarize_mode(int m);
+    // A kept value of `effect` from its row: clamped to its range (a choice to its names), stored,
+    // written into its uniform while `effect` is current (a slice-ring value into the stage's slice ring
+    // then), the settings marked when the value is saved, and a choice's message on the status line. Not
+    // finite, or not a kept parameter: nothing.
+    void set_value(int effect, int param, double value);
+    void set_value(int effect, std::string_view key, double value);
+    // The glyph text; every uniform of the effect again while it is current. Never saved.
+    void set_text(int effect, std::string text);
 
     // Before every apply, with the index on the stage (-1 before the first): the material still holds the
     // leaving effect's values, about to be parked (the modulation puts its parameters back first).
@@ -112,12 +116,16 @@ public:
 
 private:
     void flash(const std::string& text);
+    // A kept value as a number (a choice's index).
+    double value_of(int effect, int param) const;
+    void push_slices(const EffectParam& p, double value);
 
     EffectStagePort& _stage;
     StatusLine& _status;
     Vec2 _output_size;
     Optional<CrowdSource> _crowd;  // absent (no tracking): no people
-    EffectList _effects;
+    EffectDescriptions _descriptions;
+    EffectList _effects;  // the descriptions' entries, for the stage's readers
     EffectValues _values;
     EffectUniformStore _stores;
     int _index = EFFECT_OFF;

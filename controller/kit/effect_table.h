@@ -1,9 +1,10 @@
 #pragma once
 // The effect table the whole show shares, and the values the controller writes into an effect's shader.
-// Does: the sixteen effects (index = effect id everywhere: [deck] effect, a region's effect index), the
-// effects' own values with their defaults and ranges, the uniform writes made when an effect is chosen
-// (as data, for `_apply_effect_params`), the saved effect-settings keys, the ASCII effect's glyph table and
-// text codes, the packing of the crowd uniforms, the effect stage's quality sizes, and a per-effect store
+// Does: one description per effect (index = effect id everywhere: [deck] effect, a region's effect
+// index) holding its name, shader, flags, panel rows (captions, ranges, steps, choices), saved settings
+// keys and defaults, and fixed writes; the kept values with their defaults; the uniform writes made when
+// an effect is chosen (as data, for `_apply_effect_params`); the ASCII effect's glyph table and text
+// codes, the packing of the crowd uniforms, the effect stage's quality sizes, and a per-effect store
 // of uniform values so that two effects sharing a uniform name ("amount", "mode", "threshold"...) never
 // see each other's values on the stage's one material.
 // Does not: own the effect stage, panels or modulation; touch GL. Plain values, main thread.
@@ -30,13 +31,22 @@ namespace vxr {
 
 class Material;
 
+// ---- uniform writes ----
+
+struct UniformWrite {
+    std::string name;
+    UniformValue value;
+};
+using UniformWrites = std::vector<UniformWrite>;
+
 // ---- the table ----
 
 inline constexpr int EFFECT_COUNT = 16;
 inline constexpr int EFFECT_OFF = 0;
 inline constexpr int EFFECT_LAST = EFFECT_COUNT - 1;
 
-// The sixteen in id order. Built once at start-up, before the settings are read.
+// The sixteen in id order (the entries of effect_descriptions()). Built once at start-up, before the
+// settings are read.
 EffectList make_effect_list();
 // The same table, built once for readers that need no copy (tests, tools).
 const EffectList& effect_list();
@@ -44,7 +54,7 @@ const EffectList& effect_list();
 int effect_index(std::string_view name);
 // Clamps a stored or typed id into 0..15.
 int clamp_effect_index(long long id);
-// "Crowd", "HUD" and "HUD Rings" get the crowd uniforms every frame.
+// Whether the effect gets the crowd uniforms every frame ("Crowd", "HUD" and "HUD Rings"); false for a bad id.
 bool effect_takes_crowd(int effect);
 
 // ---- the effect stage's size ----
@@ -60,125 +70,106 @@ inline constexpr const char* QUALITY_NAMES[QUALITY_COUNT] = {"Full", "Half", "Fa
 // The size for a stored quality index, clamped into the table.
 QualitySize quality_size(long long quality);
 
-// ---- the effects' own values (defaults; ranges of the panel rows and the settings reader) ----
+// ---- one description per effect ----
 
-inline constexpr const char* ASCII_MODE_NAMES[4] = {"Brightness", "Binary 0/1", "Random", "Custom"};
-inline constexpr const char* DISPLACE_PATTERN_NAMES[2] = {"Noise", "Radial"};
-inline constexpr const char* TRAILS_BLEND_NAMES[2] = {"Mix", "Max"};
-inline constexpr const char* SLITSCAN_DIR_NAMES[2] = {"Horizontal", "Vertical"};
-inline constexpr const char* SOLARIZE_MODE_NAMES[2] = {"Invert", "Solarize"};
+// How a parameter of an effect reaches its shader, and the row the effects panel shows for it.
+enum class EffectParamKind {
+    SHADER,  // a slider straight onto the shader's uniform: opens at the uniform's present value, kept nowhere
+    KEPT,    // a slider onto a value the chain keeps (EffectValues), written into the uniform while the effect is on
+    CHOICE,  // one button per name onto a kept whole value (the index of the name)
+};
+// What a kept value does to the effect stage's slice ring while its effect is on.
+enum class SliceRole { NONE, BANDS, AXIS };
 
-inline constexpr double ASCII_COLUMNS_MIN = 40.0, ASCII_COLUMNS_MAX = 240.0;
-inline constexpr double ASCII_SPACING_MIN = 0.0, ASCII_SPACING_MAX = 2.0;
-inline constexpr int ASCII_MODE_MAX = 3;
-inline constexpr double GLITCH_COUNT_MIN = 0.0, GLITCH_COUNT_MAX = 250.0;
-inline constexpr double GLITCH_SIZE_MIN = 1.0, GLITCH_SIZE_MAX = 35.0;
-inline constexpr double GLITCH_ASPECT_MIN = -4.0, GLITCH_ASPECT_MAX = 4.0;
-inline constexpr double BLOOM_THRESHOLD_MIN = 0.0, BLOOM_THRESHOLD_MAX = 1.0;
-inline constexpr double BLOOM_RADIUS_MIN = 0.5, BLOOM_RADIUS_MAX = 10.0;
-inline constexpr double DISPLACE_SCALE_MIN = 0.5, DISPLACE_SCALE_MAX = 12.0;
-inline constexpr double DISPLACE_SPEED_MIN = 0.0, DISPLACE_SPEED_MAX = 3.0;
-inline constexpr double TRAILS_DECAY_MIN = 0.5, TRAILS_DECAY_MAX = 0.97;
-inline constexpr double SLITSCAN_SPAN_MIN = 8.0, SLITSCAN_SPAN_MAX = 90.0;
-inline constexpr double SOLARIZE_THRESHOLD_MIN = 0.0, SOLARIZE_THRESHOLD_MAX = 1.0;
+struct EffectParam {
+    EffectParamKind kind = EffectParamKind::SHADER;
+    std::string key;      // the value's name in EffectValues and, when saved, its settings key
+    std::string uniform;  // the uniform it feeds; "" when it feeds none (the slit-scan span)
+    // The slider's caption. One, or one per value of the choice named by `follows` ("" hides the row for
+    // that value). Empty for a shader slider: its caption is made from the uniform's name.
+    std::vector<std::string> captions;
+    std::string follows;
+    double def = 0.0;  // a kept value's default; a shader slider's start without a present value
+    double min = 0.0;
+    double max = 0.0;
+    double step = 1.0;
+    std::string suffix;
+    std::vector<std::string> names;     // a choice's names, in index order
+    std::vector<std::string> messages;  // a choice's status-line text, per name
+    SliceRole slice = SliceRole::NONE;
 
-struct AsciiSettings {  // not saved: they last for the run
-    double columns = 120.0;
-    double spacing = 1.0;
-    int mode = 0;  // ASCII_MODE_NAMES
-    std::string text = "LOVE";
-    bool operator==(const AsciiSettings&) const = default;
-};
-struct GlitchSettings {
-    double block_count = 110.0;
-    double block_size = 4.5;   // percent of the picture's height
-    double block_aspect = 0.0; // - tall, + wide
-    bool operator==(const GlitchSettings&) const = default;
-};
-struct BloomSettings {
-    double threshold = 0.6;
-    double radius = 2.5;  // percent of the picture's width
-    bool operator==(const BloomSettings&) const = default;
-};
-struct DisplaceSettings {
-    double scale = 3.0;
-    double speed = 1.0;
-    int pattern = 0;  // DISPLACE_PATTERN_NAMES
-    bool operator==(const DisplaceSettings&) const = default;
-};
-struct TrailsSettings {
-    double decay = 0.9;
-    int blend = 0;  // TRAILS_BLEND_NAMES
-    bool operator==(const TrailsSettings&) const = default;
-};
-struct SlitScanSettings {
-    int direction = 0;    // SLITSCAN_DIR_NAMES; also the stage's slice axis
-    double span = 32.0;   // bands of the slice ring; the stage gets it as a whole number
-    bool operator==(const SlitScanSettings&) const = default;
-};
-struct SolarizeSettings {
-    int mode = 0;  // SOLARIZE_MODE_NAMES
-    double threshold = 0.5;
-    bool operator==(const SolarizeSettings&) const = default;
+    bool kept() const { return kind != EffectParamKind::SHADER; }
+    bool whole() const { return kind == EffectParamKind::CHOICE; }
 };
 
-// Everything `_apply_effect_params` reads. The controller owns one; the settings file fills the saved parts.
+// Everything the show knows of one effect. The effects panel builds its settings rows from `params`
+// (in order) and the flags; the settings table saves `saved` under `section`; the chain writes the kept
+// values, the glyph text and `fixed` when the effect is chosen.
+struct EffectDescription {
+    EffectEntry entry;                // name, shader and flags, as the stage and the region compositor read them
+    std::vector<EffectParam> params;  // the panel's rows in order; none (and no text): "NO SETTINGS"
+    std::string section;              // its settings section; "" when nothing is saved
+    std::vector<std::string> saved;   // keys of kept `params` saved in `section`, in the file's order
+    UniformWrites fixed;              // written on every choosing, after the kept values
+    std::optional<std::string> text;  // a glyph text (its default): the TEXT row and the text uniforms
+    bool quality_row = false;         // the stage's render quality is offered among its rows
+    bool intensity_note = false;      // "INTENSITY: FADER / AUDIO" closes its rows
+    bool takes_crowd = false;         // gets the crowd uniforms every frame
+};
+using EffectDescriptions = std::vector<EffectDescription>;
+
+// The sixteen in id order, built once.
+const EffectDescriptions& effect_descriptions();
+// The index of the parameter `key` in the description, -1 when none.
+int effect_param_index(const EffectDescription& d, std::string_view key);
+
+// The kept values of every effect (its KEPT and CHOICE params, and its glyph text), at their defaults
+// until set. The chain owns one; the settings record carries one for the saved keys.
 struct EffectValues {
-    AsciiSettings ascii;
-    GlitchSettings glitch;
-    BloomSettings bloom;
-    DisplaceSettings displace;
-    TrailsSettings trails;
-    SlitScanSettings slitscan;
-    SolarizeSettings solarize;
+    EffectValues();  // every value at its description's default
+
+    // By key; NaN and nothing stored for a key the effect does not keep.
+    double get(int effect, std::string_view key) const;
+    void set(int effect, std::string_view key, double value);  // stored as given (a choice truncated)
+    // By parameter index, for readers that walk a description.
+    double& real(int effect, int param);
+    int& whole(int effect, int param);
+    const double& real(int effect, int param) const;
+    const int& whole(int effect, int param) const;
+    // The glyph text of an effect that has one ("" for the others).
+    const std::string& text(int effect) const;
+    void set_text(int effect, std::string text);
+    // The values of the saved keys from `other`; the rest (the values for the run) stay.
+    void take_saved(const EffectValues& other);
+
     bool operator==(const EffectValues&) const = default;
+
+private:
+    struct Slot {
+        double real = 0.0;
+        int whole = 0;
+        bool operator==(const Slot&) const = default;
+    };
+    std::vector<std::vector<Slot>> _slots;  // by effect, by parameter
+    std::vector<std::string> _texts;        // by effect
 };
 
-// The band count the stage gets for a span: the whole number.
-int slitscan_bands(double span);
+// The caption the row of parameter `param` of `effect` shows with `values` (Displace's follow its
+// pattern); "" when the row is hidden for those values. A shader slider's is its uniform's name,
+// "coarse_blocks" -> "Coarse Blocks".
+std::string effect_param_caption(const EffectDescription& d, int effect, int param, const EffectValues& values);
 
-// Fixed values written when these effects are chosen. The panel's sliders open at the uniform's present
-// value, so the numbers here are also where they start.
-inline constexpr int HUD_RINGS_STEPS = 32;
-inline constexpr int HUD_RINGS_RINGS = 5;
-inline constexpr float HUD_RINGS_RING_SCALE = 1.6f;
-inline constexpr int HUD_MODE = 1;  // Reticle 0, Full 1, Target 2
-inline constexpr float HUD_SCALE = 1.0f;
-inline constexpr float HUD_WEIGHT = 0.0035f;
-inline constexpr int HUD_READOUT = 0;
-inline constexpr int CROWD_MODE = 3;  // Spotlight 0, Markers 1, Warp 2, Blob 3
-inline constexpr float CROWD_REACH = 0.45f;
-inline constexpr float CROWD_SINK = 0.75f;
-inline constexpr float CROWD_PUSH = 0.06f;
+// The band count the stage gets from the value of a BANDS parameter: the whole number within its range
+// (its default when not finite).
+int slice_bands(const EffectParam& bands, double value);
 
 // ---- parameter writes ----
 
-struct UniformWrite {
-    std::string name;
-    UniformValue value;
-};
-using UniformWrites = std::vector<UniformWrite>;
-
-// What `_apply_effect_params` writes for this effect, in order; empty for the effects it leaves to their
-// shader's defaults (Off, RGB Shift, Kaleidoscope, Feedback, Pixelate, Chroma) and for a bad id.
+// What choosing this effect writes, in order: its kept values with a uniform, its glyph text's uniforms,
+// then its fixed writes; empty for the effects left to their shader's defaults (Off, RGB Shift,
+// Kaleidoscope, Feedback, Pixelate, Chroma) and for a bad id.
 UniformWrites effect_param_writes(int effect, const EffectValues& values);
 void apply_uniform_writes(Material& material, const UniformWrites& writes);
-
-// One saved effect setting: its section and key in settings.cfg, the uniform it feeds ("" for the
-// slit-scan span, which sizes the slice ring instead), whether it is stored as an integer, its default
-// and its range.
-struct EffectSettingKey {
-    int effect;
-    const char* section;
-    const char* key;
-    const char* uniform;
-    bool integer;
-    double def;
-    double min;
-    double max;
-};
-inline constexpr int EFFECT_SETTING_KEY_COUNT = 14;
-extern const EffectSettingKey EFFECT_SETTING_KEYS[EFFECT_SETTING_KEY_COUNT];
 
 // ---- ASCII: glyphs and text codes ----
 

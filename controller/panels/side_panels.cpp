@@ -138,22 +138,6 @@ void SidePanels::scroll_fx_to_active() {
 
 namespace {
 
-// "coarse_blocks" -> "Coarse Blocks".
-std::string uniform_caption(const std::string& uniform) {
-    std::string out;
-    bool word_start = true;
-    for (char c : uniform) {
-        if (c == '_') {
-            out += ' ';
-            word_start = true;
-            continue;
-        }
-        out += word_start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        word_start = false;
-    }
-    return out;
-}
-
 constexpr const char* INTENSITY_NOTE = "INTENSITY: FADER / AUDIO";
 
 
@@ -165,24 +149,61 @@ void SidePanels::_settings_label(const std::string& text) {
     l->set_color(J6_LABEL);
 }
 
-void SidePanels::_shader_slider(const std::string& uniform, double min, double max, double step, double start,
-                                const std::string& suffix) {
-    // Opens at the value the shader holds now (the listed start without one) and writes nothing until moved.
-    start = _fx.present_uniform(uniform, static_cast<float>(start));
-    _kit.add_slider_row(uniform_caption(uniform), min, max, step, start, suffix,
-                        [this, uniform](double v) { _fx.write_shader_uniform(uniform, static_cast<float>(v)); },
-                        _fx_settings_box);
+void SidePanels::_param_row(const EffectDescription& d, int effect, int param) {
+    const EffectParam& p = d.params[static_cast<std::size_t>(param)];
+    EffectValues& v = _fx.values();
+    if (p.kind == EffectParamKind::CHOICE) {
+        // A choice that other rows follow changes the layout: rebuilt once its press is handled.
+        bool followed = false;
+        for (const EffectParam& other : d.params) followed = followed || other.follows == p.key;
+        std::vector<const char*> names;
+        for (const std::string& n : p.names) names.push_back(n.c_str());
+        _choice_row(names.data(), static_cast<int>(names.size()), v.whole(effect, param), 22,
+                    [this, effect, param, followed](int i) {
+                        _fx.set_value(effect, param, i);
+                        if (followed) _rebuild_later();
+                    });
+        return;
+    }
+    const std::string caption = effect_param_caption(d, effect, param, v);
+    if (caption.empty()) return;  // hidden for the present value of the choice it follows
+    if (p.kind == EffectParamKind::SHADER) {
+        // Opens at the value the shader holds now (the listed start without one) and writes nothing until moved.
+        const double start = _fx.present_uniform(p.uniform, static_cast<float>(p.def));
+        _kit.add_slider_row(caption, p.min, p.max, p.step, start, p.suffix,
+                            [this, uniform = p.uniform](double x) {
+                                _fx.write_shader_uniform(uniform, static_cast<float>(x));
+                            },
+                            _fx_settings_box);
+        return;
+    }
+    _kit.add_slider_row(caption, p.min, p.max, p.step, v.real(effect, param), p.suffix,
+                        [this, effect, param](double x) { _fx.set_value(effect, param, x); }, _fx_settings_box);
 }
 
-void SidePanels::_value_slider(const std::string& caption, double min, double max, double step, double* var,
-                               int effect, const std::string& uniform, const std::string& suffix, bool saved) {
-    _kit.add_slider_row(caption, min, max, step, *var, suffix,
-                        [this, var, effect, uniform, saved](double v) {
-                            *var = v;
-                            _fx.write_uniform(effect, uniform, static_cast<float>(v));
-                            if (saved) _fx.mark_dirty();
-                        },
-                        _fx_settings_box);
+void SidePanels::_text_row(int effect) {
+    auto* wrap = _fx_settings_box->make<MarginContainer>(Sides{18, 6, 18, 6});
+    auto* row = wrap->make<HBox>(8);
+    auto* caption = row->make<Label>("TEXT");
+    caption->set_custom_minimum_size({120, 0});
+    caption->set_font_size(20);
+    caption->set_align(HAlign::LEFT, VAlign::CENTER);
+    auto* field = row->make<TextField>();
+    field->set_h_expand(true);
+    field->set_custom_minimum_size({0, 60});
+    field->set_font_size(20);
+    field->set_text(_fx.values().text(effect));
+    field->text_changed.connect([this, effect](const std::string& t) { _fx.set_text(effect, t); });
+}
+
+void SidePanels::_quality_rows() {
+    auto* qwrap = _fx_settings_box->make<MarginContainer>(Sides{18, 6, 18, 6});
+    Label* q = qwrap->make<Label>("QUALITY");
+    q->set_font(_kit.label_font(15));
+    q->set_font_size(15);
+    q->set_color(J6_LABEL);
+    _quality_buttons = _choice_row(QUALITY_NAMES, QUALITY_COUNT, static_cast<int>(_fx.quality()), 20,
+                                   [this](int qi) { _fx.set_quality(static_cast<Quality>(qi)); });
 }
 
 namespace {
@@ -244,108 +265,16 @@ void SidePanels::rebuild_fx_settings() {
     if (!_fx_settings_box) return;
     while (_fx_settings_box->child_count() > 0) _fx_settings_box->remove_child(_fx_settings_box->child(0));
     _quality_buttons.clear();
-    const EffectEntry* fx = _fx.current();
-    if (!fx) return;
-    const std::string& name = fx->name;
+    const EffectDescription* d = _fx.current_description();
+    if (!d) return;
     const int id = _fx.index();
-    EffectValues& v = _fx.values();
-    _kit.set_help_section("FX " + upper_utf8(name));
-
-    if (name == "RGB Shift") {
-        _shader_slider("amount", 0.0, 0.05, 0.001, 0.02);
-    } else if (name == "Kaleidoscope") {
-        _shader_slider("segments", 2, 16, 1, 6);
-    } else if (name == "Feedback") {
-        _shader_slider("zoom", 0.0, 0.2, 0.005, 0.07);
-        _shader_slider("rotation", 0.0, 0.4, 0.005, 0.06);
-        _shader_slider("decay", 0.5, 0.98, 0.01, 0.82);
-    } else if (name == "Pixelate") {
-        _shader_slider("coarse_blocks", 4, 64, 1, 16);
-    } else if (name == "Chroma") {
-        _shader_slider("amount", 0.0, 0.08, 0.002, 0.025);
-        _shader_slider("jitter", 0.0, 0.02, 0.001, 0.004);
-    } else if (name == "HUD") {
-        _shader_slider("hud_scale", 0.2, 8, 0.1, 3.0, "x");
-        _shader_slider("weight", 0.001, 0.02, 0.0005, 0.0035);
-    } else if (name == "HUD Rings") {
-        _shader_slider("ring_scale", 0.3, 10, 0.1, 4.0, "x");
-        _shader_slider("steps", 8, 64, 4, 32);
-        _shader_slider("rings", 1, 7, 1, 5);
-        _shader_slider("thickness", 0.002, 0.05, 0.002, 0.02);
-    } else if (name == "ASCII") {
-        // ASCII's values last for the run: nothing here marks the settings.
-        _value_slider("Density", ASCII_COLUMNS_MIN, ASCII_COLUMNS_MAX, 4, &v.ascii.columns, id, "columns", "", false);
-        _value_slider("Spacing", ASCII_SPACING_MIN, ASCII_SPACING_MAX, 0.05, &v.ascii.spacing, id, "spacing", "",
-                      false);
-        _choice_row(ASCII_MODE_NAMES, 4, v.ascii.mode, 22, [this](int m) { _fx.set_ascii_mode(m); });
-        auto* wrap = _fx_settings_box->make<MarginContainer>(Sides{18, 6, 18, 6});
-        auto* row = wrap->make<HBox>(8);
-        auto* caption = row->make<Label>("TEXT");
-        caption->set_custom_minimum_size({120, 0});
-        caption->set_font_size(20);
-        caption->set_align(HAlign::LEFT, VAlign::CENTER);
-        auto* field = row->make<TextField>();
-        field->set_h_expand(true);
-        field->set_custom_minimum_size({0, 60});
-        field->set_font_size(20);
-        field->set_text(v.ascii.text);
-        field->text_changed.connect([this](const std::string& t) { _fx.set_ascii_text(t); });
-        auto* qwrap = _fx_settings_box->make<MarginContainer>(Sides{18, 6, 18, 6});
-        Label* q = qwrap->make<Label>("QUALITY");
-        q->set_font(_kit.label_font(15));
-        q->set_font_size(15);
-        q->set_color(J6_LABEL);
-        _quality_buttons = _choice_row(QUALITY_NAMES, QUALITY_COUNT, static_cast<int>(_fx.quality()), 20,
-                                       [this](int qi) { _fx.set_quality(static_cast<Quality>(qi)); });
-    } else if (name == "Glitch") {
-        _value_slider("Block count", GLITCH_COUNT_MIN, GLITCH_COUNT_MAX, 5, &v.glitch.block_count, id, "block_count",
-                      "", true);
-        _value_slider("Block size", GLITCH_SIZE_MIN, GLITCH_SIZE_MAX, 0.5, &v.glitch.block_size, id, "block_size", "%",
-                      true);
-        _value_slider("Block aspect  (- tall / + wide)", GLITCH_ASPECT_MIN, GLITCH_ASPECT_MAX, 0.25,
-                      &v.glitch.block_aspect, id, "block_aspect", "", true);
-        _settings_label(INTENSITY_NOTE);
-    } else if (name == "Bloom") {
-        _value_slider("Threshold", BLOOM_THRESHOLD_MIN, BLOOM_THRESHOLD_MAX, 0.02, &v.bloom.threshold, id, "threshold",
-                      "", true);
-        _value_slider("Radius", BLOOM_RADIUS_MIN, BLOOM_RADIUS_MAX, 0.25, &v.bloom.radius, id, "radius", "%", true);
-        _settings_label(INTENSITY_NOTE);
-    } else if (name == "Displace") {
-        _choice_row(DISPLACE_PATTERN_NAMES, 2, v.displace.pattern, 22, [this](int p) {
-            _fx.set_displace_pattern(p);
-            _rebuild_later();  // the sliders' captions follow the pattern
-        });
-        const bool radial = v.displace.pattern == 1;
-        _value_slider(radial ? "Scale  (ring spacing)" : "Scale  (feature size)", DISPLACE_SCALE_MIN,
-                      DISPLACE_SCALE_MAX, 0.25, &v.displace.scale, id, "scale", "", true);
-        _value_slider(radial ? "Speed  (radiation)" : "Speed  (flow)", DISPLACE_SPEED_MIN, DISPLACE_SPEED_MAX, 0.05,
-                      &v.displace.speed, id, "speed", "x", true);
-        _settings_label(INTENSITY_NOTE);
-    } else if (name == "Trails") {
-        _choice_row(TRAILS_BLEND_NAMES, 2, v.trails.blend, 22, [this](int b) { _fx.set_trails_blend(b); });
-        _value_slider("Decay  (persistence)", TRAILS_DECAY_MIN, TRAILS_DECAY_MAX, 0.01, &v.trails.decay, id, "decay",
-                      "", true);
-        _settings_label(INTENSITY_NOTE);
-    } else if (name == "Slit-Scan") {
-        _choice_row(SLITSCAN_DIR_NAMES, 2, v.slitscan.direction, 22,
-                    [this](int d) { _fx.set_slitscan_direction(d); });
-        // The span sizes the slice ring, not a uniform.
-        _kit.add_slider_row("Span  (frames back)", SLITSCAN_SPAN_MIN, SLITSCAN_SPAN_MAX, 1, v.slitscan.span, "",
-                            [this](double s) { _fx.set_slitscan_span(s); }, _fx_settings_box);
-        _settings_label(INTENSITY_NOTE);
-    } else if (name == "Solarize") {
-        _choice_row(SOLARIZE_MODE_NAMES, 2, v.solarize.mode, 22, [this](int m) {
-            _fx.set_solarize_mode(m);
-            _rebuild_later();  // the threshold row comes or goes
-        });
-        if (v.solarize.mode == 1) {
-            _value_slider("Threshold  (tone flip)", SOLARIZE_THRESHOLD_MIN, SOLARIZE_THRESHOLD_MAX, 0.01,
-                          &v.solarize.threshold, id, "threshold", "", true);
-        }
-        _settings_label(INTENSITY_NOTE);
-    } else {
-        _settings_label("NO SETTINGS");  // Off, Crowd
-    }
+    _kit.set_help_section("FX " + upper_utf8(d->entry.name));
+    // Every row comes from the effect's description, never from its name.
+    for (int i = 0; i < static_cast<int>(d->params.size()); ++i) _param_row(*d, id, i);
+    if (d->text) _text_row(id);
+    if (d->quality_row) _quality_rows();
+    if (d->intensity_note) _settings_label(INTENSITY_NOTE);
+    if (d->params.empty() && !d->text) _settings_label("NO SETTINGS");
     _kit.set_help_section("EFFECT SETTINGS");
 }
 

@@ -150,11 +150,11 @@ public:
 
 private:
     void _settings_label(const std::string& text);
-    void _shader_slider(const std::string& uniform, double min, double max, double step, double start,
-                        const std::string& suffix = "");
-    // A slider of a named effect: shows *var, stores into it, writes `uniform` while `effect` is on.
-    void _value_slider(const std::string& caption, double min, double max, double step, double* var, int effect,
-                       const std::string& uniform, const std::string& suffix, bool saved);
+    // The row of parameter `param` of the effect `d` describes (id `effect`): a shader slider onto its
+    // uniform, a slider onto a kept value, or a choice row; nothing while hidden by the choice it follows.
+    void _param_row(const EffectDescription& d, int effect, int param);
+    void _text_row(int effect);  // "TEXT" and the glyph text's field
+    void _quality_rows();        // "QUALITY" and the stage's render quality
     // A row of one button per name; a press calls pick at once (no scroll or help flags) and re-lights.
     std::vector<Button*> _choice_row(const char* const* names, int count, int current, int font_size,
                                      std::function<void(int)> pick);

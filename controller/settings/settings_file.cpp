@@ -1,6 +1,7 @@
 #include "controller/settings/settings_file.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "controller/settings/settings_sections.h"
 #include "platform/os/log.h"
@@ -17,6 +18,14 @@ const char* display_label(const DeckSettings& d, std::string& buf) {
     return buf.c_str();
 }
 
+// The name of a kept choice's value, clamped to its names.
+const char* choice_name(const EffectValues& values, int effect, std::string_view key) {
+    const EffectDescription& d = effect_descriptions()[static_cast<std::size_t>(effect)];
+    const EffectParam& p = d.params[static_cast<std::size_t>(effect_param_index(d, key))];
+    const int i = std::clamp(static_cast<int>(values.get(effect, key)), 0, static_cast<int>(p.names.size()) - 1);
+    return p.names[static_cast<std::size_t>(i)].c_str();
+}
+
 void log_restored(const SettingsRecord& s) {
     std::string display;
     log_line(TAG, "restored mode=%s bpm=%.0f fx=%d clip=%d aswitch=%s display=%s uiflip=%s",
@@ -24,16 +33,19 @@ void log_restored(const SettingsRecord& s) {
              s.deck.audio_switch ? "true" : "false", display_label(s.deck, display), s.deck.ui_flip ? "true" : "false");
     log_line(TAG, "audio in: gain=%.1fx floor=%.2f sens=%.2fx", s.deck.audio_gain, s.deck.audio_floor,
              s.deck.audio_sens);
-    log_line(TAG, "glitch: count=%.0f size=%.1f%% aspect=%.2f", s.glitch.block_count, s.glitch.block_size,
-             s.glitch.block_aspect);
-    log_line(TAG, "bloom: threshold=%.2f radius=%.2f%%", s.bloom.threshold, s.bloom.radius);
-    log_line(TAG, "displace: pattern=%s scale=%.2f speed=%.2fx",
-             DISPLACE_PATTERN_NAMES[std::clamp(s.displace.pattern, 0, 1)], s.displace.scale, s.displace.speed);
-    log_line(TAG, "trails: blend=%s decay=%.2f", TRAILS_BLEND_NAMES[std::clamp(s.trails.blend, 0, 1)], s.trails.decay);
-    log_line(TAG, "slitscan: direction=%s span=%.0f frames (=%.0f strips)",
-             SLITSCAN_DIR_NAMES[std::clamp(s.slitscan.direction, 0, 1)], s.slitscan.span, s.slitscan.span);
-    log_line(TAG, "solarize: mode=%s threshold=%.2f", SOLARIZE_MODE_NAMES[std::clamp(s.solarize.mode, 0, 1)],
-             s.solarize.threshold);
+    const EffectValues& fx = s.effects;
+    const int glitch = effect_index("Glitch"), bloom = effect_index("Bloom"), displace = effect_index("Displace"),
+              trails = effect_index("Trails"), slit = effect_index("Slit-Scan"), solarize = effect_index("Solarize");
+    log_line(TAG, "glitch: count=%.0f size=%.1f%% aspect=%.2f", fx.get(glitch, "block_count"),
+             fx.get(glitch, "block_size"), fx.get(glitch, "block_aspect"));
+    log_line(TAG, "bloom: threshold=%.2f radius=%.2f%%", fx.get(bloom, "threshold"), fx.get(bloom, "radius"));
+    log_line(TAG, "displace: pattern=%s scale=%.2f speed=%.2fx", choice_name(fx, displace, "pattern"),
+             fx.get(displace, "scale"), fx.get(displace, "speed"));
+    log_line(TAG, "trails: blend=%s decay=%.2f", choice_name(fx, trails, "blend"), fx.get(trails, "decay"));
+    log_line(TAG, "slitscan: direction=%s span=%.0f frames (=%.0f strips)", choice_name(fx, slit, "direction"),
+             fx.get(slit, "span"), fx.get(slit, "span"));
+    log_line(TAG, "solarize: mode=%s threshold=%.2f", choice_name(fx, solarize, "mode"),
+             fx.get(solarize, "threshold"));
 }
 
 }  // namespace

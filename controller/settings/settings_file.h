@@ -217,12 +217,7 @@ struct SettingsRecord {
     ModSettings mod;
     HelpSettings help;
     FlipSettings flip;
-    GlitchSettings glitch;
-    BloomSettings bloom;
-    DisplaceSettings displace;
-    TrailsSettings trails;
-    SlitScanSettings slitscan;
-    SolarizeSettings solarize;
+    EffectValues effects;  // the saved ones: [glitch], [bloom], [displace], [trails], [slitscan], [solarize]
     ClipSourceSettings clip_sources;
     bool operator==(const SettingsRecord&) const = default;
 };

@@ -34,22 +34,38 @@ int clip_source(std::int64_t stored) {
 // XfadeMode: a value outside 0..3 is MANUAL, not the nearest mode.
 int xfade_mode(std::int64_t stored) { return stored >= 0 && stored <= 3 ? static_cast<int>(stored) : 0; }
 
-// A saved effect setting, from its row of the effect table.
-const EffectSettingKey& effect_key(std::string_view section, std::string_view key) {
-    for (const EffectSettingKey& k : EFFECT_SETTING_KEYS) {
-        if (section == k.section && key == k.key) return k;
+// The saved keys of one effect's description, as the rows of its section: default and range are the
+// description's (a choice's range is its names).
+std::vector<Row<EffectValues>> effect_rows(int effect, const EffectDescription& d) {
+    std::vector<Row<EffectValues>> rows;
+    for (const std::string& key : d.saved) {
+        const int i = effect_param_index(d, key);
+        if (i < 0 || !d.params[static_cast<std::size_t>(i)].kept()) std::abort();  // a description's own fault
+        const EffectParam& p = d.params[static_cast<std::size_t>(i)];
+        if (p.whole()) {
+            Member<EffectValues, int> m([effect, i](EffectValues& v) -> int& { return v.whole(effect, i); },
+                                        [effect, i](const EffectValues& v) -> const int& { return v.whole(effect, i); });
+            rows.push_back({key, Access::OWNED,
+                            Key<EffectValues, int, IntRule>{std::move(m), static_cast<int>(p.def),
+                                                            range(static_cast<int>(p.min), static_cast<int>(p.max))}});
+        } else {
+            Member<EffectValues, double> m(
+                [effect, i](EffectValues& v) -> double& { return v.real(effect, i); },
+                [effect, i](const EffectValues& v) -> const double& { return v.real(effect, i); });
+            rows.push_back({key, Access::OWNED, Key<EffectValues, double, RealRule>{std::move(m), p.def, range(p.min, p.max)}});
+        }
     }
-    std::abort();  // every key named below is in the table
+    return rows;
 }
-template <class S>
-Row<S> effect_row(const char* section, const char* key, double S::*member) {
-    const EffectSettingKey& k = effect_key(section, key);
-    return real(key, member, k.def, range(k.min, k.max));
-}
-template <class S>
-Row<S> effect_row(const char* section, const char* key, int S::*member) {
-    const EffectSettingKey& k = effect_key(section, key);
-    return integer(key, member, static_cast<int>(k.def), range(static_cast<int>(k.min), static_cast<int>(k.max)));
+
+std::vector<SettingsSection<EffectValues>> effect_sections() {
+    std::vector<SettingsSection<EffectValues>> out;
+    const EffectDescriptions& list = effect_descriptions();
+    for (std::size_t e = 0; e < list.size(); ++e) {
+        if (list[e].saved.empty()) continue;
+        out.push_back({list[e].section.c_str(), &SettingsRecord::effects, effect_rows(static_cast<int>(e), list[e])});
+    }
+    return out;
 }
 
 constexpr int INT_TOP = std::numeric_limits<int>::max();
@@ -204,34 +220,8 @@ SettingsSections make_sections() {
             integer("rotate", &F::rotate, 0, range(0, 3)),        // OFF, 2, 4, 8 bars
             integer("rot_what", &F::rot_what, 0, range(0, 3)),    // TREAT, T+AXIS, T+SRC, ALL
         }},
-        // The effects' defaults and ranges are the effect table's (EFFECT_SETTING_KEYS, which the effects
-        // panel's rows share); the ranges are repeated here for the reader.
-        .glitch = {"glitch", &SettingsRecord::glitch, {
-            effect_row("glitch", "block_count", &GlitchSettings::block_count),    // 110, 0..250
-            effect_row("glitch", "block_size", &GlitchSettings::block_size),      // 4.5, 1..35 % of the height
-            effect_row("glitch", "block_aspect", &GlitchSettings::block_aspect),  // 0, -4..4
-        }},
-        .bloom = {"bloom", &SettingsRecord::bloom, {
-            effect_row("bloom", "threshold", &BloomSettings::threshold),  // 0.6, 0..1
-            effect_row("bloom", "radius", &BloomSettings::radius),        // 2.5, 0.5..10 % of the width
-        }},
-        .displace = {"displace", &SettingsRecord::displace, {
-            effect_row("displace", "scale", &DisplaceSettings::scale),      // 3, 0.5..12
-            effect_row("displace", "speed", &DisplaceSettings::speed),      // 1, 0..3 x
-            effect_row("displace", "pattern", &DisplaceSettings::pattern),  // 0, 0..1: Noise, Radial
-        }},
-        .trails = {"trails", &SettingsRecord::trails, {
-            effect_row("trails", "decay", &TrailsSettings::decay),  // 0.9, 0.5..0.97
-            effect_row("trails", "blend", &TrailsSettings::blend),  // 0, 0..1: Mix, Max
-        }},
-        .slitscan = {"slitscan", &SettingsRecord::slitscan, {
-            effect_row("slitscan", "direction", &SlitScanSettings::direction),  // 0, 0..1: Horizontal, Vertical
-            effect_row("slitscan", "span", &SlitScanSettings::span),            // 32, 8..90 frames
-        }},
-        .solarize = {"solarize", &SettingsRecord::solarize, {
-            effect_row("solarize", "mode", &SolarizeSettings::mode),            // 0, 0..1: Invert, Solarize
-            effect_row("solarize", "threshold", &SolarizeSettings::threshold),  // 0.5, 0..1
-        }},
+        // The effects' keys, defaults and ranges are their descriptions' (the effects panel's rows share them).
+        .effects = effect_sections(),
         // Set by hand, never written: the secret stays where the performer put it.
         .clip_sources = {"clip_sources", &SettingsRecord::clip_sources, {
             read_only(text("drive_api", &ClipSourceSettings::drive_api, "https://www.googleapis.com")),

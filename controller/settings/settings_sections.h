@@ -39,12 +39,8 @@ struct SettingsSections {
     SettingsSection<ModSettings> mod;
     SettingsSection<HelpSettings> help;
     SettingsSection<FlipSettings> flip;
-    SettingsSection<GlitchSettings> glitch;
-    SettingsSection<BloomSettings> bloom;
-    SettingsSection<DisplaceSettings> displace;
-    SettingsSection<TrailsSettings> trails;
-    SettingsSection<SlitScanSettings> slitscan;
-    SettingsSection<SolarizeSettings> solarize;
+    // One per effect with saved keys, in effect order, each from the effect's description.
+    std::vector<SettingsSection<EffectValues>> effects;
     SettingsSection<ClipSourceSettings> clip_sources;
 
     template <class F>
@@ -61,12 +57,7 @@ struct SettingsSections {
         f(mod);
         f(help);
         f(flip);
-        f(glitch);
-        f(bloom);
-        f(displace);
-        f(trails);
-        f(slitscan);
-        f(solarize);
+        for (const SettingsSection<EffectValues>& section : effects) f(section);
         f(clip_sources);
     }
 };

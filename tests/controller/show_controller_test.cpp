@@ -347,7 +347,7 @@ TEST_F(Show, SettingsAreWrittenAfterAChangeAndReadBackOnTheNextStartKeepingHandE
     frame(1.6);  // the start-up's own write (the applied effect)
     lane.play_index(0);
     show->effects().set_effect(12);
-    show->effects().values().solarize.threshold = 0.8;
+    show->effects().values().set(12, "threshold", 0.8);
     lane.next_clip();
     lane.next_clip();
     std::filesystem::remove(settings());
@@ -373,7 +373,7 @@ TEST_F(Show, SettingsAreWrittenAfterAChangeAndReadBackOnTheNextStartKeepingHandE
     show->start();
     EXPECT_EQ(second_lane.start, 2);
     EXPECT_EQ(show->effects().index(), 12);
-    EXPECT_DOUBLE_EQ(show->effects().values().solarize.threshold, 0.8);
+    EXPECT_DOUBLE_EQ(show->effects().values().get(12, "threshold"), 0.8);
     frame();  // the soak run with no delay starts at once, under a safe name
     frame();
     ASSERT_NE(sampler, nullptr);
@@ -966,7 +966,7 @@ TEST_F(FxSettings, ChoosingAnEffectShowsItsRows) {
         {"Slit-Scan", {"SPAN  (FRAMES BACK)"}, {"HORIZONTAL", "VERTICAL"}, note},
         {"Solarize", {}, {"INVERT", "SOLARIZE"}, note},  // mode Invert: no threshold
     };
-    show->effects().values().solarize.mode = 0;
+    show->effects().values().set(effect_index("Solarize"), "mode", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
         choose(c.effect);
@@ -1038,7 +1038,7 @@ TEST_F(FxSettings, SlitScanRowsDriveTheSliceRingAndAreSaved) {
 
 // Choice rows that change the layout rebuild it once their press is handled; the values stay.
 TEST_F(FxSettings, ChoicesThatChangeTheLayoutRebuildAfterThePress) {
-    show->effects().values().solarize.mode = 0;
+    show->effects().values().set(effect_index("Solarize"), "mode", 0);
     choose("Solarize");
     button_named(view(), "SOLARIZE")->pressed.emit();
     EXPECT_FLOAT_EQ(uniform("mode"), 1.0f);
@@ -1054,7 +1054,7 @@ TEST_F(FxSettings, ChoicesThatChangeTheLayoutRebuildAfterThePress) {
     EXPECT_EQ(slider_named(view(), "THRESHOLD  (TONE FLIP)"), nullptr);
 
     choose("Displace");
-    const double scale = show->effects().values().displace.scale;
+    const double scale = show->effects().values().get(effect_index("Displace"), "scale");
     button_named(view(), "RADIAL")->pressed.emit();
     frame();
     SettingsView v = view();

@@ -52,7 +52,8 @@ TEST_F(Chain, TrailsTurnsTheHistoryOnAndAnyOtherEffectOff) {
 }
 
 TEST_F(Chain, SlitScanSizesAndTurnsItsSliceRingBeforeStartingIt) {
-    fx.values().slitscan = {1, 47.9};
+    fx.values().set(index_of("Slit-Scan"), "direction", 1);
+    fx.values().set(index_of("Slit-Scan"), "span", 47.9);
     fx.set_effect(index_of("Slit-Scan"));
     EXPECT_EQ(stage.calls,
               (std::vector<std::string>{"shader slit_scan", "history off", "bands 47", "axis 1", "slices on"}));
@@ -96,7 +97,7 @@ TEST_F(Chain, ReChoosingWritesTheControllersValuesOverASlidersAndStoresStayApart
 }
 
 TEST_F(Chain, AsciiGetsItsGlyphsAndTextCodes) {
-    fx.values().ascii.text = "Love 2 U!";
+    fx.values().set_text(index_of("ASCII"), "Love 2 U!");
     fx.set_effect(index_of("ASCII"));
     EXPECT_EQ(value<int>("text_len"), 9);
     auto codes = value<std::vector<int>>("text_chars");
@@ -152,45 +153,53 @@ TEST_F(Chain, SettingsPrimeTheIndexAndTheSavedValuesAndTakeThemBack) {
     SettingsRecord r;
     r.deck.effect = 7;
     r.deck.quality = 2;
-    r.glitch.block_count = 33.0;
+    r.effects.set(index_of("Glitch"), "block_count", 33.0);
+    const int ascii = index_of("ASCII");
+    fx.values().set(ascii, "columns", 200.0);  // for the run only: neither read nor written
+    r.effects.set(ascii, "spacing", 0.5);
     fx.apply_settings(r);
+    EXPECT_DOUBLE_EQ(fx.values().get(ascii, "columns"), 200.0);
+    EXPECT_DOUBLE_EQ(fx.values().get(ascii, "spacing"), 1.0);
     EXPECT_EQ(fx.index(), 7);
     EXPECT_EQ(fx.quality(), Quality::FAST);
     EXPECT_TRUE(stage.calls.empty());  // nothing applied before start-up asks
     fx.apply_effect();
     EXPECT_FLOAT_EQ(value<float>("block_count"), 33.0f);
-    fx.values().bloom.radius = 7.5;
+    fx.values().set(index_of("Bloom"), "radius", 7.5);
     SettingsRecord out;
     fx.collect_settings(out);
     EXPECT_EQ(out.deck.effect, 7);
     EXPECT_EQ(out.deck.quality, 2);
-    EXPECT_DOUBLE_EQ(out.bloom.radius, 7.5);
-    EXPECT_DOUBLE_EQ(out.glitch.block_count, 33.0);
+    EXPECT_DOUBLE_EQ(out.effects.get(index_of("Bloom"), "radius"), 7.5);
+    EXPECT_DOUBLE_EQ(out.effects.get(index_of("Glitch"), "block_count"), 33.0);
+    EXPECT_EQ(out.effects.get(ascii, "columns"), EffectValues{}.get(ascii, "columns"));
 }
 
 // A panel row's write reaches only its own effect; a value set while another effect is on is kept and
 // goes in at the next apply, and the span reaches the slice ring only while Slit-Scan is on.
 TEST_F(Chain, PanelWritesReachOnlyTheirOwnEffectAndWaitForTheNextApply) {
     fx.set_effect(index_of("Bloom"));
-    fx.values().glitch.block_size = 9.0;
+    fx.values().set(index_of("Glitch"), "block_size", 9.0);
     fx.write_uniform(index_of("Glitch"), "block_size", 9.0f);
     EXPECT_FALSE(stage.material_.uniform("block_size").has_value());
-    fx.set_slitscan_span(50.0);
-    fx.set_slitscan_direction(1);
+    const int slit = index_of("Slit-Scan");
+    fx.set_value(slit, "span", 50.0);
+    fx.set_value(slit, "direction", 1);
     EXPECT_EQ(stage.bands, 0);
     EXPECT_EQ(stage.axis, 0);
     EXPECT_FALSE(stage.material_.uniform("direction").has_value());
     dirty = 0;
-    fx.set_slitscan_span(1000.0);  // clamped into the range
-    EXPECT_DOUBLE_EQ(fx.values().slitscan.span, SLITSCAN_SPAN_MAX);
+    fx.set_value(slit, "span", 1000.0);  // clamped into the range
+    EXPECT_DOUBLE_EQ(fx.values().get(slit, "span"), 90.0);
     EXPECT_EQ(dirty, 1);
     fx.set_effect(index_of("Glitch"));
     EXPECT_FLOAT_EQ(value<float>("block_size"), 9.0f);
     fx.set_effect(index_of("Slit-Scan"));
     EXPECT_EQ(stage.bands, 90);
     EXPECT_EQ(stage.axis, 1);
-    fx.set_solarize_mode(7);  // clamped, stored, not written while Slit-Scan is on
-    EXPECT_EQ(fx.values().solarize.mode, 1);
+    fx.set_value(index_of("Solarize"), "mode", 7);  // clamped, stored, not written while Slit-Scan is on
+    EXPECT_EQ(fx.values().get(index_of("Solarize"), "mode"), 1);
+    EXPECT_FALSE(stage.material_.has_own_value("mode"));
 }
 
 }  // namespace vxr

@@ -200,10 +200,11 @@ TEST_F(EffectShadersGl, AsciiCustomTextDrawsItsGlyphs) {
     constexpr int S = 60;
     auto white = Texture::solid(S, S, 255, 255, 255, 255);
     EffectValues v;
-    v.ascii.columns = 6;  // 10 px cells, 2 px glyph dots without spacing
-    v.ascii.spacing = 0;
-    v.ascii.mode = 3;
-    v.ascii.text = "L";
+    const int ascii = effect_index("ASCII");
+    v.set(ascii, "columns", 6);  // 10 px cells, 2 px glyph dots without spacing
+    v.set(ascii, "spacing", 0);
+    v.set(ascii, "mode", 3);
+    v.set_text(ascii, "L");
     Image im = render(*chosen(effect_index("ASCII"), 1.0f, v), white, S, S);
     auto lit = [&](int x, int y) { return im.pixel(x, y)[0] > 128; };
     EXPECT_TRUE(lit(1, 1));    // top-left dot
@@ -229,7 +230,7 @@ TEST_F(EffectShadersGl, AsciiWithoutItsTablesStillDrawsGlyphs) {
     // And it matches the table the controller writes.
     Image written = render(*chosen(effect_index("ASCII"), 1.0f, [] {
         EffectValues v;
-        v.ascii.columns = 6;
+        v.set(effect_index("ASCII"), "columns", 6);
         return v;
     }()), white, S, S);
     EXPECT_EQ(diff(im, written).max, 0);

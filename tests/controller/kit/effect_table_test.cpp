@@ -77,10 +77,13 @@ TEST(EffectTable, QualitySizesAndSliceBands) {
     EXPECT_EQ(quality_size(2).width, 960);
     EXPECT_EQ(quality_size(9).width, 960);   // a stored index past the table
     EXPECT_EQ(quality_size(-1).width, 1920);
-    EXPECT_EQ(slitscan_bands(32.0), 32);
-    EXPECT_EQ(slitscan_bands(32.9), 32);
-    EXPECT_EQ(slitscan_bands(200.0), 90);
-    EXPECT_EQ(slitscan_bands(std::nan("")), 32);
+    const EffectDescription& slit = effect_descriptions()[std::size_t(effect_index("Slit-Scan"))];
+    const EffectParam& span = slit.params[std::size_t(effect_param_index(slit, "span"))];
+    ASSERT_EQ(span.slice, SliceRole::BANDS);
+    EXPECT_EQ(slice_bands(span, 32.0), 32);
+    EXPECT_EQ(slice_bands(span, 32.9), 32);
+    EXPECT_EQ(slice_bands(span, 200.0), 90);
+    EXPECT_EQ(slice_bands(span, std::nan("")), 32);
 }
 
 TEST(EffectTable, ParameterWritesPerEffect) {
@@ -98,8 +101,8 @@ TEST(EffectTable, ParameterWritesPerEffect) {
         {"ASCII", {"columns", "spacing", "mode", "text_len", "text_chars", "alphabet"}},
         {"Glitch", {"block_count", "block_size", "block_aspect"}},
         {"Bloom", {"threshold", "radius"}},
-        {"Displace", {"scale", "speed", "pattern"}},
-        {"Trails", {"decay", "blend"}},
+        {"Displace", {"pattern", "scale", "speed"}},
+        {"Trails", {"blend", "decay"}},
         {"Slit-Scan", {"direction"}},
         {"Solarize", {"mode", "threshold"}},
         {"Crowd", {"mode", "reach", "sink", "push"}},
@@ -117,11 +120,11 @@ TEST(EffectTable, ParameterWritesPerEffect) {
 
 TEST(EffectTable, ParameterWritesCarryTheControllersValuesAndTheFixedOnes) {
     EffectValues v;
-    v.glitch.block_size = 12.5;
-    v.displace.pattern = 1;
-    v.slitscan.direction = 1;
-    v.ascii.text = "Hi";
-    v.ascii.mode = 3;
+    v.set(effect_index("Glitch"), "block_size", 12.5);
+    v.set(effect_index("Displace"), "pattern", 1);
+    v.set(effect_index("Slit-Scan"), "direction", 1);
+    v.set_text(effect_index("ASCII"), "Hi");
+    v.set(effect_index("ASCII"), "mode", 3);
 
     auto glitch = effect_param_writes(effect_index("Glitch"), v);
     EXPECT_EQ(std::get<float>(*find(glitch, "block_size")), 12.5f);
@@ -151,18 +154,49 @@ TEST(EffectTable, ParameterWritesCarryTheControllersValuesAndTheFixedOnes) {
     EXPECT_EQ(std::get<float>(*find(crowd, "push")), 0.06f);
 }
 
-TEST(EffectTable, SavedSettingKeysMatchTheirDefaultsAndFeedDeclaredUniforms) {
-    EffectValues v;
-    for (const EffectSettingKey& k : EFFECT_SETTING_KEYS) {
-        SCOPED_TRACE(std::string(k.section) + "." + k.key);
-        EXPECT_LE(k.min, k.def);
-        EXPECT_LE(k.def, k.max);
-        if (*k.uniform == '\0') continue;  // the span sizes the slice ring, not a uniform
-        UniformWrites writes = effect_param_writes(k.effect, v);
-        const UniformValue* w = find(writes, k.uniform);
-        ASSERT_NE(w, nullptr);
-        double written = k.integer ? std::get<int>(*w) : std::get<float>(*w);
-        EXPECT_NEAR(written, k.def, 1e-6);
+// Each description holds together: its saved keys are kept values within their ranges whose uniforms are
+// written on choosing with their defaults; a choice has a message per name; a row that follows a choice
+// has a caption per value of it; only an effect with saved keys has a section.
+TEST(EffectTable, DescriptionsHoldTogether) {
+    const EffectValues v;
+    const EffectDescriptions& list = effect_descriptions();
+    ASSERT_EQ(list.size(), std::size_t(EFFECT_COUNT));
+    for (int e = 0; e < EFFECT_COUNT; ++e) {
+        const EffectDescription& d = list[std::size_t(e)];
+        SCOPED_TRACE(d.entry.name);
+        EXPECT_EQ(d.section.empty(), d.saved.empty());
+        const UniformWrites writes = effect_param_writes(e, v);
+        for (const std::string& key : d.saved) {
+            SCOPED_TRACE(key);
+            const int i = effect_param_index(d, key);
+            ASSERT_GE(i, 0);
+            const EffectParam& p = d.params[std::size_t(i)];
+            ASSERT_TRUE(p.kept());
+            EXPECT_LE(p.min, p.def);
+            EXPECT_LE(p.def, p.max);
+            EXPECT_DOUBLE_EQ(v.get(e, key), p.def);
+            if (p.uniform.empty()) continue;  // the span sizes the slice ring, not a uniform
+            const UniformValue* w = find(writes, p.uniform);
+            ASSERT_NE(w, nullptr);
+            double written = p.whole() ? std::get<int>(*w) : std::get<float>(*w);
+            EXPECT_NEAR(written, p.def, 1e-6);
+        }
+        for (const EffectParam& p : d.params) {
+            SCOPED_TRACE(p.key);
+            EXPECT_LT(p.min, p.max);
+            EXPECT_GT(p.step, 0.0);
+            if (p.whole()) {
+                EXPECT_EQ(p.messages.size(), p.names.size());
+                EXPECT_DOUBLE_EQ(p.max, double(p.names.size()) - 1.0);
+            }
+            if (!p.follows.empty()) {
+                const int c = effect_param_index(d, p.follows);
+                ASSERT_GE(c, 0);
+                EXPECT_EQ(p.captions.size(), d.params[std::size_t(c)].names.size());
+            } else if (p.kept() && !p.whole()) {
+                EXPECT_EQ(p.captions.size(), 1u);
+            }
+        }
     }
 }
 

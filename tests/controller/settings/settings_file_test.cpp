@@ -75,12 +75,18 @@ SettingsRecord everything_changed() {
     r.mod.slots[3] = {17, 2.0, 1, 3, 2};
     r.help.tour_seen = true;
     r.flip = {true, 3, 0, 1, 2, 1, 3, 2, 3};
-    r.glitch = {200.0, 10.5, -2.25};
-    r.bloom = {0.3, 7.75};
-    r.displace = {11.0, 2.5, 1};
-    r.trails = {0.6, 1};
-    r.slitscan = {1, 64.0};
-    r.solarize = {1, 0.2};
+    const struct {
+        const char* effect;
+        const char* key;
+        double value;
+    } effect_values[] = {
+        {"Glitch", "block_count", 200.0}, {"Glitch", "block_size", 10.5}, {"Glitch", "block_aspect", -2.25},
+        {"Bloom", "threshold", 0.3},      {"Bloom", "radius", 7.75},      {"Displace", "scale", 11.0},
+        {"Displace", "speed", 2.5},       {"Displace", "pattern", 1},     {"Trails", "decay", 0.6},
+        {"Trails", "blend", 1},           {"Slit-Scan", "direction", 1},  {"Slit-Scan", "span", 64.0},
+        {"Solarize", "mode", 1},          {"Solarize", "threshold", 0.2},
+    };
+    for (const auto& v : effect_values) r.effects.set(effect_index(v.effect), v.key, v.value);
     return r;
 }
 
@@ -119,8 +125,8 @@ SettingsRecord odd_record() {
     r.seq.lane_b_bar_offset = -7;
     r.mod.slots[1] = {3, 123456.789, 0, 1, 2};
     r.flip.div = 8;
-    r.glitch.block_aspect = -1e-5;
-    r.slitscan.span = 1e21;
+    r.effects.set(effect_index("Glitch"), "block_aspect", -1e-5);
+    r.effects.set(effect_index("Slit-Scan"), "span", 1e21);
     return r;
 }
 
@@ -280,10 +286,17 @@ TEST(SettingsFile, ClampsAndRefusals) {
          [](auto& r) { return r.seq.xfade_mode == 3 && r.seq.lane_b_bar_offset == 16; }, ""},
         {"[seq]\nxfade = 0.75\n", [](auto& r) { return r.seq.lane_b_bar_offset == 2; }, ""},  // key missing
         {"[glitch]\nblock_count = 300.0\n[trails]\ndecay = 0.1\n[slitscan]\nspan = nan\n",
-         [](auto& r) { return r.glitch.block_count == 250.0 && r.trails.decay == 0.5 && r.slitscan.span == 32.0; },
+         [](auto& r) {
+             const EffectValues& fx = r.effects;
+             return fx.get(effect_index("Glitch"), "block_count") == 250.0 &&
+                    fx.get(effect_index("Trails"), "decay") == 0.5 && fx.get(effect_index("Slit-Scan"), "span") == 32.0;
+         },
          "slitscan.span"},
         {"[solarize]\nmode = 5\n[displace]\npattern = -1\n",
-         [](auto& r) { return r.solarize.mode == 1 && r.displace.pattern == 0; }, ""},
+         [](auto& r) {
+             return r.effects.get(effect_index("Solarize"), "mode") == 1 &&
+                    r.effects.get(effect_index("Displace"), "pattern") == 0;
+         }, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
