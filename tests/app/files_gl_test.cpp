@@ -70,7 +70,9 @@ TEST_F(FilesGl, DataPathIsFolder) {
         EXPECT_GE(run.loop.frames(), 30u);
     }
     const std::string logged = cap.text();
-    for (const std::string& f : {"settings.cfg", "storage.cfg", "sequence", "regions.cfg"}) {
+    // The ones read at start; the others go through the same readers when first used.
+    for (const std::string& f :
+         {"settings.cfg", "storage.cfg", "sequence", "sequence_b", "regions.cfg", "warp.cfg", "drive_auth.cfg"}) {
         const std::string line = (data.path() / f).lexically_normal().string() + " cannot be read (not a regular file)";
         EXPECT_EQ(count_of(logged, line), 1u) << f << "\n" << logged;
     }
