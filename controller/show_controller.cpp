@@ -3,8 +3,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
@@ -517,6 +519,8 @@ void ShowController::start() {
     // 27. Lane B re-armed, last.
     _step("lane_b");
     if (_settings.record().seq.lane_b_armed) _lane_b.rearm();  // armed, then its auto when that was saved on too
+    // After every start-up message, so it is the one the line holds.
+    _say_kept_files();
 }
 
 void ShowController::_apply_global_theme() {
@@ -530,6 +534,17 @@ void ShowController::_apply_global_theme() {
     _theme = make_j6_theme(face);
     _kit.set_theme(_theme);
     if (_theme) _ctx.ui_layer.set_theme(_theme);
+}
+
+void ShowController::_say_kept_files() {
+    std::string names;
+    for (const std::string& kept : {_settings.load_result().kept_as, _ctx.storage.settings_kept_as()}) {
+        if (kept.empty()) continue;
+        std::string name = std::filesystem::path(kept).stem().string();  // "settings.cfg"
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    if (!names.empty()) _status.hold(names + " DAMAGED - KEPT AS .BAD, DEFAULTS IN USE");
 }
 
 void ShowController::_prime_from_settings() {

@@ -318,6 +318,8 @@ private:
     void _apply_global_theme();
     void _connect_concerns();
     void _prime_from_settings();
+    // A settings or storage file that could not be used was kept as .bad: the status line says so, once.
+    void _say_kept_files();
     void _collect_settings(SettingsRecord& r) const;
     void _on_key(ShowKey key);
     void _refuse(const char* feature);

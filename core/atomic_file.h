@@ -1,8 +1,8 @@
 #pragma once
-// Whole-file writes that never leave a half-written file: the bytes go to a temporary file in the same
-// folder, which is flushed, fsync'ed and renamed over the target (and the folder fsync'ed), so a crash
-// or a full disk leaves either the old file or the new one. On failure the temporary file is removed,
-// the old file is untouched, and *error holds a short reason.
+// Whole-file writes that never leave a half-written file, in the config file's terms: both go through the
+// platform's one atomic writer (platform/os/files.h), so a crash or a full disk leaves either the old file
+// or the new one, and a temporary file only under the one temporary name the start-up sweep knows. On
+// failure the old file is untouched and *error holds a short reason.
 #include <string>
 #include <string_view>
 

@@ -44,28 +44,56 @@ bool holds_exactly(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-bool keep_bad_copy(const std::string& path, std::string_view bytes, std::string* error) {
+namespace {
+
+// Moves each kept copy one place down, oldest first, the last one dropped, so the newest place is free.
+bool shift_bad_copies(const std::string& path, std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
+    struct stat st {};
+    for (int i = CONFIG_BAD_COPIES - 1; i > 0; --i) {
+        const std::string from = bad_copy_path(path, i - 1), to = bad_copy_path(path, i);
+        if (entry_at(from, &st) != Entry::REGULAR) continue;
+        if (entry_at(to, &st) == Entry::OTHER) return fail(to + " is not a file");
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return fail("cannot move " + from + " to " + to + ": " + std::strerror(errno));
+    }
+    return true;
+}
+
+// Keeps the file itself as the newest copy by renaming it: byte for byte, and nothing read into memory.
+bool keep_bad_file(const std::string& path, std::string* error) {
+    const std::string newest = bad_copy_path(path, 0);
+    struct stat st {};
+    const Entry at_newest = entry_at(newest, &st);
+    if (at_newest == Entry::OTHER) {
+        if (error) *error = newest + " is not a file";
+        return false;
+    }
+    if (at_newest == Entry::REGULAR && !shift_bad_copies(path, error)) return false;
+    if (::rename(path.c_str(), newest.c_str()) != 0) {
+        if (error) *error = "cannot move " + path + " to " + newest + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool keep_bad_copy(const std::string& path, std::string_view bytes, std::string* error) {
     const std::string newest = bad_copy_path(path, 0);
     struct stat st {};
     Entry at_newest = entry_at(newest, &st);
-    if (at_newest == Entry::OTHER) return fail(newest + " is not a file");
+    if (at_newest == Entry::OTHER) {
+        if (error) *error = newest + " is not a file";
+        return false;
+    }
     if (at_newest == Entry::REGULAR && static_cast<std::size_t>(st.st_size) == bytes.size() &&
         holds_exactly(newest, bytes))
         return true;
-    if (at_newest == Entry::REGULAR) {
-        // Oldest first: each rename replaces the copy one place further down, the last one dropped.
-        for (int i = CONFIG_BAD_COPIES - 1; i > 0; --i) {
-            const std::string from = bad_copy_path(path, i - 1), to = bad_copy_path(path, i);
-            if (entry_at(from, &st) != Entry::REGULAR) continue;
-            if (entry_at(to, &st) == Entry::OTHER) return fail(to + " is not a file");
-            if (::rename(from.c_str(), to.c_str()) != 0)
-                return fail("cannot move " + from + " to " + to + ": " + std::strerror(errno));
-        }
-    }
+    if (at_newest == Entry::REGULAR && !shift_bad_copies(path, error)) return false;
     return write_file_atomic(newest, bytes, ConfigFileMode::OWNER_ONLY, error);
 }
 
@@ -591,15 +619,37 @@ ConfigLoadResult SectionedConfigFile::load(const std::string& path) {
         _unreadable_reason = why;
         return ConfigLoadResult{ConfigLoadStatus::UNREADABLE, 0, std::move(why)};
     };
+    // A file in the way that cannot be read (a folder, a pipe, no permission) is refused with one line,
+    // and the caller goes on with its defaults.
+    auto refused = [&](std::string why) {
+        // Once per path and reason: several readers load the same file at start.
+        log_warn_once("config-refused:" + path + ":" + why, "config", "%s cannot be read (%s); not used",
+                      path.c_str(), why.c_str());
+        return unreadable(std::move(why));
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {ConfigLoadStatus::MISSING, 0, "no such file"};
-        return unreadable(std::strerror(errno));
+        return refused(std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
-    if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES) return unreadable("file too large");
+    if (!S_ISREG(st.st_mode)) return refused("not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_BYTES) {
+        // Far beyond any file this app writes: kept whole as .bad, moved out of the way, so the show starts
+        // on defaults and its next save writes a fresh file.
+        const std::string bad = config_bad_path(path);
+        std::string err;
+        if (!keep_bad_file(path, &err)) {
+            log_line("config", "%s is larger than %zu MiB and could not be kept as %s (%s)", path.c_str(),
+                     MAX_FILE_BYTES >> 20, bad.c_str(), err.c_str());
+            return unreadable("file too large");
+        }
+        log_line("config", "%s is larger than %zu MiB; kept as %s", path.c_str(), MAX_FILE_BYTES >> 20, bad.c_str());
+        ConfigLoadResult r{ConfigLoadStatus::MALFORMED, 0, "file too large"};
+        r.kept_as = bad;
+        return r;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return unreadable("cannot open");
+    if (!in) return refused("cannot open");
     // The size seen and one byte more, so the first read meets the end; on should the file have grown.
     std::string bytes;
     for (std::size_t block = static_cast<std::size_t>(st.st_size) + 1; in; block = 1u << 16) {
@@ -617,6 +667,7 @@ ConfigLoadResult SectionedConfigFile::load(const std::string& path) {
         std::string bad = config_bad_path(path);
         std::string err;
         if (keep_bad_copy(path, bytes, &err)) {
+            r.kept_as = bad;
             log_line("config", "%s does not parse (line %d: %s); kept as %s", path.c_str(), r.line,
                      r.reason.c_str(), bad.c_str());
         } else {

@@ -21,7 +21,7 @@
 // Does: load with a result that tells missing from malformed; skips a leading UTF-8 byte-order mark; a
 // key repeated in a section keeps its first place and its last value; keeps a file that exists but does
 // not parse beside it as "<name>.bad" (one warning line; the three newest kept copies stay, see
-// keep_bad_copy) before anything can overwrite it; atomic save (temporary file in the same folder,
+// keep_bad_copy) before anything can overwrite it, and moves one larger than MAX_FILE_BYTES there whole; atomic save (temporary file in the same folder,
 // flush, fsync, rename); owner-only files on request. Keys and sections are indexed by name, so load
 // and save take time in proportion to the file and a lookup does not grow with it.
 // Does not: keep comments or blank lines across a load and save; threads (use one object per thread).
@@ -45,14 +45,15 @@ namespace vxr {
 enum class ConfigLoadStatus {
     OK,
     MISSING,     // no such file
-    UNREADABLE,  // exists but cannot be read (a folder, no permission, too large); save() to it is refused
-    MALFORMED,   // read, but does not parse; kept as "<name>.bad"
+    UNREADABLE,  // exists but cannot be read (a folder, no permission); one log line; save() to it is refused
+    MALFORMED,   // does not parse, or is larger than MAX_FILE_BYTES; kept as "<name>.bad" (the large one moved)
 };
 
 struct ConfigLoadResult {
     ConfigLoadStatus status = ConfigLoadStatus::OK;
     int line = 0;        // 1-based line of the first error when MALFORMED
     std::string reason;  // empty when OK
+    std::string kept_as; // the .bad copy this load made or found, when MALFORMED and kept
     bool ok() const { return status == ConfigLoadStatus::OK; }
 };
 

@@ -14,6 +14,7 @@
 #include "core/config_file.h"
 #include "platform/os/json.h"
 #include "platform/os/log.h"
+#include "platform/os/temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -82,41 +83,6 @@ int list_dir(const std::string& dir, DirListing* out) {
     }
     ::closedir(d);
     return 0;
-}
-
-// A temporary name of the atomic writer (core/atomic_file.cpp): "." + target name + ".tmp." + the six
-// letters or digits mkstemp puts in place of XXXXXX.
-bool is_atomic_temp_name(const std::string& name) {
-    static constexpr std::string_view MARK = ".tmp.";
-    static constexpr std::size_t RANDOM = 6;
-    if (name.size() < 1 + 1 + MARK.size() + RANDOM || name[0] != '.') return false;
-    const std::size_t mark = name.size() - RANDOM - MARK.size();
-    if (name.compare(mark, MARK.size(), MARK) != 0) return false;
-    for (std::size_t i = name.size() - RANDOM; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
-// Removes the atomic writer's temporary files in `dir` (not below it) last written more than
-// min_age_s before now_s: what an interrupted save or copy left. A younger one may be another
-// instance's save in flight. Returns how many went.
-int sweep_atomic_temps(const std::string& dir, std::int64_t now_s, std::int64_t min_age_s) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return 0;
-    int removed = 0;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!is_atomic_temp_name(name)) continue;
-        const std::string full = join(dir, name);
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now_s - static_cast<std::int64_t>(st.st_mtime) <= min_age_s) continue;
-        if (::unlink(full.c_str()) == 0) ++removed;
-    }
-    ::closedir(d);
-    return removed;
 }
 
 }  // namespace
@@ -241,15 +207,17 @@ void Storage::_on_folder_picked(const std::string& uri, const std::string& label
 void Storage::_sweep_interrupted_saves() {
     const std::int64_t now_s = _unix_time();
     int removed = 0;
-    for (const std::string& dir : {_data_dir, _app_clips, join(_data_dir, DEMO_STAGE)})
-        removed += sweep_atomic_temps(dir, now_s, LEFTOVER_MIN_AGE_S);
+    removed += sweep_temps(_data_dir, now_s, LEFTOVER_MIN_AGE_S);
+    for (const char* dir : WRITTEN_FOLDERS) removed += sweep_temps(join(_data_dir, dir), now_s, LEFTOVER_MIN_AGE_S);
     if (removed > 0)
         log_line("storage", "removed %d temporary file%s left by interrupted saves", removed, removed == 1 ? "" : "s");
 }
 
 void Storage::_read_settings() {
     SectionedConfigFile f;
-    if (!f.load(join(_data_dir, CFG_PATH)).ok()) return;
+    const ConfigLoadResult r = f.load(join(_data_dir, CFG_PATH));
+    _settings_kept_as = r.kept_as;
+    if (!r.ok()) return;
     _setup_done = f.get_bool("storage", "setup_done", false);
     _demo_installed = f.get_bool("storage", "demo_installed", false);
 }

@@ -59,8 +59,14 @@ public:
     static constexpr const char* CFG_PATH = "storage.cfg"; // in the data folder
     static constexpr const char* DEMO_STAGE = "demo_stage";// in the data folder
     static constexpr int CACHE_CAP_MB = 2048;
-    // A temporary file of the atomic writer younger than this may be another instance's save in flight.
+    // A temporary file younger than this may be another instance's save in flight.
     static constexpr std::int64_t LEFTOVER_MIN_AGE_S = 60;
+    // The folders inside the data folder that the app writes files into, swept of leftover temporaries at
+    // start (with the data folder itself): the clips (imports, downloads), the staged packaged clips,
+    // the thumbnails, the arrangements, the mask sets, the picked mask images, the calibration dump and
+    // the drive's list thumbnails.
+    static constexpr const char* WRITTEN_FOLDERS[] = {"clips",    "demo_stage", "thumbs",     "sequences",
+                                                      "mask_sets", "masks",      "calib_dump", "thumb_cache"};
     static const std::vector<std::string> VIDEO_EXTS;
     static const std::vector<std::string> DEMO_CLIPS;  // the eight demo clips, in order
     static constexpr const char* IDLE_CLIP = "vxr-ident-720.mp4";
@@ -118,6 +124,8 @@ public:
 
     bool setup_done() const { return _setup_done; }
     bool demo_installed() const { return _demo_installed; }
+    // Where start() kept a storage.cfg it could not use (damaged, or oversize), or empty.
+    const std::string& settings_kept_as() const { return _settings_kept_as; }
 
     Signal<std::string> folder_changed;  // the new clips_dir()
     Signal<> folder_pick_cancelled;
@@ -159,6 +167,7 @@ private:
     std::string _stamp;
     bool _setup_done = false;
     bool _demo_installed = false;
+    std::string _settings_kept_as;
     bool _fd_refused = false;
     bool _started = false;
     std::vector<ConnectionId> _plugin_connections;

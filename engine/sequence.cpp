@@ -96,6 +96,10 @@ void Sequence::from_array(const std::vector<ClipId>& ids) {
 std::optional<SequenceRecord> read_sequence_file(const std::string& path) {
     SectionedConfigFile f;
     if (!f.load(path).ok()) return std::nullopt;
+    return read_sequence(f);
+}
+
+std::optional<SequenceRecord> read_sequence(const SectionedConfigFile& f) {
     const ConfigValue* entries = f.get("sequence", "entries");
     if (!entries || entries->type() != ConfigType::TEXT_ARRAY) return std::nullopt;
     SequenceRecord r;

@@ -21,6 +21,8 @@
 
 namespace vxr {
 
+class SectionedConfigFile;
+
 // Uniform random 32-bit words.
 using RandomBits = std::function<std::uint32_t()>;
 
@@ -69,6 +71,8 @@ struct SequenceRecord {
 // Entries that are not clip ids (eight lower-case hex digits) are dropped: a hand edit or a stray
 // text can never become part of a file name later.
 std::optional<SequenceRecord> read_sequence_file(const std::string& path);
+// The same from a file already loaded.
+std::optional<SequenceRecord> read_sequence(const SectionedConfigFile& f);
 bool write_sequence_file(const std::string& path, const std::vector<ClipId>& entries, const std::string& label);
 inline bool write_sequence_file(const std::string& path, const Sequence& seq) {
     return write_sequence_file(path, seq.entries(), seq.label());

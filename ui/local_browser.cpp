@@ -353,11 +353,19 @@ void LocalBrowser::process(double) {
     if (!_copy.active()) return;
     ChunkedCopy::Step s = _copy.step(COPY_CHUNK);
     if (s == ChunkedCopy::Step::FAILED) {
-        // A write that fails half-way (a full disk, say) leaves no part behind and says so.
-        if (Button* row = _copy_row.get()) row->set_text(format_text("  [VID]  %s", _copy_name.c_str()));
-        set_status("");
+        // A write that fails half-way (a full disk, say), or a source cut short under the copy, leaves no
+        // part behind; the row, the status line and the error strip say so.
+        if (Button* row = _copy_row.get()) {
+            row->set_text(format_text("  [VID]  %s   FAILED", _copy_name.c_str()));
+            for (ButtonState st : {ButtonState::NORMAL, ButtonState::HOVER, ButtonState::PRESSED})
+                row->set_state_text(st, J6Palette::RED);
+        }
+        const std::string why =
+            _copy.failed_reading() ? format_text("CANNOT READ %s (ERR %d)", _copy_name.c_str(), _copy.error())
+                                   : format_text("CANNOT WRITE TO CLIPS FOLDER (ERR %d)", _copy.error());
+        set_status(why);
         Ref<Button> row_ref = _copy_row;
-        _error->show_error(format_text("CANNOT WRITE TO CLIPS FOLDER (ERR %d)", _copy.error()),
+        _error->show_error(why,
                            [this, src = _copy_src, name = _copy_name, row_ref] { _import(src, name, row_ref.get()); });
         _copy_row = nullptr;
         return;

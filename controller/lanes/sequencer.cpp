@@ -17,6 +17,7 @@
 #include "controller/lanes/switch_clock.h"
 #include "controller/kit/text_case.h"
 #include "core/config_file.h"
+#include "platform/os/files.h"
 #include "platform/os/log.h"
 #include "platform/os/text_format.h"
 #include "ui/deck_view_source.h"
@@ -92,11 +93,13 @@ bool Sequencer::_read_lane_file(const std::string& path, Sequence& seq) {
     }
     // Not a sequence: the lane starts empty and the first change replaces the file, so it is kept first
     // (a file that did not parse at all was kept by the reader already; the same bytes again add nothing).
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::string err;
-    if (in && !in.bad() && keep_bad_copy(path, bytes, &err)) {
+    std::string bytes, err;
+    if (!fs::is_regular_file(path, ec)) {
+        // A folder or the like in the file's place: the reader said so; nothing to keep, nothing replaced.
+        return false;
+    }
+    const bool read = read_file(path, bytes, &err);
+    if (read && keep_bad_copy(path, bytes, &err)) {
         log_line("seq", "%s does not read as a sequence; kept as %s", path.c_str(), config_bad_path(path).c_str());
         return true;
     }

@@ -6,7 +6,10 @@ namespace vxr {
 
 ShowSettings::ShowSettings(std::string path) : _path(std::move(path)), _flush([this] { return save(); }) {}
 
-bool ShowSettings::load() { return load_settings_file(_path, _record).ok(); }
+bool ShowSettings::load() {
+    _load = load_settings_file(_path, _record);
+    return _load.ok();
+}
 
 bool ShowSettings::save() {
     collect.emit(_record);

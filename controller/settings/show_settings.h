@@ -31,6 +31,8 @@ public:
 
     // Reads the file into the record (`_load_settings`); true when a file was read. Once.
     bool load();
+    // What load() found: a damaged or oversize file is kept as .bad (kept_as) and every default stays.
+    const ConfigLoadResult& load_result() const { return _load; }
     void mark_dirty() { _flush.mark_dirty(); }
     bool dirty() const { return _flush.dirty(); }
     void process(double delta_sec) { _flush.process(delta_sec); }
@@ -45,6 +47,7 @@ private:
     std::string _path;
     SettingsRecord _record;
     SettingsFlush _flush;
+    ConfigLoadResult _load;
     bool _failing = false;
 };
 

@@ -122,8 +122,14 @@ std::optional<std::string> unseal(const std::string& key, const std::string& sea
 }
 
 DriveTokens DriveTokenStore::load() {
-    std::string bytes;
-    if (!read_file(_path, bytes)) return {};
+    std::string bytes, why;
+    if (!read_file(_path, bytes, &why)) {
+        // Missing is the usual first run; anything else in the file's place is refused, once.
+        if (std::error_code ec; fs::exists(_path, ec))
+            log_warn_once("drive-tokens-unreadable:" + _path.string(), "DriveAuth",
+                          "token store %s cannot be read (%s); not used", _path.c_str(), why.c_str());
+        return {};
+    }
     std::optional<std::string> key = _keys.key();
     if (bytes.compare(0, MAGIC_LEN, MAGIC) == 0) {
         std::optional<std::string> plain = key ? unseal(*key, bytes) : std::nullopt;

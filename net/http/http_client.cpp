@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/os/temp_files.h"
+
 namespace vxr {
 namespace fs = std::filesystem;
 
@@ -158,9 +160,9 @@ HttpClient::Id HttpClient::start(const HttpRequest& r, Done done, HttpResult* er
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
     if (!r.dest.empty()) {
-        // The temporary name starts with a dot and ends in ".part…", so no scan takes it for a clip.
+        // The one temporary name: hidden, so no scan takes it for a clip, and swept at start when a kill left it.
         job->dest = r.dest;
-        std::string templ = (r.dest.parent_path() / ("." + r.dest.filename().string() + ".part-XXXXXX")).string();
+        std::string templ = temp_template(r.dest);
         job->fd = ::mkstemp(templ.data());
         if (job->fd < 0) return fail(HttpResult::WRITE_FAILED);
         job->temp = templ;

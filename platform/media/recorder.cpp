@@ -220,6 +220,9 @@ bool Recorder::Take::open_encoders(std::string* refusal) {
     venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(venc->priv_data, "preset", o.preset.c_str(), 0);
     av_opt_set(venc->priv_data, "forced-idr", "1", 0);
+    // No look-ahead and no frame threads: each frame's packet leaves the encoder as the frame goes in,
+    // so a fragment is whole once the next second's key frame arrives, at any frame rate.
+    av_opt_set(venc->priv_data, "tune", "zerolatency", 0);
     if (int r = avcodec_open2(venc, vc, nullptr); r < 0) return *refusal = "no-encoder", false;
     vframe = av_frame_alloc();
     vframe->format = AV_PIX_FMT_YUV420P;
@@ -278,8 +281,11 @@ Segment* Recorder::Take::open_segment(int index) {
         s->as->time_base = aenc->time_base;
     }
     AVDictionary* opts = nullptr;
-    // Fragments at every key frame: what reached the disk plays even without the closing index.
+    // Fragments at every key frame: what reached the disk plays even without the closing index. Each
+    // fragment goes to the file as the muxer closes it, not when the write buffer happens to fill, so a
+    // kill loses at most the fragment in progress.
     av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    s->oc->flush_packets = 1;
     int r = avformat_write_header(s->oc, &opts);
     av_dict_free(&opts);
     if (r < 0) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/os/temp_files.h"
+
 namespace vxr {
 
 namespace fs = std::filesystem;
@@ -56,6 +58,7 @@ bool ChunkedCopy::open_source(const fs::path& from, int* err) {
     _total = static_cast<std::uint64_t>(st.st_size);
     _copied = 0;
     _err = 0;
+    _failed_reading = false;
     return true;
 }
 
@@ -67,8 +70,8 @@ bool ChunkedCopy::open_target(const fs::path& to, int* err) {
         if (err) *err = ec.value();
         return false;
     }
-    // The atomic writer's temporary name, so the sweep at start removes what a crash mid-copy left.
-    std::string tmpl = (folder / ("." + to.filename().string() + ".tmp.XXXXXX")).string();
+    // The one temporary name, so the sweep at start removes what a crash mid-copy left.
+    std::string tmpl = temp_template(to);
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         if (err) *err = errno;
@@ -80,8 +83,9 @@ bool ChunkedCopy::open_target(const fs::path& to, int* err) {
     return true;
 }
 
-ChunkedCopy::Step ChunkedCopy::_fail(int err) {
+ChunkedCopy::Step ChunkedCopy::_fail(int err, bool reading) {
     _err = err == 0 ? EIO : err;
+    _failed_reading = reading;
     abandon();
     return Step::FAILED;
 }
@@ -94,7 +98,7 @@ ChunkedCopy::Step ChunkedCopy::step(std::size_t max_bytes) {
         n = ::read(_in, buf.data(), buf.size());
     } while (n < 0 && errno == EINTR);
     // A read that fails is a failure, not the end of the file.
-    if (n < 0) return _fail(errno);
+    if (n < 0) return _fail(errno, true);
     const char* p = buf.data();
     std::size_t left = static_cast<std::size_t>(n);
     while (left > 0) {
@@ -107,11 +111,17 @@ ChunkedCopy::Step ChunkedCopy::step(std::size_t max_bytes) {
         left -= static_cast<std::size_t>(w);
     }
     _copied += static_cast<std::uint64_t>(n);
+    // The end comes before the size seen at the start: the source was cut short under the copy.
+    if (n == 0 && _copied < _total) return _fail(EIO, true);
     if (n == 0 || _copied >= _total) return _finish();
     return Step::MORE;
 }
 
 ChunkedCopy::Step ChunkedCopy::_finish() {
+    // Landed only as the file it was when the copy started: not grown, not shrunk meanwhile.
+    struct stat st;
+    if (::fstat(_in, &st) != 0) return _fail(errno, true);
+    if (_copied != _total || static_cast<std::uint64_t>(st.st_size) != _total) return _fail(EIO, true);
     if (::fchmod(_out, 0644) != 0 || ::fsync(_out) != 0) return _fail(errno);
     int out = _out;
     _out = -1;

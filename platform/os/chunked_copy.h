@@ -2,8 +2,9 @@
 // ChunkedCopy: a file copy spread over many calls, so a large file can be copied a slice per frame. The
 // bytes go to a hidden temporary file beside the target, which is renamed to the target's name only when
 // the whole source has arrived; a copy that fails or is dropped half-way removes its temporary file, so
-// the target folder never holds a part of a file under the final name (the temporary name is the atomic
-// writer's, ".<name>.tmp.XXXXXX", which the start-up sweep of leftovers removes). An existing target is never
+// the target folder never holds a part of a file under the final name (the temporary name is the one of
+// temp_files.h, which the start-up sweep of leftovers removes). A source that ends before the size it had
+// at open, or whose size changed by the end, fails the copy. An existing target is never
 // replaced. Only regular files are copied: a pipe or device named like a video is refused at open, without
 // blocking. Errors are the platform's error numbers. One owner, any thread.
 //
@@ -36,7 +37,8 @@ public:
     // number. After open_source.
     bool open_target(const std::filesystem::path& to, int* err);
     // Copies up to `max_bytes`; DONE once the source is read to its end and the file stands under its
-    // name; FAILED (with error()) when a read, a write or the rename failed: nothing is left behind.
+    // name; FAILED (with error()) when a read, a write or the rename failed, or the source was cut short
+    // or changed size: nothing is left behind.
     Step step(std::size_t max_bytes);
     // Drops the copy: the temporary file goes, the target is untouched.
     void abandon();
@@ -44,10 +46,12 @@ public:
     std::uint64_t total() const { return _total; }
     std::uint64_t copied() const { return _copied; }
     int error() const { return _err; }
+    // The failure was on the source's side (a read error, a source cut short or changed in size).
+    bool failed_reading() const { return _failed_reading; }
     bool active() const { return _in >= 0 && _out >= 0; }
 
 private:
-    Step _fail(int err);
+    Step _fail(int err, bool reading = false);
     Step _finish();
     void _close();
 
@@ -58,6 +62,7 @@ private:
     std::uint64_t _total = 0;
     std::uint64_t _copied = 0;
     int _err = 0;
+    bool _failed_reading = false;
 };
 
 }  // namespace vxr

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/temp_files.h"
+
 namespace vxr {
 
 namespace fs = std::filesystem;
@@ -39,9 +41,7 @@ fs::path folder_of(const fs::path& target) {
 }
 
 bool open_temp(const fs::path& target, TempFile& t, std::string* reason) {
-    std::string name = ".";
-    name.append(target.filename().string()).append(".tmp-XXXXXX");
-    std::string tmpl = (folder_of(target) / name).string();
+    std::string tmpl = temp_template(target);
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return fail(reason, errno_text("cannot create a temporary file"));
     t.fd = fd;
@@ -109,13 +109,36 @@ bool write_file_atomic(const fs::path& path, const std::string& bytes, FileMode 
     return true;
 }
 
-bool read_file(const fs::path& path, std::string& out, std::string* reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(reason, "cannot open " + path.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return fail(reason, "read failed");
-    out = ss.str();
+bool read_file(const fs::path& path, std::string& out, std::string* reason, std::size_t max_bytes) {
+    // Non-blocking, so a pipe in the file's place never holds the open; the type check refuses it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(reason, errno_text("cannot open"));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(reason, errno_text("cannot read"));
+    if (!S_ISREG(st.st_mode)) return fail(reason, "not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(reason, "file too large");
+    std::string bytes;
+    // The size seen and one byte more, so a file that grew meanwhile is still caught by the cap.
+    std::size_t block = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + block);
+        ssize_t n = ::read(fd, bytes.data() + had, block);
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(had);
+            continue;
+        }
+        if (n < 0) return fail(reason, errno_text("read failed"));
+        bytes.resize(had + static_cast<std::size_t>(n));
+        if (bytes.size() > max_bytes) return fail(reason, "file too large");
+        if (n == 0) break;
+        block = 1u << 16;
+    }
+    out = std::move(bytes);
     return true;
 }
 
@@ -164,6 +187,7 @@ bool copy_file(const fs::path& from, const fs::path& to, CopyMode mode, std::str
     TempFile t;
     if (!open_temp(to, t, reason)) return false;
     char buf[1 << 16];
+    std::uint64_t copied = 0;
     for (;;) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0) {
@@ -172,7 +196,12 @@ bool copy_file(const fs::path& from, const fs::path& to, CopyMode mode, std::str
         }
         if (n == 0) break;
         if (!write_all(t.fd, buf, static_cast<std::size_t>(n), reason)) return false;
+        copied += static_cast<std::uint64_t>(n);
     }
+    // A source cut short or grown meanwhile is not the file that was asked for.
+    struct stat now;
+    if (copied != static_cast<std::uint64_t>(st.st_size) || ::fstat(in, &now) != 0 || now.st_size != st.st_size)
+        return fail(reason, "the source changed size while copying");
     if (!seal(t, mode_for(to, FileMode::NORMAL), reason)) return false;
     if (mode == CopyMode::KEEP_EXISTING) {
         // Never replaces a file that appeared meanwhile.

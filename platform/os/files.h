@@ -1,6 +1,6 @@
 #pragma once
 // File helpers for every settings-like file and every import.
-// Does: atomic write (a temporary file in the same folder, written, flushed and fsync'd, then renamed over
+// Does: atomic write (a temporary file in the same folder, named as temp_files.h says, written, flushed and fsync'd, then renamed over
 // the target, so a reader sees the old file or the new one, never a part), optionally owner-only (0600);
 // directory listing sorted by name (byte order); file copy that lands under its final name only when
 // complete. Does not: locking between processes, or following a listing into subfolders.
@@ -8,6 +8,7 @@
 //
 //   std::string why;
 //   if (!write_file_atomic(dir / "settings.cfg", text, FileMode::NORMAL, &why)) log_line("storage", ...);
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,8 +24,10 @@ enum class FileMode {
 bool write_file_atomic(const std::filesystem::path& path, const std::string& bytes,
                        FileMode mode = FileMode::NORMAL, std::string* reason = nullptr);
 
-// The whole file; false (and `out` untouched) when it cannot be read.
-bool read_file(const std::filesystem::path& path, std::string& out, std::string* reason = nullptr);
+// The whole file; false (and `out` untouched) when it cannot be read, is not a regular file (a folder, a
+// pipe or a device in its place) or is longer than max_bytes. Never throws, never blocks on a pipe.
+bool read_file(const std::filesystem::path& path, std::string& out, std::string* reason = nullptr,
+               std::size_t max_bytes = SIZE_MAX);
 
 struct DirEntry {
     std::string name;         // file name only

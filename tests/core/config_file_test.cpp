@@ -362,6 +362,27 @@ TEST(SectionedConfigFile, AMalformedFileThatCannotBeKeptIsNotReplaced) {
     EXPECT_EQ(test::read_file(config_bad_path(path)), broken);
 }
 
+// A file beyond the reader's cap is moved aside whole as the newest .bad (the older copies shifted down),
+// and the path is free for the next save.
+TEST(SectionedConfigFile, AnOversizeFileIsKeptWholeAsBadAndMovedAside) {
+    test::TempDir dir;
+    const std::string path = dir.write("storage.cfg", "[storage]\nsetup_done = true\n").string();
+    dir.write("storage.cfg.bad", "older");
+    std::filesystem::resize_file(path, SectionedConfigFile::MAX_FILE_BYTES + 1);  // sparse: cheap
+    SectionedConfigFile f;
+    LogCapture cap;
+    const ConfigLoadResult r = f.load(path);
+    EXPECT_EQ(r.status, ConfigLoadStatus::MALFORMED);
+    EXPECT_EQ(r.kept_as, config_bad_path(path));
+    EXPECT_TRUE(f.empty());
+    EXPECT_TRUE(cap.contains("[config] " + path + " is larger than 16 MiB; kept as " + config_bad_path(path)));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(config_bad_path(path)), SectionedConfigFile::MAX_FILE_BYTES + 1);
+    EXPECT_EQ(test::read_file(config_bad_path(path) + ".1"), "older");
+    f.set("storage", "setup_done", false);
+    EXPECT_TRUE(f.save(path));
+}
+
 TEST(SectionedConfigFile, AFileThatExistsButCannotBeReadIsNotReplaced) {
     const std::string content = "[perf]\nhand_tuned = 3\n";
     struct Case {
@@ -370,8 +391,9 @@ TEST(SectionedConfigFile, AFileThatExistsButCannotBeReadIsNotReplaced) {
         bool needs_non_root;  // root reads any file whatever its mode
     };
     const Case cases[] = {
-        {"too large", [](const std::string& p) {
-             std::filesystem::resize_file(p, SectionedConfigFile::MAX_FILE_BYTES + 1);  // sparse: cheap
+        {"a folder in its place", [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
          }, false},
         {"no read permission", [](const std::string& p) { ::chmod(p.c_str(), 0); }, true},
     };
@@ -380,15 +402,22 @@ TEST(SectionedConfigFile, AFileThatExistsButCannotBeReadIsNotReplaced) {
         test::TempDir dir;
         auto path = dir.write("settings.cfg", content).string();
         c.spoil(path);
-        const auto size = std::filesystem::file_size(path);
+        const bool folder = std::filesystem::is_directory(path);
+        const auto size = folder ? 0 : std::filesystem::file_size(path);
         SectionedConfigFile f;
-        ASSERT_EQ(f.load(path).status, ConfigLoadStatus::UNREADABLE) << c.name;
+        {
+            LogCapture refused;
+            ASSERT_EQ(f.load(path).status, ConfigLoadStatus::UNREADABLE) << c.name;
+            EXPECT_TRUE(refused.contains("[config] " + path + " cannot be read (")) << c.name;
+            const std::string logged = refused.text();
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        }
         f.set("deck", "effect", 2);  // a load-modify-save writer
         LogCapture cap;
         EXPECT_FALSE(f.save(path)) << c.name;
         EXPECT_TRUE(cap.contains("[config] not replacing " + path + ": it exists but could not be read"))
             << c.name << ": " << cap.text();
-        EXPECT_EQ(std::filesystem::file_size(path), size) << c.name;
+        EXPECT_EQ(folder ? 0 : std::filesystem::file_size(path), size) << c.name;
         EXPECT_FALSE(std::filesystem::exists(config_bad_path(path))) << c.name;
 
         // Another path is not held back, nor this one once the file is gone.

@@ -271,7 +271,13 @@ TEST(Storage, StartRemovesOnlyOldLeftoversOfInterruptedSaves) {
         {"data/notes.txt", 3600, false},
         {"data/clips/mine.mp4", 3600, false},
         {"data/settings.cfg.tmp.Ab3dE9", 3600, false},
-        {"data/.settings.cfg.tmp-Ab3dE9", 3600, false},
+        {"data/.settings.cfg.tmp-Ab3dE9", 3600, true},  // the one name every writer uses now
+        {"data/thumbs/.0badc0de.webp.tmp-k2Lm9Q", 600, true},
+        {"data/sequences/.slot_2.tmp-k2Lm9Q", 600, true},
+        {"data/clips/.big.mp4.part-k2Lm9Q", 600, true},  // a download a kill cut short
+        {"data/mask_sets/.set_1.cfg.tmp-k2Lm9Q", 600, true},
+        {"data/thumbs/.0badc0de.webp.tmp-young2", 5, false},
+        {"data/thumbs/0badc0de.webp", 3600, false},
         {"data/.settings.cfg.tmp.Ab3dE", 3600, false},
         {"data/.settings.cfg.tmp.Ab3dE9x", 3600, false},
         {"data/.settings.cfg.tmp.Ab3-E9", 3600, false},
@@ -292,7 +298,7 @@ TEST(Storage, StartRemovesOnlyOldLeftoversOfInterruptedSaves) {
     auto s = rig.make();
     for (const auto& c : cases) EXPECT_EQ(fs::exists(rig.tmp / c.rel), !c.removed) << c.rel;
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_TRUE(cap.contains("[storage] removed 4 temporary files left by interrupted saves"));
+    EXPECT_TRUE(cap.contains("[storage] removed 9 temporary files left by interrupted saves"));
 }
 
 // ---- with the storage-access component ----

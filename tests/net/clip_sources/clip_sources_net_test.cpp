@@ -16,6 +16,7 @@
 #include "platform/net/tcp_socket.h"
 #include "platform/os/files.h"
 #include "platform/os/log.h"
+#include "platform/os/temp_files.h"
 #include "tests/net/clip_sources/fake_server.h"
 
 namespace vxr {
@@ -129,7 +130,7 @@ TEST(HttpDownloadNet, LandsOnlyWhenWholeAndAnswered200) {
         EXPECT_EQ(reply.result, c.result);
         EXPECT_EQ(slurp(dest).size(), c.lands ? 100000u : 8u);  // a failure leaves the old file as it was
         std::size_t files = 0;
-        for (auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().find(".part") != std::string::npos;
+        for (auto& e : fs::directory_iterator(dir)) files += is_temp_name(e.path().filename().string());
         EXPECT_EQ(files, 0u);  // and no partial file
     }
     fs::remove_all(dir);

@@ -2,6 +2,10 @@
 // segments, a take ended by a full disk or by a failing write still plays, and what it refuses. Frames
 // carry times of the test's own, so a take of seconds encodes as fast as the machine goes.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -251,6 +255,71 @@ TEST(Recorder, RefusesWhatItCannotRecord) {
     ASSERT_EQ(answer.rfind("ok:", 0), 0u) << answer;
     EXPECT_EQ(r.start(odd), "busy");
     r.stop("user");
+}
+
+// The newest video packet time ffprobe finds in a file, in seconds; -1 when it reads none.
+double last_video_time(const std::string& path) {
+    const std::string out = test::run_text("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" +
+                                           path + "' 2>/dev/null");
+    double last = -1.0;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t nl = out.find('\n', at);
+        if (nl == std::string::npos) nl = out.size();
+        const std::string line = out.substr(at, nl - at);
+        if (!line.empty() && line != "N/A") last = std::max(last, std::atof(line.c_str()));
+        at = nl + 1;
+    }
+    return last;
+}
+
+// A take killed outright, at four frames a second of a near-still picture (a slow show's few, small
+// packets): all but the last second and a half of media time is in the file and plays.
+TEST(Recorder, TakeSurvivesKill) {
+    test::TempDir dir;
+    constexpr int FPS = 4, FRAMES = 33;  // 8 s of media time
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        RecorderOptions o;  // the app's own encoder settings
+        o.free_check_sec = 0.0;
+        o.free_mb = [](const std::string&) { return 100000LL; };
+        Recorder r(o);
+        RecorderConfig c = config(dir.path(), false);
+        c.fps = FPS;
+        if (r.start(c).rfind("ok:", 0) != 0) ::_exit(2);
+        const std::int64_t t0 = Recorder::now_us();
+        const std::vector<std::uint8_t> still = frame(0);
+        for (int i = 0; i < FRAMES; ++i) {
+            r.push_video(still, W, H, t0 + static_cast<std::int64_t>(i) * 1000000 / FPS);
+            if (!drained(r, i + 1)) ::_exit(3);
+        }
+        // Every frame but the last is through the encoder and the muxer now.
+        (void)!::write(ready[1], "k", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    pollfd pf{ready[0], POLLIN, 0};
+    const bool up = ::poll(&pf, 1, 120000) == 1;
+    char k = 0;
+    const bool said = up && ::read(ready[0], &k, 1) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(said) << "the recording child did not get through its frames";
+
+    std::string file;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".mp4") file = e.path().string();
+    ASSERT_FALSE(file.empty());
+    const double media_sec = static_cast<double>(FRAMES - 1) / FPS;
+    const double kept = last_video_time(file);
+    EXPECT_GE(kept, media_sec - 1.5) << file << " is " << fs::file_size(file) << " bytes";
+    EXPECT_EQ(test::decode_errors(file), "");
 }
 
 }  // namespace

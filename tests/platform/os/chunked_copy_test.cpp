@@ -93,6 +93,39 @@ TEST(ChunkedCopy, AFailedOrDroppedCopyLeavesNoPartAndNoFile) {
     EXPECT_EQ(names_in(clips), (std::vector<std::string>{"big.mp4"}));
 }
 
+// A source that changes under the copy fails it: cut short before the size it had at open, or grown,
+// also when the copy has read exactly that size. Nothing lands, no part stays, the failure is the source's.
+TEST(ChunkedCopy, ASourceThatChangesSizeFailsTheCopy) {
+    struct Case {
+        const char* name;
+        std::uintmax_t new_size;  // after the first kilobyte is copied
+        std::size_t slice;        // the steps after that
+    };
+    const Case cases[] = {
+        {"cut short", 2048, 4096},
+        {"grown", 64 * 1024, 4096},
+        {"grown while the slice ends at the first size", 16384, 7168},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir tmp;
+        auto src = tmp.write("src/clip.mp4", std::string(8192, 'v'));
+        const fs::path clips = tmp / "clips";
+        ChunkedCopy copy;
+        int err = 0;
+        ASSERT_TRUE(copy.open_source(src, &err));
+        ASSERT_TRUE(copy.open_target(clips / "clip.mp4", &err));
+        ASSERT_EQ(copy.step(1024), ChunkedCopy::Step::MORE);
+        fs::resize_file(src, c.new_size);
+        ChunkedCopy::Step last = ChunkedCopy::Step::MORE;
+        for (int i = 0; i < 4 && last == ChunkedCopy::Step::MORE; ++i) last = copy.step(c.slice);
+        EXPECT_EQ(last, ChunkedCopy::Step::FAILED);
+        EXPECT_TRUE(copy.failed_reading());
+        EXPECT_NE(copy.error(), 0);
+        EXPECT_TRUE(names_in(clips).empty());
+    }
+}
+
 TEST(ChunkedCopy, OnlyRegularFilesOpenAndAPipeNeverBlocks) {
     test::TempDir tmp;
     ASSERT_EQ(mkfifo((tmp / "pipe.mp4").c_str(), 0600), 0);

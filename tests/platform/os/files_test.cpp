@@ -113,5 +113,24 @@ TEST(Files, CopyKeepsOrReplacesAnExistingFile) {
     EXPECT_EQ(names_in(tmp / "clips"), (std::vector<std::string>{"demo.mp4", "mine.mp4"}));
 }
 
+// What is not a regular file reads as a failure, never as an exception, an empty file or a wait: a folder
+// and a pipe in a file's place; and a file beyond the cap the caller gives.
+TEST(Files, ReadRefusesWhatIsNotARegularFile) {
+    test::TempDir tmp;
+    fs::create_directory(tmp / "sequence");
+    ASSERT_EQ(::mkfifo((tmp / "pipe.cfg").c_str(), 0600), 0);
+    tmp.write("big.cfg", std::string(100, 'b'));
+    std::string out = "untouched", reason;
+    EXPECT_FALSE(read_file(tmp / "sequence", out, &reason));
+    EXPECT_EQ(reason, "not a regular file");
+    EXPECT_FALSE(read_file(tmp / "pipe.cfg", out, &reason));
+    EXPECT_EQ(reason, "not a regular file");
+    EXPECT_FALSE(read_file(tmp / "big.cfg", out, &reason, 99));
+    EXPECT_EQ(reason, "file too large");
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(read_file(tmp / "big.cfg", out, &reason, 100));
+    EXPECT_EQ(out.size(), 100u);
+}
+
 }  // namespace
 }  // namespace vxr
