@@ -6,11 +6,14 @@
 //     clip requested, none on file): p50 / p99 of each, the p99 ratio (with / without), and the main
 //     thread's cost per thumbnail made: the extra frame work of the second run over the first, divided by
 //     the thumbnails made in it; in ms and in full-screen 1080p textured blits measured in the same run;
+//     and the main thread's own CPU time per thumbnail the same way (thumb_main_cpu_ms: what the main
+//     thread itself spends, without its waits for the renderer's threads, which a loaded machine slows);
 //   - rescans: the main thread's work per rescan of the folder, the synchronous scan beside the rescan
 //     whose listing runs on a worker (the call, the frame that applies the listing and the end-of-frame
 //     rebuild of the library; the wait for the worker is not the main thread's), at 300, 1000 and CLIPS
 //     clips: medians of RESCANS each, and the microseconds per clip at each size (flat when linear).
 // `bench_library_thumbs_rescan SECONDS` (or VXR_BENCH_LIBRARY_SECS) sets another run length.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +50,13 @@ constexpr double FRAME_SEC = 1.0 / 60.0;
 
 using Wall = std::chrono::steady_clock;
 double ms_since(Wall::time_point t0) { return std::chrono::duration<double, std::milli>(Wall::now() - t0).count(); }
+
+// The calling thread's CPU time, ms.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return -1.0;
@@ -197,11 +207,15 @@ int main(int argc, char** argv) {
         paced(2.0, nullptr);  // the deck's clip is up
         std::vector<double> without, with;
         blits->measure();
+        double cpu0 = thread_cpu_ms();
         paced(secs, &without);
+        const double cpu_without = thread_cpu_ms() - cpu0;
         blits->measure();
         thumbs.request_all();
         const int made0 = thumbs.generated_count();
+        cpu0 = thread_cpu_ms();
         paced(secs, &with);
+        const double cpu_with = thread_cpu_ms() - cpu0;
         const int made = thumbs.generated_count() - made0;
         blits->measure();
         const double blit = blits->median();
@@ -218,6 +232,11 @@ int main(int argc, char** argv) {
         if (made > 0) {
             std::printf("library.thumb_main_ms = %.3f ms (the extra frame work per thumbnail made)\n", extra_ms / made);
             std::printf("library.thumb_main_blits = %.2f\n", extra_ms / made / blit);
+            // The run without, scaled to the frames of the run with.
+            const double cpu_extra =
+                cpu_with - cpu_without * static_cast<double>(with.size()) / static_cast<double>(without.size());
+            std::printf("library.thumb_main_cpu_ms = %.3f ms (the main thread's extra CPU time per thumbnail made)\n",
+                        cpu_extra / made);
         }
     }
     std::printf("# on %s; %d clips (hard links to the demo clips)\n", gl->renderer().c_str(), CLIPS);
