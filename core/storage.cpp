@@ -51,11 +51,6 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A plain name the component gave for a file or a sub-folder: one path element, nothing that could
 // climb out of the folder or split a relative name.
 bool is_plain_element(const std::string& s) {
@@ -67,19 +62,23 @@ struct DirListing {
     std::vector<std::string> dirs;
 };
 
-// Names in a folder (following links), or -errno when it cannot be opened.
+// Names in a folder (following links), or -errno when it cannot be opened. The entry's own type where the
+// file system gives one; one stat for a link or an unknown type.
 int list_dir(const std::string& dir, DirListing* out) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return -errno;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        const std::string full = join(dir, name);
-        if (is_directory(full)) {
-            out->dirs.push_back(name);
-        } else if (is_regular_file(full)) {
-            out->files.push_back(name);
+        bool is_dir = e->d_type == DT_DIR, is_file = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::stat(join(dir, name).c_str(), &st) != 0) continue;
+            is_dir = S_ISDIR(st.st_mode);
+            is_file = S_ISREG(st.st_mode);
         }
+        if (is_dir) out->dirs.push_back(std::move(name));
+        else if (is_file) out->files.push_back(std::move(name));
     }
     ::closedir(d);
     return 0;
@@ -260,23 +259,7 @@ std::vector<ClipPath> Storage::scan(const std::string& dir) {
         _stamp = folder_stamp();
         _prefetch(rels);
     } else {
-        DirListing top;
-        if (int err = list_dir(dir, &top); err != 0) {
-            log_line("storage", "could not open %s (err %s)", dir.c_str(), std::strerror(-err));
-            _folders.clear();
-            return {};
-        }
-        for (const auto& f : top.files)
-            if (is_video_name(f)) rels.push_back(f);
-        for (const auto& sub : top.dirs) {
-            if (sub[0] == '.') continue;
-            DirListing inner;
-            if (list_dir(join(dir, sub), &inner) != 0) continue;
-            folder_set.insert(sub);
-            for (const auto& f : inner.files)
-                if (is_video_name(f)) rels.push_back(sub + "/" + f);
-        }
-        std::sort(rels.begin(), rels.end());
+        return apply_listing(list_clip_folder(dir));
     }
     _folders.assign(folder_set.begin(), folder_set.end());
     std::vector<ClipPath> out;
@@ -284,6 +267,47 @@ std::vector<ClipPath> Storage::scan(const std::string& dir) {
     for (const auto& r : rels) {
         _index.insert(r);
         out.push_back(join(dir, r));
+    }
+    return out;
+}
+
+Storage::ClipListing Storage::list_clip_folder(const std::string& dir) {
+    ClipListing out;
+    out.dir = dir;
+    DirListing top;
+    if (int err = list_dir(dir, &top); err != 0) {
+        out.err = -err;
+        return out;
+    }
+    out.ok = true;
+    for (const auto& f : top.files)
+        if (is_video_name(f)) out.rels.push_back(f);
+    std::sort(top.dirs.begin(), top.dirs.end());
+    for (const auto& sub : top.dirs) {
+        if (sub[0] == '.') continue;
+        DirListing inner;
+        if (list_dir(join(dir, sub), &inner) != 0) continue;
+        out.folders.push_back(sub);
+        for (const auto& f : inner.files)
+            if (is_video_name(f)) out.rels.push_back(sub + "/" + f);
+    }
+    std::sort(out.rels.begin(), out.rels.end());
+    return out;
+}
+
+std::vector<ClipPath> Storage::apply_listing(const ClipListing& listing) {
+    _index.clear();
+    if (!listing.ok) {
+        log_line("storage", "could not open %s (err %s)", listing.dir.c_str(), std::strerror(listing.err));
+        _folders.clear();
+        return {};
+    }
+    _folders = listing.folders;
+    std::vector<ClipPath> out;
+    out.reserve(listing.rels.size());
+    for (const auto& r : listing.rels) {
+        _index.insert(_index.end(), r);  // sorted already: each insertion lands at the end
+        out.push_back(join(listing.dir, r));
     }
     return out;
 }

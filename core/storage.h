@@ -9,7 +9,8 @@
 // (playable); deletes clips; starts imports; installs and stages the packaged demo clips; names the
 // recordings folder; keeps storage.cfg; at start, removes the temporary files interrupted saves left in
 // the data, clips and demo stage folders.
-// Does not: decode, or run anything off the main thread. playable() and a scan of a picked folder wait
+// Does not: decode, or run anything off the main thread (list_clip_folder may be run there by its
+// caller). playable() and a scan of a picked folder wait
 // for the component and so may stall the frame they run in.
 //
 // Desktop: Storage(StorageOptions{data_dir, demo_dir, nullptr, defer}).start();
@@ -96,6 +97,19 @@ public:
     static bool is_virtual(const std::string& path);
 
     std::vector<ClipPath> scan(const std::string& dir);
+    // A local clips folder's listing, split in two so the file-system half can run off the main thread:
+    // list_clip_folder reads only the file system (any thread; the folder's clips' relative names sorted,
+    // its sub-folders), apply_listing makes it the last scan (main thread) and gives the clip paths, as
+    // scan() would. A picked folder (a virtual path) is listed through the component by scan() alone.
+    struct ClipListing {
+        std::string dir;
+        bool ok = false;
+        int err = 0;  // errno when the folder could not be opened
+        std::vector<ClipRelName> rels;
+        std::vector<std::string> folders;
+    };
+    static ClipListing list_clip_folder(const std::string& dir);
+    std::vector<ClipPath> apply_listing(const ClipListing& listing);
     std::vector<std::string> folders() const { return _folders; }
     ClipRelName rel(const std::string& path) const;
     std::string folder_of(const std::string& path) const;

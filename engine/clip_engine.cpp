@@ -104,11 +104,56 @@ int ClipEngine::_draw(int n) {
 }
 
 void ClipEngine::scan() {
+    ++_scan_serial;  // a listing out now is older than this scan
+    _apply_clips(_options.storage->scan(clips_dir));
+}
+
+void ClipEngine::rescan(std::function<void()> applied) {
+    if (applied) _on_rescanned.push_back(std::move(applied));
+    if (Storage::is_virtual(clips_dir)) {
+        scan();
+        auto calls = std::move(_on_rescanned);
+        _on_rescanned.clear();
+        for (auto& f : calls) f();
+        return;
+    }
+    if (_listing_out) {
+        _relist = true;
+        return;
+    }
+    _list_on_worker();
+}
+
+void ClipEngine::_list_on_worker() {
+    if (!_lister) _lister = std::make_unique<Worker>("clip_lister");
+    _listing_out = true;
+    _relist = false;
+    const std::uint64_t serial = ++_scan_serial;
+    // The job holds copies; `this` is used only by the completion, which the lifetime guards.
+    _lister->post([queue = _options.queue, alive = _alive.token(), dir = clips_dir, serial, this] {
+        auto listing = std::make_shared<Storage::ClipListing>(Storage::list_clip_folder(dir));
+        queue->post(alive, [this, listing, serial] { _on_listed(*listing, serial); });
+    });
+}
+
+void ClipEngine::_on_listed(const Storage::ClipListing& listing, std::uint64_t serial) {
+    _listing_out = false;
+    if (_relist) {  // asked again while it was being listed: this listing may already be old
+        _list_on_worker();
+        return;
+    }
+    if (serial == _scan_serial && listing.dir == clips_dir) _apply_clips(_options.storage->apply_listing(listing));
+    auto calls = std::move(_on_rescanned);
+    _on_rescanned.clear();
+    for (auto& f : calls) f();
+}
+
+void ClipEngine::_apply_clips(std::vector<ClipPath> listed) {
     const ClipPath on_air = current_index >= 0 && current_index < static_cast<int>(clips.size())
                                 ? clips[current_index] : ClipPath();
     const ClipPath cued = _cued_index >= 0 && _cued_index < static_cast<int>(clips.size())
                               ? clips[_cued_index] : ClipPath();
-    clips = _options.storage->scan(clips_dir);
+    clips = std::move(listed);
     // A rescan follows a change in the folder (a copy completed, a file replaced): every clip may play again.
     _failed.clear();
     _unplayable_reported = false;

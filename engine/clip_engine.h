@@ -11,7 +11,8 @@
 // A waiting jump owns the standby player: it cancels a pending cue delay, and the lane's own choice of
 // the following clip (after a hard cut, a cue delay or recue) does not replace it, unless the jump's
 // clip failed to open. A rescan keeps the clip on air and the cue by path: the cue is dropped when its
-// clip is gone.
+// clip is gone. rescan() is the scan whose folder listing runs on a worker thread of the lane's own; the
+// main thread only applies what comes back.
 // Failed clips: a clip that fails to open or to play, on air or on the standby, is marked failed (one
 // log line) and passed over for the next playable one, so a broken file never leaves the picture stuck
 // while playable clips exist. "Playable": not marked failed, and live unless no clip is. The pass-over
@@ -46,6 +47,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/render_target.h"
 #include "platform/media/video_player.h"
+#include "platform/os/worker.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
@@ -98,6 +100,12 @@ public:
     Signal<> clips_unplayable;
 
     void scan();
+    // scan() with the folder listed on a worker thread: the main thread only applies the listing, in a
+    // later frame, then calls `applied` (when given). Asked again while a listing is out: one listing more
+    // follows it and only that one is applied. A scan() meanwhile makes the listing out of date: it is
+    // dropped and `applied` still called. A picked folder (virtual) is scanned at once.
+    void rescan(std::function<void()> applied = {});
+    bool rescan_pending() const { return _listing_out; }
     void set_order(const std::vector<ClipPath>& order);
     void play_index(int i);
     void next_clip();
@@ -163,6 +171,9 @@ private:
     std::string _name_at(int i) const;
     int _index_of(const ClipPath& path) const;
     int _draw(int n);  // uniform in 0..n-1
+    void _apply_clips(std::vector<ClipPath> listed);
+    void _list_on_worker();
+    void _on_listed(const Storage::ClipListing& listing, std::uint64_t serial);
     void _defer(std::function<void()> fn);
 
     ClipEngineOptions _options;
@@ -182,6 +193,11 @@ private:
     std::set<ClipPath> _failed;       // clips that failed on this lane; cleared by scan
     int _pass_step = 1;               // the present manual move's direction: -1 after prev_clip until a swap
     bool _unplayable_reported = false;  // clips_unplayable emitted; cleared by a load or a scan
+    std::unique_ptr<Worker> _lister;    // lists the folder for rescan(); made on the first
+    std::uint64_t _scan_serial = 0;     // counts scans and listings; a listing applies only if still the last
+    bool _listing_out = false;
+    bool _relist = false;               // rescan() asked again while a listing was out
+    std::vector<std::function<void()>> _on_rescanned;
     Lifetime _alive;
 };
 

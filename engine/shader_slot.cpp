@@ -26,8 +26,9 @@ ShaderSlot::~ShaderSlot() { _gfx.graph().frame_starting.disconnect(_frame_starti
 
 void ShaderSlot::_choose_pass_through() {
     const std::shared_ptr<Texture>& in = _input;
-    bool copy = in && in->valid() && in->width() == _target.width() && in->height() == _target.height() &&
-                _material->shader() == _gfx.shaders().passthrough() && !_history_on && !_slices_on &&
+    // Of any size: at a smaller quality a copy would only scale the picture down for the output warp to
+    // stretch it up again, a pass that costs more than it saves.
+    bool copy = in && in->valid() && _material->shader() == _gfx.shaders().passthrough() && !_history_on && !_slices_on &&
                 (!_overlay || _gfx.canvas().count_drawn([this] { _overlay(_gfx.canvas()); }) == 0);
     // A failed stand-in (the input leads back to the stage) leaves the stage drawing.
     if (!copy || !_target.set_pass_through(in)) _target.set_pass_through(nullptr);

@@ -79,8 +79,9 @@ public:
     // reads the input itself, so its consumers see the same pixels without the copy.
     const std::shared_ptr<Texture>& texture() const { return _target.texture(); }
     // Whether this frame's picture is the input unchanged: the passthrough shader with neither history
-    // nor slices, an overlay that draws nothing, and an input of the stage's own size (at a smaller
-    // quality the stage scales, and the warp then stretches the scaled picture). Decided at the start of
+    // nor slices and an overlay that draws nothing, at any quality (the texture then has the input's size,
+    // not the stage's: its consumers sample it by texture coordinates, so a lower quality adds no pass
+    // while the effect is Off). Decided at the start of
     // every render, so a change made anywhere in the frame counts in that frame. Exact for the pictures
     // the route feeds in, whose alpha is 0 or 1 (cover-cropped decoders, the camera, the opaque mix and
     // mask worlds): drawn onto the stage's transparent background they come out unchanged.

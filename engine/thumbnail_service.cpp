@@ -13,11 +13,22 @@ namespace vxr {
 
 namespace {
 constexpr int CAPTURE_RETRIES = 8;  // drawn frames to wait for the opened clip's own frame
+// Frames after the copy was queued at which the pixels are taken even if the GPU has not said it is done
+// (taking them then waits for it).
+constexpr int COLLECT_FRAMES = 2;
+}  // namespace
+
+ThumbnailService::ThumbnailService(ThumbnailOptions options) : _options(options), _worker(options.worker) {
+    if (!_worker) {
+        _own_worker = std::make_unique<Worker>("thumbs");
+        _worker = _own_worker.get();
+    }
 }
 
-ThumbnailService::ThumbnailService(ThumbnailOptions options) : _options(options) {}
-
-ThumbnailService::~ThumbnailService() { _extractor_player.reset(); }
+ThumbnailService::~ThumbnailService() {
+    _alive.expire();  // a save that comes back from now on finds no one
+    _extractor_player.reset();
+}
 
 void ThumbnailService::request(const ClipId& id) {
     if (id.empty() || _pending.count(id) || id == _busy_id) return;
@@ -118,6 +129,7 @@ void ThumbnailService::_drop_busy(const char* why) {
     _pending.erase(_busy_id);
     _busy_id.clear();
     _busy_token = 0;
+    _reading.cancel();
     if (_extractor_player) _extractor_player->close();
 }
 
@@ -136,36 +148,63 @@ void ThumbnailService::_capture(VideoPlayer::Token token, int tries) {
             else _drop_busy("no frame");
             return;
         }
-        // Read back two frames after the drawing one, so the picture is complete even where the driver
-        // finishes a frame's work late.
-        _options.gfx->graph().call_after_frames(2, [this, alive, token] {
-            if (alive.expired() || token != _busy_token || _busy_id.empty()) return;
-            _finish_capture();
-        });
+        // Queued behind the frame's drawing, so it copies the finished picture; the frame does not wait.
+        if (!_reading.start(*_extractor->texture())) {
+            _finish_capture({});
+            return;
+        }
+        _collect(token, 0);
     });
 }
 
-void ThumbnailService::_finish_capture() {
-    Image im = read_back(*_extractor);
+void ThumbnailService::_collect(VideoPlayer::Token token, int frames_waited) {
+    auto alive = _alive.token();
+    _options.gfx->graph().call_after_frames(1, [this, alive, token, frames_waited] {
+        if (alive.expired() || token != _busy_token || _busy_id.empty()) return;
+        if (!_reading.done() && frames_waited + 1 < COLLECT_FRAMES) {
+            _collect(token, frames_waited + 1);
+            return;
+        }
+        _finish_capture(_reading.take());
+    });
+}
+
+void ThumbnailService::_finish_capture(Image im) {
     const ClipId id = _busy_id;
     _busy_id.clear();
     _busy_token = 0;
-    _pending.erase(id);
     _extractor_player->close();
     const ClipData* c = _options.library->get_clip(id);
-    if (!c || im.empty()) return;
-    for (std::size_t i = 3; i < im.rgba.size(); i += 4) im.rgba[i] = 255;  // 8-bit RGB: no alpha
-    const std::vector<std::uint8_t> webp = encode_webp_lossless(im, false);
-    std::error_code ec;
-    std::filesystem::create_directories(_options.library->thumb_dir(), ec);
-    const std::string path = _options.library->thumb_path(id);
-    if (webp.empty() || path.empty() ||
-        !write_file_atomic(path, std::string(webp.begin(), webp.end()), FileMode::NORMAL)) {
-        log_line("Thumbs", "save FAILED %s err=%d", c->display_name.c_str(), webp.empty() ? -1 : errno);
+    if (!c || im.empty()) {
+        _pending.erase(id);
+        return;
+    }
+    // Still pending until the save comes back. The job holds copies only: it never touches the service.
+    _worker->post([queue = _options.queue, alive = _alive.token(), id, dir = _options.library->thumb_dir(),
+                   path = _options.library->thumb_path(id), im = std::move(im), this]() mutable {
+        for (std::size_t i = 3; i < im.rgba.size(); i += 4) im.rgba[i] = 255;  // 8-bit RGB: no alpha
+        const std::vector<std::uint8_t> webp = encode_webp_lossless(im, false);
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        errno = 0;
+        const bool ok = !webp.empty() && !path.empty() &&
+                        write_file_atomic(path, std::string(webp.begin(), webp.end()), FileMode::NORMAL);
+        const int err = webp.empty() ? -1 : errno;
+        queue->post(alive, [this, id, ok, err, im = std::move(im)]() mutable { _on_saved(id, ok, err, std::move(im)); });
+    });
+}
+
+void ThumbnailService::_on_saved(const ClipId& id, bool ok, int err, Image im) {
+    _pending.erase(id);
+    const ClipData* c = _options.library->get_clip(id);
+    const std::string name = c ? c->display_name : id;
+    if (!ok) {
+        log_line("Thumbs", "save FAILED %s err=%d", name.c_str(), err);
         return;
     }
     ++_gen_done;
-    log_line("Thumbs", "generated %s (%s) — %d done", id.c_str(), c->display_name.c_str(), _gen_done);
+    log_line("Thumbs", "generated %s (%s) — %d done", id.c_str(), name.c_str(), _gen_done);
+    if (!c) return;  // the clip went while its picture was being saved
     auto tex = std::make_shared<Texture>();
     tex->upload_image(im, false);
     thumbnail_ready.emit(id, tex);

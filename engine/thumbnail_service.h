@@ -5,11 +5,15 @@
 // LOAD_BUDGET_MS; one generation at a time, begun only after a frame of at most SLOW_FRAME_SEC, or where
 // frames never get that short (a software renderer) at the first frame after SHORT_FRAME_WAIT_SEC of
 // frame time or SHORT_FRAME_WAIT_FRAMES frames without one, through the offscreen target "ThumbExtractor"
-// holding a video player (cover-cropped, looping off, auto-play off); the picture read back two frames
-// after it was drawn, saved, then announced. A generation whose clip does not answer within
+// holding a video player (cover-cropped, looping off, auto-play off); the picture copied into a pixel
+// buffer once drawn and taken from it a frame or two later (the frame never waits for the GPU), then
+// encoded and saved on a worker thread and announced when the worker's result comes back through the
+// MainQueue (dropped once the service has gone). An id stays pending until its save has come back, so a
+// request meanwhile does not make it twice. A generation whose clip does not answer within
 // GEN_TIMEOUT_SEC of frame time, or that fails to open, is dropped with a log line so that one bad clip
 // never holds up the rest; it is tried again at its next request. Keeps no pictures in memory.
-// Does not: expire files, or know the clip grid. Main thread only; process() once a frame.
+// Does not: expire files, or know the clip grid. Main thread only (the worker touches no member);
+// process() once a frame.
 //
 //   ThumbnailService thumbs({.library = &library, .storage = &storage, .gfx = &gfx, .queue = &queue,
 //                            .clock = &clock});
@@ -24,8 +28,10 @@
 #include "core/storage.h"
 #include "engine/clip_library.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/read_back.h"
 #include "platform/gfx/render_target.h"
 #include "platform/media/video_player.h"
+#include "platform/os/worker.h"
 #include "platform/scene/clock.h"
 #include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
@@ -38,6 +44,8 @@ struct ThumbnailOptions {
     GfxDevice* gfx = nullptr;        // required
     MainQueue* queue = nullptr;      // required
     const Clock* clock = nullptr;    // measures the load budget and plays the extractor; required
+    // Where pictures are encoded and saved; null: a worker of the service's own.
+    Worker* worker = nullptr;
 };
 
 class ThumbnailService {
@@ -75,7 +83,9 @@ private:
     void _generate(const ClipId& id);
     void _on_loaded(VideoPlayer::Token token);
     void _capture(VideoPlayer::Token token, int tries);
-    void _finish_capture();
+    void _collect(VideoPlayer::Token token, int frames_waited);
+    void _finish_capture(Image im);
+    void _on_saved(const ClipId& id, bool ok, int err, Image im);
     void _drop_busy(const char* why);
 
     ThumbnailOptions _options;
@@ -92,6 +102,9 @@ private:
     int _since_short_frames = 0;
     std::unique_ptr<RenderTarget> _extractor;
     std::unique_ptr<VideoPlayer> _extractor_player;
+    AsyncReadBack _reading;  // the extractor's picture on its way back
+    std::unique_ptr<Worker> _own_worker;
+    Worker* _worker = nullptr;
     Lifetime _alive;
 };
 

@@ -14,10 +14,15 @@
 //   pass_<target>_ms / _blits: each render target's draw time per frame (medians over BREAKDOWN_FRAMES
 //                     frames taken after the soak, every pass timed alone; "screen_1280x720" is the window's
 //                     picture, the preview under the interface), in ms and in blits; _mean_blits the mean.
-// Beside the three qualities with the effect Off and no regions, two full-quality scenes with six drawn
-// regions of 12 % of the output each: showing the deck's picture ("regions6"), and each playing a demo clip
-// of its own ("regions6_clips"), whose floor is its six region decoders drawing at their fixed 1280x720
-// whenever their clips have a new picture: the breakdown's region_clip passes (their mean).
+// Beside the three qualities with the effect Off and no regions, the same three with the effect Bloom
+// ("full_bloom", ...) and Feedback ("full_feedback", ...): the effect stage's pass at half and fast over its
+// pass at full (effect_<name>_<quality>_over_full.ratio, means; a lower quality must cost less), and each
+// quality's frame over full's with the same effect. Then full-quality scenes with 1, 6 and 24 drawn
+// regions of 12 % of the output each (past six they lie over each other), showing the deck's picture
+// ("regions1", "regions6", "regions24": what compositing regions costs, by their area, given as blits over
+// the no-region frame), and six each playing a demo clip of its own ("regions6_clips"), whose floor is its
+// six region decoders drawing at their fixed 1280x720 whenever their clips have a new picture: the
+// breakdown's region_clip passes (their mean). VXR_BENCH_APP_SCENES picks scenes by name ("full,regions6").
 // Each run takes RUN_SECONDS of wall time; `bench_app_show_soak SECONDS` (or VXR_BENCH_APP_SECS) sets
 // another length, at least 12 s so the run outlasts the log's 5 s warm-up.
 #include <algorithm>
@@ -57,22 +62,26 @@ struct Scene {
     std::string key;
     int quality;
     std::string regions_cfg;
+    int effect = 0;  // the effect table's index: 0 Off
 };
 
-// Six rectangles of 12 % of the output each (0.30 x 0.40), three by two; with `clips`, each playing a
-// demo clip of its own.
-std::string six_regions(bool clips) {
+constexpr int EFFECT_FEEDBACK = 3, EFFECT_BLOOM = 8;
+
+// `n` rectangles of 12 % of the output each (0.30 x 0.40), three by two, the seventh on over the first
+// a little offset, and so on; with `clips`, each playing a demo clip of its own (at most six).
+std::string regions(int n, bool clips) {
     const char* names[] = {"vxr_loop_03.mp4", "vxr_loop_04.mp4", "vxr_loop_05.mp4",
                            "TERRAIN_NOISE_001_loop01.mp4", "TERRAIN_NOISE_003_loop01.mp4",
                            "POP_box_glitchtex_05_loop02.mp4"};
-    std::string out = "[regions]\ncount = 6\nfollow_deck = false\n[guides]\nprojector = false\n";
-    for (int k = 0; k < 6; ++k) {
-        double x = 0.02 + 0.33 * (k % 3), y = 0.06 + 0.48 * (k / 3);
+    std::string out = "[regions]\ncount = " + std::to_string(n) + "\nfollow_deck = false\n[guides]\nprojector = false\n";
+    for (int k = 0; k < n; ++k) {
+        const double layer = 0.01 * (k / 6);
+        double x = 0.02 + 0.33 * (k % 3) + layer, y = 0.06 + 0.48 * (k % 6 / 3) - layer;
         char buf[512];
         std::snprintf(buf, sizeof buf, "[region_%d]\npoints = vec2s[(%.3f, %.3f), (%.3f, %.3f), (%.3f, %.3f), (%.3f, %.3f)]\n",
                       k, x, y, x + 0.30, y, x + 0.30, y + 0.40, x, y + 0.40);
         out += buf;
-        if (clips) out += std::string("clip = \"") + names[k] + "\"\n";
+        if (clips && k < 6) out += std::string("clip = \"") + names[k] + "\"\n";
     }
     return out;
 }
@@ -127,8 +136,12 @@ int main(int argc, char** argv) {
         double work_mean;
         double blit;  // this scene's blit: the median of those measured between its frames
     };
-    std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""},
-                                 {"regions6", 0, six_regions(false)}, {"regions6_clips", 0, six_regions(true)}};
+    std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""}};
+    for (auto [name, effect] : {std::pair{"bloom", EFFECT_BLOOM}, std::pair{"feedback", EFFECT_FEEDBACK}})
+        for (auto [q, quality] : {std::pair{"full", 0}, std::pair{"half", 1}, std::pair{"fast", 2}})
+            scenes.push_back({std::string(q) + "_" + name, quality, "", effect});
+    for (int n : {1, 6, 24}) scenes.push_back({"regions" + std::to_string(n), 0, regions(n, false)});
+    scenes.push_back({"regions6_clips", 0, regions(6, true)});
     if (const char* only = std::getenv("VXR_BENCH_APP_SCENES")) {  // e.g. "full,regions6"
         std::vector<Scene> keep;
         for (auto& sc : scenes)
@@ -154,6 +167,7 @@ int main(int argc, char** argv) {
             SectionedConfigFile f;
             f.load((data / "settings.cfg").string());
             f.set("deck", "quality", static_cast<std::int64_t>(scene.quality));
+            f.set("deck", "effect", static_cast<std::int64_t>(scene.effect));
             f.set("help", "tour_seen", true);
             f.set("perf", "s4_run", run);
             f.set("perf", "s4_secs", std::max(10.0, secs - 1.0));
@@ -255,8 +269,27 @@ int main(int argc, char** argv) {
     };
     // Means, since the decoders draw only in the frames their clips have a new picture.
     const Row* base = row_of("full");
-    if (const Row* r = row_of("regions6"); r && base)
-        std::printf("app.regions6_over_full_blits = %.2f (means)\n", r->work_mean / r->blit - base->work_mean / base->blit);
+    for (const char* key : {"regions1", "regions6", "regions24"})
+        if (const Row* r = row_of(key); r && base)
+            std::printf("app.%s_over_full_blits = %.2f (means)\n", key, r->work_mean / r->blit - base->work_mean / base->blit);
+    // A lower quality never dearer: each quality's frame over full's with the same effect, and with an
+    // effect on, its pass over the pass at full.
+    for (const char* fx : {"", "_bloom", "_feedback"}) {
+        const Row* full = row_of((std::string("full") + fx).c_str());
+        for (const char* q : {"half", "fast"}) {
+            const Row* r = row_of((q + std::string(fx)).c_str());
+            if (!r || !full) continue;
+            std::printf("app.%s%s_over_full%s.ratio = %.3f (frame work, means in blits)\n", q, fx, fx,
+                        (r->work_mean / r->blit) / (full->work_mean / full->blit));
+            auto pass = [](const Row* row) {
+                auto it = row->pass_means.find("effect_stage");
+                return it == row->pass_means.end() ? 0.0 : it->second / row->blit;
+            };
+            if (*fx && pass(full) > 0)
+                std::printf("app.effect%s_%s_over_full.ratio = %.3f (the effect stage's pass, means in blits)\n", fx, q,
+                            pass(r) / pass(full));
+        }
+    }
     if (const Row* r = row_of("regions6_clips"); r && base) {
         const double over = r->work_mean / r->blit - base->work_mean / base->blit;
         std::printf("app.regions6_clips_over_full_blits = %.2f (means)\n", over);

@@ -1,6 +1,8 @@
 // Decode-and-upload rate of one player on a 1080p clip: the fake clock steps one frame at a time, the
 // player decodes on its thread and the main thread uploads each frame (Y, U, V planes) and draws it into
-// a small target, so drawing costs little beside the upload. Also the CPU time that warm standby
+// a small target, so drawing costs little beside the upload (the bare rate); and the same drawn into
+// 1920x1080, as the deck's decoder target converts it (the rate with the conversion, and the conversion's
+// cost per frame in 1080p blits measured in the same run). Also the CPU time that warm standby
 // players (opened, first frame shown, paused) cost per second of wall time.
 // Usage: bench_decode_decode CLIP THREADS   (bench/decode/run makes the clip and the reference figure)
 #include <sys/resource.h>
@@ -12,7 +14,9 @@
 #include <thread>
 
 #include "bench/support/gl_bench.h"
+#include "bench/support/pass_timer.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gl.h"
 #include "platform/media/video_player.h"
 
 using namespace vxr;
@@ -50,16 +54,14 @@ int main(int argc, char** argv) {
     MainQueue queue;
     FakeClock clock;
 
-    {
-        RenderTarget target(gfx.graph(), "bench", 64, 36);
+    // Frames per second through a player drawn into a w x h target; < 0 when the clip cannot be played.
+    auto rate_fps = [&](int w, int h, int* shown_frames) -> double {
+        RenderTarget target(gfx.graph(), "bench", w, h);
         VideoPlayer player(queue, clock, {.name = "bench", .limits = {}, .decode_threads = threads, .verbose = false});
         player.set_loop(false);
-        player.place_in(target, gfx.canvas(), gfx.shaders());
+        player.place_in(target, gfx.canvas(), gfx.shaders(), FitMode::COVER);
         player.open(clip);
-        if (!pump(queue, player, [&] { return player.is_open() || player.is_failed(); }) || !player.is_open()) {
-            std::fprintf(stderr, "cannot play %s\n", clip.c_str());
-            return 1;
-        }
+        if (!pump(queue, player, [&] { return player.is_open() || player.is_failed(); }) || !player.is_open()) return -1.0;
         const int frames = player.frame_count();
         const auto step = static_cast<std::int64_t>(1e6 / player.fps());
         const auto t0 = std::chrono::steady_clock::now();
@@ -70,9 +72,29 @@ int main(int argc, char** argv) {
             clock.advance_usec(step);
             ++shown;
         }
+        glFinish();
         const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("decode.frames = %d frames\n", player.frames_shown());
-        std::printf("decode.rate_fps = %.1f fps\n", shown / sec);
+        if (shown_frames) *shown_frames = player.frames_shown();
+        return shown / sec;
+    };
+    {
+        bench::BlitReference blit;
+        blit.measure();
+        int frames = 0;
+        const double bare = rate_fps(64, 36, &frames);
+        if (bare < 0) {
+            std::fprintf(stderr, "cannot play %s\n", clip.c_str());
+            return 1;
+        }
+        // As the deck shows it: the picture converted and drawn into the decoder's 1920x1080 target.
+        const double deck = rate_fps(1920, 1080, nullptr);
+        blit.measure();
+        std::printf("decode.frames = %d frames\n", frames);
+        std::printf("decode.rate_fps = %.1f fps (decode and upload, drawn into 64x36)\n", bare);
+        std::printf("decode.rate_1080_fps = %.1f fps (the same, converted and drawn into 1920x1080 as the deck's decoder)\n", deck);
+        std::printf("decode.rate_1080.ratio = %.3f (over the bare rate)\n", deck / bare);
+        std::printf("decode.conversion_1080_blits = %.2f (the 1080p conversion per frame, in 1080p blits of %.3f ms)\n",
+                    (1000.0 / deck - 1000.0 / bare) / blit.median(), blit.median());
     }
 
     {

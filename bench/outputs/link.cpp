@@ -218,7 +218,8 @@ public:
         std::lock_guard<std::mutex> g(_m);
         _marks[stage][picture] = at_ms;
     }
-    // The bench's own capture marks, numbered in order; they meet the link's numbers in print_stages.
+    // The bench's own capture marks, in time order; take() pairs each with the link's number of the picture
+    // it became.
     void captured(double at_ms) {
         std::lock_guard<std::mutex> g(_m);
         _captures.push_back(at_ms);
@@ -231,10 +232,14 @@ public:
     Marks take() {
         std::lock_guard<std::mutex> g(_m);
         Marks m = std::move(_marks);
-        // The first picture the link numbered after the clear is the first capture after it.
-        const auto& pushed = m["pushed"];
-        const long first = pushed.empty() ? 0 : pushed.begin()->first;
-        for (std::size_t i = 0; i < _captures.size(); ++i) m["captured"][first + static_cast<long>(i)] = _captures[i];
+        // A picture is pushed in the frame it was captured, after its capture: each pushed picture pairs with
+        // the last capture at or before its push. Counting captures in order instead would pair every picture
+        // after the first one the sender dropped with a capture seconds older.
+        std::sort(_captures.begin(), _captures.end());
+        for (const auto& [k, pushed_at] : m["pushed"]) {
+            auto it = std::upper_bound(_captures.begin(), _captures.end(), pushed_at);
+            if (it != _captures.begin()) m["captured"][k] = *std::prev(it);
+        }
         return m;
     }
 

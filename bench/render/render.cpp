@@ -1,12 +1,18 @@
 // Output chain cost on the machine's GL (llvmpipe when headless), beside a plain full-screen blit of the
 // same output size measured in the same run:
 //   - effect stage (passthrough) at each quality size -> output warp (24 x 24 mesh, a keystone) -> 1920x1080;
-//   - the region compositor with 1, 3 and 6 regions, each with its own clip, into the 1920x1080 mask world:
-//     first a still 1280x720 picture drawn by a stand-in source (the compositing alone), then each region
-//     playing its own 1280x720 30 fps H.264 clip through the video player (clips made with ffmpeg in a
-//     temporary folder), the output stepping at 60 fps on a fake clock and every frame waiting until each
-//     decoder holds the picture due, so the decoding, the uploads and the drawing all count; its ratio is
-//     over the still variant of the same count, measured just before;
+//   - the region compositor into the 1920x1080 mask world, with no region and with 1, 6 and 24 regions of
+//     about 11 % of the output each (past six they lie over each other), given as blits over the mask world
+//     with no region (regions_N_over_none_blits): regions showing the deck's picture (what compositing
+//     costs, by the regions' area), regions each with a still clip of its own drawn by a stand-in source
+//     into its 1280x720 decoder target, which keeps it ("own"), and each playing its own 1280x720 30 fps
+//     H.264 clip through the video player (clips made with ffmpeg in a temporary folder), the output
+//     stepping at 60 fps on a fake clock and every frame waiting until each decoder holds the picture due,
+//     so the decoding, the uploads and the drawing all count ("clips"; a decoder target draws a whole
+//     1280x720 whenever its clip has a new picture: that is the decoders' floor, not the compositing);
+//     own clips and playing ones at 1 and 6 (six decoders at most); six regions also with each pass's mean;
+//   - the chain at each quality also with the effects Bloom and Feedback: the stage's pass at 720 and 540
+//     over its pass at 1080 (with the effect Off the stage stands in for its input and has no pass);
 //   - one Life generation with its 64x64 upload, draw and read-back, beside the same GPU path alone.
 // Prints render.<figure>_ms (ms per frame) and render.<figure>.ratio (ours over the reference).
 #include <unistd.h>
@@ -15,10 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/support/gl_bench.h"
+#include "bench/support/pass_timer.h"
 #include "engine/life_source.h"
 #include "engine/quad_warp.h"
 #include "engine/region_clip_player.h"
@@ -39,7 +47,7 @@ constexpr int FRAMES = 20;
 constexpr int REGION_FRAMES = 60;
 constexpr std::int64_t OUTPUT_FRAME_USEC = 16'667;
 
-// A region clip that always has a 1280x720 picture.
+// A region clip that always has the same 1280x720 picture.
 class PictureSource final : public RegionClipSource {
 public:
     explicit PictureSource(std::shared_ptr<Texture> t) : _t(std::move(t)) {}
@@ -48,10 +56,16 @@ public:
     void set_autoplay(bool) override {}
     void play() override {}
     void pause() override {}
-    void draw_cover(Canvas& canvas, Rect2 rect) override { canvas.draw_texture_rect(_t, rect, FitMode::COVER); }
+    void draw_cover(Canvas& canvas, Rect2 rect) override {
+        canvas.draw_texture_rect(_t, rect, FitMode::COVER);
+        _drawn = true;
+    }
+    // A still picture: once drawn, the decoder target may keep it.
+    bool picture_unchanged() override { return _drawn; }
 
 private:
     std::shared_ptr<Texture> _t;
+    bool _drawn = false;
 };
 
 // Six different 1280x720 30 fps clips of 4 s (they loop) in `dir`; empty when ffmpeg fails.
@@ -105,38 +119,74 @@ int main() {
     };
     std::printf("render.blit_1080_ms = %.3f ms\n", blit());
 
+    // The chain at each quality with the effect Off (the stage stands in for its input: no pass of its own
+    // at any quality) and with Bloom and Feedback (the effect's pass at the quality's size).
     const struct {
         const char* name;
         int w, h;
     } qualities[] = {{"1080", 1920, 1080}, {"720", 1280, 720}, {"540", 960, 540}};
-    for (const auto& q : qualities) {
-        double blit_ms = blit();  // before this figure's targets exist: the graph renders every target
-        ShaderSlot stage(gfx, q.w, q.h);
-        stage.set_input(deck);
-        QuadWarp warp;
-        warp.fill_rect({OUT_W, OUT_H});
-        warp.set_corner(0, {120, 60});
-        warp.set_corner(1, {1800, 20});
-        warp.set_corner(2, {1860, 1050});
-        warp.set_corner(3, {60, 1000});
-        warp.set_source(stage.texture());
-        RenderTarget output(gfx.graph(), "output", OUT_W, OUT_H);
-        output.add_dependency(&stage.target());
-        output.set_draw([&] { warp.draw(gfx.canvas()); });
-        double ms = bench::mean_frame_ms([&] {
-            stage.process(1.0 / 60);
-            gfx.graph().render_frame();
-        }, FRAMES);
-        std::printf("render.chain_%s_ms = %.3f ms\n", q.name, ms);
-        std::printf("render.chain_%s.ratio = %.3f\n", q.name, ms / blit_ms);
+    const struct {
+        const char* suffix;  // in the figure's name
+        const char* shader;  // "" for Off
+    } effects[] = {{"", ""}, {"_bloom", "bloom"}, {"_feedback", "feedback"}};
+    for (const auto& fx : effects) {
+        double full_blits = 0, full_pass_blits = 0;
+        for (const auto& q : qualities) {
+            double blit_ms = blit();  // before this figure's targets exist: the graph renders every target
+            ShaderSlot stage(gfx, q.w, q.h);
+            stage.set_input(deck);
+            if (*fx.shader) stage.set_shader(gfx.shaders().load(fx.shader));
+            QuadWarp warp;
+            warp.fill_rect({OUT_W, OUT_H});
+            warp.set_corner(0, {120, 60});
+            warp.set_corner(1, {1800, 20});
+            warp.set_corner(2, {1860, 1050});
+            warp.set_corner(3, {60, 1000});
+            warp.set_source(stage.texture());
+            RenderTarget output(gfx.graph(), "output", OUT_W, OUT_H);
+            output.add_dependency(&stage.target());
+            output.set_draw([&] { warp.draw(gfx.canvas()); });
+            double ms = bench::mean_frame_ms([&] {
+                stage.process(1.0 / 60);
+                gfx.graph().render_frame();
+            }, FRAMES);
+            double pass_ms = 0;
+            {
+                bench::PassTimer timer(gfx.graph());
+                for (int i = 0; i < FRAMES; ++i) {
+                    stage.process(1.0 / 60);
+                    gfx.graph().render_frame();
+                    timer.end_frame();
+                }
+                pass_ms = timer.means()["effect_stage"];
+            }
+            const double blits = ms / blit_ms, pass_blits = pass_ms / blit_ms;
+            if (q.w == OUT_W) full_blits = blits, full_pass_blits = pass_blits;
+            std::printf("render.chain_%s%s_ms = %.3f ms\n", q.name, fx.suffix, ms);
+            std::printf("render.chain_%s%s.ratio = %.3f\n", q.name, fx.suffix, blits);
+            std::printf("render.chain_%s%s_stage_pass_blits = %.3f%s\n", q.name, fx.suffix, pass_blits,
+                        stage.passes_through() ? " (stands in: no pass)" : "");
+            if (q.w != OUT_W) {
+                std::printf("render.chain_%s%s_over_1080.ratio = %.3f\n", q.name, fx.suffix, blits / full_blits);
+                if (full_pass_blits > 0)
+                    std::printf("render.chain_%s%s_stage_pass_over_1080.ratio = %.3f\n", q.name, fx.suffix,
+                                pass_blits / full_pass_blits);
+            }
+        }
     }
 
     const auto clip_dir = std::filesystem::temp_directory_path() / ("vxr_bench_render_" + std::to_string(getpid()));
     const std::vector<std::string> clip_files = make_region_clips(clip_dir);
     MainQueue queue;
     FakeClock clip_clock;
-    // One region figure: n regions, each with a still picture or its own clip. < 0 when the clips do not play.
-    auto regions_ms = [&](int n, bool real_clips) {
+    // What a region shows in a region figure: the deck's picture (as the app's own region scenes), a clip
+    // of its own that is a still picture (the decoder target keeps it, as it keeps a playing clip's between
+    // its frames), or a clip of its own playing.
+    enum class Shows { DECK, STILL, CLIP };
+    // One region figure: n regions of about 11 % of the output each, three by two, the seventh on over the
+    // first a little offset, and so on. < 0 when the clips do not play. `passes` (when given) gets each
+    // target's mean ms per frame, timed alone in frames of their own.
+    auto regions_ms = [&](int n, Shows shows, std::map<std::string, double>* passes) {
         RenderTarget mask_world(gfx.graph(), "mask_world", OUT_W, OUT_H);
         mask_world.set_clip_enabled(true);
         std::vector<RegionClipPlayer*> players;  // owned by the compositor
@@ -150,16 +200,18 @@ int main() {
             players.push_back(p.get());
             return p;
         };
+        const bool real_clips = shows == Shows::CLIP;
         RegionCompositor regions(gfx, real_clips ? playing : still, {}, &mask_world);
         regions.setup({{"Off", "", false, false}});
         regions.set_source(deck);
         mask_world.set_draw([&] { regions.draw(gfx.canvas()); });
         for (int k = 0; k < n; ++k) {
-            float x = 40.0f + static_cast<float>(k % 3) * 620, y = 60.0f + static_cast<float>(k / 3) * 520;
+            const float layer = 20.0f * static_cast<float>(k / 6);
+            float x = 40.0f + static_cast<float>(k % 3) * 620 + layer, y = 60.0f + static_cast<float>(k % 6 / 3) * 520 + layer;
             int i = regions.add_region({{x, y}, {x + 560, y + 30}, {x + 520, y + 440}, {x + 280, y + 380}, {x + 20, y + 460}});
             regions.get_warp(i)->set_corner(1, {x + 600, y - 10});
             regions.rebuild_region(i);
-            regions.set_clip(i, real_clips ? clip_files[static_cast<size_t>(k)] : "bench.mp4");
+            if (shows != Shows::DECK) regions.set_clip(i, real_clips ? clip_files[static_cast<size_t>(k)] : "bench.mp4");
         }
         if (real_clips) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -172,33 +224,52 @@ int main() {
             }
         }
         bool stuck = false;
-        double ms = bench::mean_frame_ms([&] {
+        auto one_frame = [&] {
             if (real_clips) {
                 clip_clock.advance_usec(OUTPUT_FRAME_USEC);
                 stuck = !decoders_current(queue, players) || stuck;
             }
             regions.process(1.0 / 60);
             gfx.graph().render_frame();
-        }, REGION_FRAMES);
+        };
+        double ms = bench::mean_frame_ms(one_frame, REGION_FRAMES);
         if (real_clips) {
             for (RegionClipPlayer* p : players)
                 if (p->player().frames_shown() < REGION_FRAMES / 4) stuck = true;  // the clips did not play
         }
+        if (passes) {
+            bench::PassTimer timer(gfx.graph());
+            for (int i = 0; i < REGION_FRAMES; ++i) {
+                one_frame();
+                timer.end_frame();
+            }
+            *passes = timer.means();
+        }
         return stuck ? -1.0 : ms;
     };
-    for (int n : {1, 3, 6}) {
-        double blit_ms = blit();
-        const double ms = regions_ms(n, false);
-        std::printf("render.regions_%d_ms = %.3f ms\n", n, ms);
-        std::printf("render.regions_%d.ratio = %.3f\n", n, ms / blit_ms);
-        if (clip_files.empty()) continue;
-        const double clips_ms = regions_ms(n, true);
-        if (clips_ms < 0) {
-            std::fprintf(stderr, "render bench: the region clips did not play\n");
-            continue;
+    const double none_blit = blit();
+    const double none_ms = regions_ms(0, Shows::DECK, nullptr);
+    std::printf("render.regions_0_ms = %.3f ms (the mask world with no region)\n", none_ms);
+    std::printf("render.regions_0.ratio = %.3f\n", none_ms / none_blit);
+    for (int n : {1, 6, 24}) {
+        for (Shows shows : {Shows::DECK, Shows::STILL, Shows::CLIP}) {
+            // A region clip is refused past MAX_DECODERS; the bench makes six clips.
+            if (shows != Shows::DECK && n > RegionCompositor::MAX_DECODERS) continue;
+            if (shows == Shows::CLIP && clip_files.empty()) continue;
+            const char* kind = shows == Shows::DECK ? "" : shows == Shows::STILL ? "own_" : "clips_";
+            const double blit_ms = blit();
+            std::map<std::string, double> passes;
+            const double ms = regions_ms(n, shows, n == 6 ? &passes : nullptr);
+            if (ms < 0) {
+                std::fprintf(stderr, "render bench: the region clips did not play\n");
+                continue;
+            }
+            std::printf("render.regions_%s%d_ms = %.3f ms\n", kind, n, ms);
+            std::printf("render.regions_%s%d.ratio = %.3f\n", kind, n, ms / blit_ms);
+            std::printf("render.regions_%s%d_over_none_blits = %.3f\n", kind, n, ms / blit_ms - none_ms / none_blit);
+            for (const auto& [name, pass_ms] : passes)
+                std::printf("render.regions_%s%d_pass_%s_blits = %.3f (mean)\n", kind, n, name.c_str(), pass_ms / blit_ms);
         }
-        std::printf("render.regions_clips_%d_ms = %.3f ms\n", n, clips_ms);
-        std::printf("render.regions_clips_%d.ratio = %.3f\n", n, clips_ms / ms);
     }
     std::error_code rm_ec;
     std::filesystem::remove_all(clip_dir, rm_ec);
@@ -233,8 +304,8 @@ int main() {
         std::printf("render.upload_draw_readback_64_ms = %.3f ms\n", ref);
         std::printf("render.life_readback_64.ratio = %.3f\n", ms / ref);
     }
-    std::printf("# on %s; chain and regions ratios are over one %dx%d full-screen blit; regions_clips ratios are\n"
-                "# over the still-picture regions of the same count; the Life ratio is one generation + upload +\n"
+    std::printf("# on %s; chain and regions ratios are over one %dx%d full-screen blit, regions_*_over_none_blits\n"
+                "# over the mask world without regions; the Life ratio is one generation + upload +\n"
                 "# draw + read-back over the same upload + draw + read-back without the automaton\n",
                 gl->renderer().c_str(), OUT_W, OUT_H);
     return 0;

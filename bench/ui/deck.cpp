@@ -7,7 +7,11 @@
 // ui.deck_strip.ratio (view frame over empty frame), the last frames' draw calls (ui.deck_grid_draw_calls,
 // ui.deck_strip_draw_calls), and the frames in full-screen 1080p textured blits
 // measured in the same run (ui.deck_grid_blits, ui.deck_strip_blits, ui.deck_empty_blits).
+// `bench_ui_deck CLIPS` (or VXR_BENCH_UI_CLIPS) sets another library size, at least 1; the lane's 40 clips,
+// the strip's sequences and its 64 slots then take the library's clips in turn.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +31,7 @@ using namespace vxr;
 namespace {
 
 constexpr int W = 1920, H = 1080;
-constexpr int CLIPS = 500, SLOTS = 64;
+constexpr int DEFAULT_CLIPS = 500, SLOTS = 64, LANE_CLIPS = 40;
 constexpr int FRAMES = 30;
 
 // A library of n clips whose thumbnails answer at once (the costliest case to draw: every cell has one),
@@ -66,7 +70,9 @@ InputEvent touch(InputType type, float x, float y) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const char* arg = argc > 1 ? argv[1] : std::getenv("VXR_BENCH_UI_CLIPS");
+    const int CLIPS = arg && std::atoi(arg) > 0 ? std::atoi(arg) : DEFAULT_CLIPS;
     auto gl = bench::open_headless_gl("ui deck");
     if (!gl) return 1;
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
@@ -106,13 +112,14 @@ int main() {
     grid->set_anchors_preset(Control::Preset::FULL_RECT);
     grid->setup(&src, font);
     Sequence seq;
-    for (int i = 0; i < 12; ++i) seq.append(src.all[static_cast<std::size_t>(i * 3)]);
+    auto nth_clip = [&](int i) { return src.all[static_cast<std::size_t>(i % CLIPS)]; };
+    for (int i = 0; i < 12; ++i) seq.append(nth_clip(i * 3));
     auto* mounted = grid->make<SequenceStrip>();
     mounted->set_anchors(0, 1, 1, 1);
     mounted->set_offsets(0, -SequenceStrip::STRIP_H, 0, 0);
     mounted->setup(&seq, &src, font);
     grid->set_bottom_inset(SequenceStrip::STRIP_H);
-    std::vector<ClipId> lane_a(src.all.begin(), src.all.begin() + 40);
+    std::vector<ClipId> lane_a(src.all.begin(), src.all.begin() + std::min(LANE_CLIPS, CLIPS));
     grid->set_membership(lane_a, {});
     grid->on_shown();
     ui->update_layout();
@@ -141,7 +148,7 @@ int main() {
     strip_ui->set_window_size(W, H);
     strip_tree.set_input_handler(strip_ui);
     Sequence long_seq;
-    for (int i = 0; i < SLOTS; ++i) long_seq.append(src.all[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < SLOTS; ++i) long_seq.append(nth_clip(i));
     auto* strip = strip_ui->make<SequenceStrip>();
     strip->set_anchors(0, 1, 1, 1);
     strip->set_offsets(0, -SequenceStrip::STRIP_H, 0, 0);

@@ -9,6 +9,7 @@
 #include "controller/kit/dialog_port.h"
 #include "controller/kit/show_module.h"
 #include "controller/kit/show_ports.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {
@@ -71,6 +72,7 @@ private:
     Optional<Opener> _opener;  // absent: "Get more clips…" says it cannot open the page
     bool _pack_open = false;
     bool _lane_a_stuck = false;  // lane A holds its picture: no playable clip left
+    Lifetime _alive;             // for the rescan's answer, which may come after this is gone
 };
 
 }  // namespace vxr

@@ -28,6 +28,7 @@ public:
     std::string clips_dir() const override { return _e.clips_dir; }
     void set_clips_dir(const std::string& dir) override { _e.clips_dir = dir; }
     void scan() override { _e.scan(); }
+    void rescan(std::function<void()> applied) override { _e.rescan(std::move(applied)); }
     void play_index(int index) override { _e.play_index(index); }
     void jump(int index) override { _e.jump(index); }
     void prev_clip() override { _e.prev_clip(); }

@@ -31,6 +31,12 @@ public:
     virtual std::string clips_dir() const = 0;
     virtual void set_clips_dir(const std::string& dir) = 0;
     virtual void scan() = 0;
+    // scan() with the folder listed off the main thread where the engine can; `applied` runs once the new
+    // list is in place (here at once, after scan()).
+    virtual void rescan(std::function<void()> applied) {
+        scan();
+        applied();
+    }
     virtual void play_index(int index) = 0;
     virtual void jump(int index) = 0;
     virtual void prev_clip() = 0;

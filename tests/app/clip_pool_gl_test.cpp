@@ -109,5 +109,23 @@ TEST_F(ClipPoolGl, TheGridsGesturesChangeThePoolAndThePlaylistBringsItBackOnTheN
     }
 }
 
+// The Rescan button lists the folder off the frame: the frame that asks changes nothing, a later one
+// applies the listing, and the status line says so only then, with the count the folder holds.
+TEST_F(ClipPoolGl, ARescanIsListedOffTheFrameAndReportedOnceApplied) {
+    test::TempDir data;
+    for (const char* n : {"a.mp4", "b.mp4"})
+        ASSERT_TRUE(test::make_clip((data.path() / "clips" / n).string(), {.width = 32, .height = 18, .frames = 3}));
+    PoolRun run(*gfx, data.path());
+    ASSERT_TRUE(run.until([&] { return run.lane().current_index == 0; }));
+    ASSERT_TRUE(test::make_clip((data.path() / "clips" / "sub" / "c.mp4").string(), {.width = 32, .height = 18, .frames = 3}));
+    StatusLine& status = run.app->controller().status();
+    run.app->controller().clips_folder().rescan();
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    EXPECT_NE(status.text(), "RESCANNED \u2014 3 CLIP(S)");
+    ASSERT_TRUE(run.until([&] { return status.text() == "RESCANNED \u2014 3 CLIP(S)"; }));
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
+    EXPECT_NE(run.app->library().get_clip(run.app->library().id_for_path(run.lane().clips_dir + "/sub/c.mp4")), nullptr);
+}
+
 }  // namespace
 }  // namespace vxr

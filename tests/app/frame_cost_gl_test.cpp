@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 #include "app/show_app.h"
@@ -139,15 +140,39 @@ TEST_F(FrameCostGl, BetweenAClipsFramesTheDecodersKeepTheSamePictures) {
     EXPECT_EQ(differing(kept, read_back(run.app->output_world())), 0);
 }
 
-TEST_F(FrameCostGl, AtHalfQualityTheStageScalesAndDraws) {
+// A lower quality never costs more than full: with the effect Off the stage stands in at every quality, so
+// a frame draws the same passes as at full; with an effect on, the stage draws at the quality's size.
+TEST_F(FrameCostGl, AtEveryQualityTheEffectOffAddsNoPassAndAnEffectDrawsAtTheQualitySize) {
     if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
-    test::TempDir data;
-    write_settings(data.path(), 1);
-    test::AppRun run(*gfx, data.path(), [](ShowAppEnv& env) { env.demo_dir = VXR_SOURCE_DIR "/demo_clips"; });
-    ASSERT_TRUE(run.until([&] { return picture_shows(run); }));
-    run.frame();
-    EXPECT_EQ(run.app->effect_stage().width(), 1280);
-    EXPECT_FALSE(run.app->effect_stage().passes_through());
+    const struct {
+        int quality, width;
+    } qualities[] = {{0, 1920}, {1, 1280}, {2, 960}};
+    std::multiset<std::string> full_passes;
+    for (const auto& q : qualities) {
+        SCOPED_TRACE(q.quality);
+        test::TempDir data;
+        write_settings(data.path(), q.quality);
+        test::AppRun run(*gfx, data.path(), [](ShowAppEnv& env) { env.demo_dir = VXR_SOURCE_DIR "/demo_clips"; });
+        ASSERT_TRUE(run.until([&] { return picture_shows(run); }));
+        run.frame();
+        run.frame(0);  // the clock held: the decoders keep their pictures, so every frame draws alike
+        std::multiset<std::string> passes;
+        gfx->graph().set_pass_probe([&](const RenderTarget* t, bool after) {
+            if (after && t) passes.insert(t->name());
+        });
+        run.frame(0);
+        gfx->graph().set_pass_probe(nullptr);
+        ShaderSlot& stage = run.app->effect_stage();
+        EXPECT_EQ(stage.width(), q.width);
+        EXPECT_TRUE(stage.passes_through());
+        if (q.quality == 0) full_passes = passes;
+        else EXPECT_EQ(passes, full_passes);
+
+        run.app->controller().effects().set_effect(1);
+        run.frame();
+        EXPECT_FALSE(stage.passes_through());
+        EXPECT_EQ(stage.texture()->width(), q.width);
+    }
 }
 
 }  // namespace vxr

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/os/log.h"
 #include "tests/engine/lane_gl_fixture.h"
@@ -118,6 +121,62 @@ TEST_F(ClipLibraryTest, RecordsKeepTheirIdentityAndScansCoalesceIntoOneRebuildPe
     second.bind(*engine);
     EXPECT_TRUE(second.is_ready());
     EXPECT_EQ(second.get_folder("all").clip_ids.size(), 5u);
+}
+
+// A rescan lists the folder on a worker and the frame only applies what came back: nothing changes until
+// the listing is applied, and then the lane, the storage's index and the library are what a synchronous
+// scan of the same folder gives (links followed, hidden sub-folders and non-clips left out).
+TEST_F(ClipLibraryTest, ARescanListsOnTheWorkerAndAppliesWhatASynchronousScanGives) {
+    library->bind(*engine);
+    run_deferred();
+    const std::vector<std::string> before = engine->clips;
+    fs::remove_all(data() + "/clips/zz");
+    for (const char* f : {"c.mp4", "live/w.MOV", ".hidden/h.mp4", "notes.txt", "new/n.mp4"})
+        tmp.write("data/clips/" + std::string(f), "x");
+    fs::create_symlink(clip("a.mp4"), clip("linked.mp4"));
+    fs::create_directory_symlink(data() + "/clips/live", data() + "/clips/via_link");
+    int scanned = 0, applied = 0;
+    engine->clips_scanned.connect([&](int) { ++scanned; });
+    auto drain_until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            queue.drain();
+        }
+        return done();
+    };
+    // Asked twice before the first listing is back: one listing is applied, both callers are answered.
+    engine->rescan([&] { ++applied; });
+    engine->rescan([&] { ++applied; });
+    EXPECT_TRUE(engine->rescan_pending());
+    EXPECT_EQ(engine->clips, before) << "nothing applied in the frame that asked";
+    ASSERT_TRUE(drain_until([&] { return applied == 2; }));
+    EXPECT_EQ(scanned, 1);
+    run_deferred();
+    const std::vector<std::string> async_clips = engine->clips;
+    const std::vector<std::string> async_folders = storage->folders();
+    const std::vector<ClipId> async_all = library->get_folder("all").clip_ids;
+    const std::vector<FolderId> async_ids = library->folder_ids();
+
+    const std::vector<std::string> listed = storage->scan(engine->clips_dir);
+    EXPECT_EQ(async_clips, listed);
+    EXPECT_EQ(async_folders, storage->folders());
+    EXPECT_EQ(async_folders, (std::vector<std::string>{"empty", "live", "new", "via_link"}));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), clip("linked.mp4")), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), clip("via_link/x.mp4")), listed.end());
+    EXPECT_EQ(storage->resolve(engine->clips_dir, "c.mp4"), clip("c.mp4"));
+    engine->scan();
+    run_deferred();
+    EXPECT_EQ(library->get_folder("all").clip_ids, async_all);
+    EXPECT_EQ(library->folder_ids(), async_ids);
+
+    // A synchronous scan while a listing is out: the listing is dropped, its caller still answered.
+    engine->rescan([&] { ++applied; });
+    tmp.write("data/clips/d.mp4", "x");
+    engine->scan();
+    const int scans = scanned;
+    ASSERT_TRUE(drain_until([&] { return applied == 3; }));
+    EXPECT_EQ(scanned, scans);
+    EXPECT_EQ(engine->clips, storage->scan(engine->clips_dir));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The effect stage stands in for its input when it would only copy it (the passthrough shader at the
-// input's own size, no history, no slices, an overlay that draws nothing): it then draws no pass, and
+// The effect stage stands in for its input when it would only copy it (the passthrough shader at any
+// quality, no history, no slices, an overlay that draws nothing): it then draws no pass, and
 // what its consumer (the output warp into the output world) shows is the same picture, pixel for pixel,
 // as when the stage draws. Whatever changes the picture makes it draw again, in the same frame.
 #include <gtest/gtest.h>
@@ -91,7 +91,6 @@ TEST_F(StagePassGl, StandsInForItsInputWithTheSamePictureAndDrawsWhenItWouldChan
          [&] { c.stage.set_shader(gfx->shaders().passthrough()); }},
         {"history", [&] { c.stage.set_history_enabled(true); }, [&] { c.stage.set_history_enabled(false); }},
         {"slices", [&] { c.stage.set_slice_history_enabled(true); }, [&] { c.stage.set_slice_history_enabled(false); }},
-        {"a smaller quality", [&] { c.stage.set_size(W / 2, H / 2); }, [&] { c.stage.set_size(W, H); }},
         {"an overlay that draws (the test grid)", [&] { c.stage.set_overlay([](Canvas& cv) { cv.draw_rect({2, 2, 4, 4}, COLOR_WHITE); }); },
          [&] { c.stage.set_overlay({}); }},
     };
@@ -105,6 +104,19 @@ TEST_F(StagePassGl, StandsInForItsInputWithTheSamePictureAndDrawsWhenItWouldChan
         frame(c);
         EXPECT_TRUE(c.stage.passes_through());
     }
+    // A smaller quality with nothing to draw stands in too: no pass of its own, and the output is the
+    // picture of full quality, pixel for pixel; an effect then draws at the smaller size.
+    const Image full = frame(c);
+    c.stage.set_size(W / 2, H / 2);
+    EXPECT_EQ(differing(frame(c), full), 0);
+    EXPECT_TRUE(c.stage.passes_through());
+    c.stage.set_shader(gfx->shaders().load("solarize"));
+    frame(c);
+    EXPECT_FALSE(c.stage.passes_through());
+    EXPECT_EQ(c.stage.texture()->width(), W / 2);
+    c.stage.set_shader(gfx->shaders().passthrough());
+    c.stage.set_size(W, H);
+
     // Its own picture as its input can never stand in.
     c.stage.set_input(c.stage.texture());
     frame(c);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "platform/gfx/image_codec.h"
+#include "platform/gfx/read_back.h"
 #include "platform/os/log.h"
 #include "tests/engine/lane_gl_fixture.h"
 #include "tests/support/clip_fixtures.h"
@@ -31,11 +33,15 @@ protected:
         library->bind(*engine);
         run_deferred();
         engine->set_rendering(false);  // only the extractor draws here
-        thumbs = std::make_unique<ThumbnailService>(ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock});
+        thumbs = std::make_unique<ThumbnailService>(
+            ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock, &worker});
         thumbs->thumbnail_ready.connect([this](const ClipId& id, std::shared_ptr<Texture> tex) { ready.push_back({id, tex}); });
     }
+    // A frame; with `settle`, once the saves handed to the worker so far are done, so their answers are
+    // in this frame's queue.
     void frame(double dt = 0.016) {
         if (VideoPlayer* p = thumbs->extractor_player()) p->wait_decoded(5000);
+        if (settle) worker.wait_idle();
         queue.drain();
         thumbs->process(dt);
         run_deferred();
@@ -46,6 +52,8 @@ protected:
         return done();
     }
 
+    Worker worker{"test_thumbs"};
+    bool settle = true;
     std::unique_ptr<ClipLibrary> library;
     std::unique_ptr<ThumbnailService> thumbs;
     std::vector<std::pair<ClipId, std::shared_ptr<Texture>>> ready;
@@ -72,9 +80,10 @@ TEST_F(ThumbnailTest, MakesAThumbnailOnceFromTheFirstFrameAndLoadsItFromTheFileA
     EXPECT_EQ(thumbs->gen_queue_size(), 1u);
     ASSERT_TRUE(frames_until([&] { return !ready.empty(); }));
     gfx->graph().frame_rendered.disconnect(watch);
-    // Read back two whole frames after the extractor's one drawn frame, and nothing drawn meanwhile.
+    // Announced after the extractor's one drawn frame (the pixels come back a frame or two later, the save
+    // on the worker), and nothing drawn meanwhile.
     ASSERT_FALSE(extractor_frames.empty());
-    EXPECT_EQ(ready_frame, extractor_frames.back() + 2);
+    EXPECT_GT(ready_frame, extractor_frames.back());
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].first, id);
     EXPECT_EQ(ready[0].second->width(), 256);
@@ -104,6 +113,72 @@ TEST_F(ThumbnailTest, MakesAThumbnailOnceFromTheFirstFrameAndLoadsItFromTheFileA
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(thumbs->generated_count(), 1);
     EXPECT_EQ(read_back(*ready[0].second).width, 256);
+}
+
+// The encode and the save run on the worker: while it is held, the frames go on, the extractor is free for
+// the next clip and the first is neither saved nor announced (nor made twice when asked again); once it
+// runs, the picture saved and announced is the one the extractor drew, read back directly.
+TEST_F(ThumbnailTest, EncodesAndSavesOnTheWorkerAndAnnouncesThePictureTheExtractorDrew) {
+    put_clip("a.mp4", 2);
+    put_clip("b.mp4", 3);
+    make();
+    settle = false;  // the worker is held below
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    worker.post([held] { held.wait(); });
+    const ClipId a = clip_id("a.mp4"), b = clip_id("b.mp4");
+    Image drawn_a;  // the extractor's last picture while making a, read back the direct way
+    std::uint64_t seen = 0;
+    auto watch = gfx->graph().frame_rendered.connect([&](std::uint64_t) {
+        for (RenderTarget* t : gfx->graph().order())
+            if (t->name() == "ThumbExtractor" && t->frames_drawn() != seen) {
+                seen = t->frames_drawn();
+                if (thumbs->busy_id() == a) drawn_a = read_back(*t->texture());
+            }
+    });
+    thumbs->request(a);
+    thumbs->request(b);
+    ASSERT_TRUE(frames_until([&] { return thumbs->busy_id() == b; }));
+    gfx->graph().frame_rendered.disconnect(watch);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(ready.empty());
+    EXPECT_FALSE(fs::exists(data() + "/thumbs/" + a + ".webp"));
+    EXPECT_TRUE(thumbs->is_pending(a));
+    thumbs->request(a);
+    EXPECT_EQ(thumbs->gen_queue_size(), 0u) << "a clip being saved is not made again";
+
+    release.set_value();
+    settle = true;
+    ASSERT_TRUE(frames_until([&] { return ready.size() == 2; }));
+    EXPECT_EQ(ready[0].first, a);
+    EXPECT_EQ(ready[1].first, b);
+    EXPECT_FALSE(thumbs->is_pending(a));
+    ASSERT_FALSE(drawn_a.empty());
+    for (std::size_t i = 3; i < drawn_a.rgba.size(); i += 4) drawn_a.rgba[i] = 255;
+    const std::string bytes = test::read_file(data() + "/thumbs/" + a + ".webp");
+    const Image saved = decode_image(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_TRUE(saved.rgba == drawn_a.rgba);
+    EXPECT_TRUE(read_back(*ready[0].second).rgba == drawn_a.rgba);
+
+    // A save that comes back after the service has gone is dropped, and still written.
+    put_clip("c.mp4", 1);
+    engine->scan();
+    run_deferred();
+    settle = false;
+    std::promise<void> release2;
+    std::shared_future<void> held2 = release2.get_future().share();
+    worker.post([held2] { held2.wait(); });
+    const ClipId c = clip_id("c.mp4");
+    thumbs->request(c);
+    ASSERT_TRUE(frames_until([&] { return thumbs->busy_id() == c; }));
+    ASSERT_TRUE(frames_until([&] { return thumbs->busy_id().empty(); }));  // read back, handed to the worker
+    ASSERT_TRUE(thumbs->is_pending(c));
+    thumbs.reset();
+    release2.set_value();
+    worker.wait_idle();
+    queue.drain();
+    EXPECT_EQ(ready.size(), 2u);
+    EXPECT_TRUE(fs::exists(data() + "/thumbs/" + c + ".webp"));
 }
 
 TEST_F(ThumbnailTest, RequestsAreQueuedOnceAndOnlyForKnownClips) {
@@ -173,7 +248,8 @@ TEST_F(ThumbnailTest, OnlySlowFramesStillMakeTheThumbnailAfterTheWait) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame_sec);
-        thumbs = std::make_unique<ThumbnailService>(ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock});
+        thumbs = std::make_unique<ThumbnailService>(
+            ThumbnailOptions{library.get(), storage.get(), gfx.get(), &queue, &clock, &worker});
         for (int i = 0; i < 40; ++i) thumbs->process(0.016);  // short frames count for nothing
         thumbs->request(id);
         for (int i = 0; i < c.slow_frames; ++i) {

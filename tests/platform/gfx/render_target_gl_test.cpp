@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gfx/gl.h"
+#include "platform/gfx/read_back.h"
 #include "platform/os/log.h"
 #include "tests/support/gl_fixture.h"
 
@@ -181,6 +182,41 @@ TEST_F(RenderTargetGl, LoadedImagesGetMipmapsAndOversizedOnesAreHalved) {
     rt.set_draw([&] { gfx->canvas().draw_texture_rect(tex, {0, 0, 2, 2}); });
     gfx->graph().render_frame();
     EXPECT_EQ(px(read_back(rt), 1, 1), 0x0AC81EFFu);
+}
+
+// The read-back through a pixel buffer gives what the synchronous one gives, rows top first, after later
+// frames have drawn over the target (the copy was queued behind the frame that drew it); the buffer serves
+// a target of another size next; what cannot be read gives nothing.
+TEST_F(RenderTargetGl, TheAsynchronousReadBackGivesTheSynchronousPictureOfItsFrame) {
+    AsyncReadBack async;
+    for (int w : {13, 40}) {
+        SCOPED_TRACE(w);
+        RenderTarget rt(gfx->graph(), "rt", w, 9);
+        rt.set_draw([&] {
+            gfx->canvas().draw_rect({0, 0, static_cast<float>(w), 9}, Color::rgba8(0, 0, 255));
+            gfx->canvas().draw_rect({2, 1, 5, 3}, Color::rgba8(255, 0, 0));  // near the top left
+        });
+        gfx->graph().render_frame();
+        const Image direct = read_back(rt);
+        ASSERT_TRUE(async.start(*rt.texture()));
+        EXPECT_TRUE(async.pending());
+        rt.set_draw([&] { gfx->canvas().draw_rect({0, 0, static_cast<float>(w), 9}, Color::rgba8(0, 255, 0)); });
+        gfx->graph().render_frame();
+        gfx->graph().render_frame();
+        const Image later = async.take();
+        EXPECT_FALSE(async.pending());
+        ASSERT_EQ(later.width, w);
+        ASSERT_EQ(later.height, 9);
+        EXPECT_TRUE(later.rgba == direct.rgba);
+        EXPECT_EQ(px(later, 3, 2), RED);
+    }
+    EXPECT_TRUE(async.take().empty()) << "nothing started";
+    auto grey = std::make_shared<Texture>();
+    std::vector<std::uint8_t> r8(16, 7);
+    ASSERT_TRUE(grey->allocate(4, 4, TextureFormat::R8, r8.data()));
+    LogCapture log;
+    EXPECT_FALSE(async.start(*grey));
+    EXPECT_FALSE(async.pending());
 }
 
 }  // namespace
