@@ -12,7 +12,7 @@ namespace vxr {
 std::unique_ptr<Runtime> Runtime::open(const std::string& title) {
     std::unique_ptr<Runtime> rt(new Runtime());
     std::string error;
-    rt->_window = SdlGlWindow::open(title.c_str(), 1280, 720, &error);
+    rt->_window = SdlGlWindow::open(title.c_str(), 1280, 720, &error, true);
     if (!rt->_window) {
         log_line("app", "cannot open a GL ES 3.0 window: %s", error.c_str());
         return nullptr;
@@ -22,6 +22,7 @@ std::unique_ptr<Runtime> Runtime::open(const std::string& title) {
     rt->_gfx = std::make_unique<GfxDevice>(VXR_SOURCE_DIR "/shaders");
     if (!rt->_pump.init()) return nullptr;
     rt->_pump.set_main_window(SDL_GetWindowID(rt->_window->window()));
+    rt->_take_view_size();  // the show is laid out for the size the window opened at
     rt->_pump.input_event.connect([tree = &rt->_tree](InputEvent ev) { tree->dispatch_input(ev); });
     Runtime* self = rt.get();
     rt->_pump.app_event.connect([self](AppEvent ev) {
@@ -29,6 +30,8 @@ std::unique_ptr<Runtime> Runtime::open(const std::string& title) {
         if (ev == AppEvent::RESUME) self->_loop.reset_clock();
     });
     rt->_gfx->graph().set_screen_draw([self] { self->_render(); });
+    // The window's picture goes out before the presentation display draws its own window.
+    rt->_gfx->graph().set_screen_present([self] { self->_window->context().swap_buffers(); });
     rt->_loop.set_render([self] {
         // The window's size goes to the backend before the graph renders: it skips a screen of size zero.
         self->_take_view_size();
@@ -70,7 +73,6 @@ int Runtime::run() {
         if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::int64_t>(wait, 50'000)));
         if (_loop.usec_until_next_frame() > 0) continue;
         _loop.tick();
-        _window->context().swap_buffers();
         if (_loop.frames() == 1) log_line("app", "first frame drawn");
     }
     log_line("app", "closing after %llu frames", static_cast<unsigned long long>(_loop.frames()));

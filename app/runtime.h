@@ -31,7 +31,8 @@ public:
     Clock& clock() { return _clock; }
 
 
-    // The window's drawable size in pixels, as of the last frame drawn (the opening size before).
+    // The window's drawable size in pixels, as of the last frame drawn (the opening size before: the usable
+    // area of the display the window opened on).
     Vec2 view_size() const { return _view_size; }
 
     // Runs frames until a close request; returns the process exit code.

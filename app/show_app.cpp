@@ -172,7 +172,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     auto wall_chosen = [parts] {
         return parts->controller && parts->controller->settings().record().deck.camera_stand_in == "wall";
     };
-    CameraFeedLister devices = device_camera_feeds(queue);
+    CameraFeedLister devices = device_camera_feeds(queue, env.camera_dir.string());
     p.camera = std::make_unique<CameraEngine>(gfx, [devices, wall_chosen, &queue, &clock, world, pose] {
         if (!wall_chosen()) return devices();
         CameraFeedEntry e;
@@ -185,6 +185,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         };
         return std::vector<CameraFeedEntry>{std::move(e)};
     });
+    // The device nodes are all the cameras there are: a machine without one falls back at once.
+    p.camera->set_list_is_final(true);
     p.camera->target().set_parent(p.output_world.get());
     p.stage = std::make_unique<ShaderSlot>(gfx, OUTPUT_W, OUTPUT_H);
     p.stage->target().set_parent(p.output_world.get());

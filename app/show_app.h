@@ -62,6 +62,8 @@ struct ShowAppEnv {
     std::filesystem::path recordings_dir;
     // The machine's displays for the presentation display; empty or null: one display (headless runs).
     std::function<std::unique_ptr<DisplayList>()> displays;
+    // Where the machine's camera device nodes are (tests point it at a folder of their own).
+    std::filesystem::path camera_dir = "/dev";
     // Where the camera stands when settings.cfg's [deck] camera_stand_in is "wall".
     WallPose wall_pose = WallPose::frontal();
     // The presentation component; unset: the desktop stand-in. Tests hand in a double.

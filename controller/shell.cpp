@@ -82,7 +82,7 @@ void Shell::on_back_requested() {
         _nav.close_panels();
         return;
     }
-    _status.flash("BACK IS DISABLED \u2014 HOME OR RECENTS TO LEAVE");
+    _status.flash("BACK IS DISABLED \u2014 CLOSE THE WINDOW TO LEAVE");
 }
 
 }  // namespace vxr

@@ -141,6 +141,7 @@ void CameraEngine::process(double delta_sec) {
 
 void CameraEngine::_begin_attempts() {
     _retries = 0;
+    _after_dropout = false;
     _attempting = true;
     _attempt();
 }
@@ -214,6 +215,12 @@ void CameraEngine::_retry(const std::string& reason) {
     }
     ++_retries;
     _retry_wait = RETRY_SEC;
+    // A final list will not change in the next 5 s: the last attempt comes with the next frame, and its
+    // refusal is the failure (so it is reported from a frame, never from inside start()).
+    if (_list_final && !_after_dropout) {
+        _retries = MAX_RETRIES;
+        _retry_wait = 0.0;
+    }
 }
 
 void CameraEngine::_on_feed_failed(const std::string& reason) {
@@ -226,7 +233,7 @@ void CameraEngine::_on_feed_failed(const std::string& reason) {
         _pending.reset();
         const double age = _attempt_age;
         _retry(reason);
-        if (_attempting) _retry_wait = std::max(0.0, RETRY_SEC - age);
+        if (_attempting) _retry_wait = std::min(_retry_wait, std::max(0.0, RETRY_SEC - age));
         return;
     }
     if (!_running) return;
@@ -241,6 +248,7 @@ void CameraEngine::_on_feed_failed(const std::string& reason) {
     // A camera that dropped out (unplugged, taken by another program) often comes back: try again
     // from a fresh count, after the retry pause.
     _attempting = true;
+    _after_dropout = true;
     _retries = 0;
     _retry_wait = RETRY_SEC;
 }

@@ -7,7 +7,8 @@
 // RGBA frames through `passthrough`, luma + CbCr frames through `camera_ycbcr` (the conversion to RGB
 // happens on the GPU). Frames are uploaded in the draw, on the main thread, only while the camera runs.
 // An attempt that finds no usable feed is retried every RETRY_SEC, MAX_RETRIES times (11 attempts over
-// 5.0 s), then `camera_failed` reports it. A feed that opens its device on its own thread has started only
+// 5.0 s), then `camera_failed` reports it; with a final list (set_list_is_final) one more attempt on the
+// next frame does. A feed that opens its device on its own thread has started only
 // when it is open (its first frame); failing before that is a failed attempt, failing later (unplugged,
 // taken by another program) starts the attempts again from a fresh count.
 // stop() cancels pending retries and a pending permission answer, so a camera handed to the tracker or
@@ -91,6 +92,12 @@ public:
     std::function<void()> request_camera_permission;
     void on_camera_permission(bool granted);
 
+    // Whether the feed list is the system's whole answer the moment it is asked (a desktop's device nodes,
+    // unlike a platform that announces its cameras late): then a start that finds no camera, or finds one
+    // that cannot be opened, fails at once instead of after the attempts. A camera that opens and sends
+    // nothing is waited for as before, and one that drops out while running is retried as before.
+    void set_list_is_final(bool on) { _list_final = on; }
+
     void start();
     void stop();
     bool is_running() const { return _running; }
@@ -135,6 +142,8 @@ private:
     CameraPosition _feed_position = CameraPosition::UNSPECIFIED;
     bool _awaiting_permission = false;
     int _retries = 0;
+    bool _list_final = false;
+    bool _after_dropout = false;                 // the attempts reopen a camera that ran
     double _retry_wait = 0.0;                    // seconds of frame time until the next attempt
     std::string _last_reason;                    // why the last attempt found nothing usable
 

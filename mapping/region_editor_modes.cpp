@@ -387,7 +387,7 @@ void RegionEditor::_set_tool(const std::string& m) {
     if (_mode == "delpt") _set_hint("TAP A VERTEX TO DELETE IT (MIN 3 POINTS)");
     else if (_mode == "addpt") _set_hint("TAP AN EDGE TO ADD A POINT THERE");
     else if (_mode == "transform") _set_hint("DRAG INSIDE=MOVE \u00B7 CORNER=SCALE \u00B7 TOP HANDLE=ROTATE");
-    else _set_hint("DRAG A VERTEX HANDLE \u00B7 2-FINGER PAN/ZOOM \u00B7 2\u00D7TAP FIT");
+    else _set_hint("DRAG A VERTEX HANDLE \u00B7 WHEEL ZOOM, CTRL-DRAG PAN \u00B7 2\u00D7TAP FIT");
 }
 
 // ---------------------------------------------------------------------------------------------------------

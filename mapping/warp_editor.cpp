@@ -346,7 +346,7 @@ void WarpEditor::_on_content() {
     _refresh_panels();
     queue_redraw();
     state_changed.emit();
-    _set_hint(_content_mode ? "EDIT CONTENT \u00B7 DRAG MOVES THE PICTURE \u00B7 PINCH ZOOMS \u00B7 PAD + NUM"
+    _set_hint(_content_mode ? "EDIT CONTENT \u00B7 DRAG MOVES THE PICTURE \u00B7 WHEEL ZOOMS \u00B7 PAD + NUM"
                             : "EDIT SURFACE \u00B7 DRAG THE HANDLES TO WARP");
 }
 

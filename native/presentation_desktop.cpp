@@ -166,13 +166,18 @@ void DesktopPresentation::playOnHdmi(const std::string& clip_path) {
 
 void DesktopPresentation::_after_frame() {
     if (_window && (_texture_output || _player_mode)) {
-        const bool gone = !_env.displays || _env.displays->count() < 2 || _window->lost();
+        // The display itself gone (unplugged, switched off): the window goes with it, and comes back on
+        // it when it returns. Taken away by the system (minimised): it is shown again once it is back.
+        const bool display_gone = !_env.displays || _env.displays->count() < 2;
+        const bool gone = display_gone || _window->lost();
         if (gone && !_lost_reported) {
             _lost_reported = true;
-            log_line("hdmi", "display window lost");
+            log_line("hdmi", "display window lost%s", display_gone ? " (display gone)" : "");
+            if (display_gone) _window->hide();
             if (_texture_output && _env.queue) _env.queue->post(_alive.token(), [this] { texture_output_lost.emit(); });
-        } else if (!gone && _lost_reported && _texture_output) {
-            _show_window();  // the display is back: up again, and its size reported
+        } else if (!gone && _lost_reported) {
+            log_line("hdmi", "display window back");
+            _show_window();  // up again, and its size reported while texture output is asked for
         }
         if (!gone && _window->shown()) {
             if (_player_mode && _player_target) {

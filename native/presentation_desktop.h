@@ -1,13 +1,15 @@
 #pragma once
 // DesktopPresentation: the presentation component on a desktop. The second display is a borderless
-// full-screen window on the machine's second monitor, drawn after every frame with the app's own GL
-// context: the texture last handed over (texture output) or a clip played by a player of its own (player
-// mode). With one display (also every headless run) texture output answers "no-second-display" and the
-// player plays nowhere. The recorder takes the texture last handed over, read back from the GPU after
-// each drawn frame, with the sound blocks pushed to it, into MP4 files (platform/media/recorder.h).
-// Recordings open in the desktop's player and are shared as their file address on the clipboard with
-// their folder opened, through xdg-open with an argument list (no shell), only inside the recordings
-// folder. Main thread; its signals come from the frame loop's drain of the main queue.
+// full-screen window on the machine's second monitor, drawn after every frame (once the app's window has
+// presented it) with the app's own GL context: the texture last handed over (texture output) or a clip
+// played by a player of its own (player mode). With one display (also every headless run) texture output
+// answers "no-second-display" and the player plays nowhere. The second monitor gone hides the window and
+// reports the surface lost; back, the window shows again and reports its size. The recorder takes the
+// texture last handed over, read back from the GPU after each drawn frame, with the sound blocks pushed to
+// it, into MP4 files (platform/media/recorder.h). Recordings open in the desktop's player and are shared as
+// their file address on the clipboard with their folder opened, through xdg-open with an argument list
+// (no shell), only inside the recordings folder. Main thread; its signals come from the frame loop's drain
+// of the main queue.
 //
 //   DesktopPresentation p(env);   // env.displays null: one display
 #include <functional>

@@ -34,7 +34,7 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "link and the mask image."},
     {"NAV/PERF", "PERF — PERFORM",
      "Performance mode: the interface hides, leaving the picture and, in DUAL display, a strip of saved "
-     "arrangements, the crossfader and layer faders. Tap with three fingers or press back to restore it."},
+     "arrangements, the crossfader and layer faders. Press Esc or the mouse's back button to restore it."},
     {"NAV/REC", "REC — RECORD",
      "Records the output picture, with sound when REC AUDIO is on; tap again to stop. The cell shows the "
      "minutes of space left, or the take's clock in red."},
@@ -107,8 +107,8 @@ const std::array<HelpCardEntry, HelpText::CARD_COUNT> HelpText::CARDS = {{
      "The microphone and how it is heard. Its sound drives audio switching, the crossfader, beat flip, "
      "audio speed and the mod matrix."},
     {"AUDIO INPUT/MIC:", "MIC",
-     "Shows whether the microphone is on; tap to ask for it. If it was refused, allow it in the phone's "
-     "settings."},
+     "Shows whether the microphone is on; tap to ask for it. If it was refused, check the system's "
+     "sound input."},
     {"AUDIO INPUT/INPUT LEVEL", "INPUT LEVEL",
      "The input level after gain, with its peak, a mark at the noise floor and a flash on each onset."},
     {"AUDIO INPUT/INPUT GAIN", "INPUT GAIN",

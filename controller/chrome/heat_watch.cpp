@@ -53,8 +53,8 @@ void HeatWatch::on_heat(int heat) {
     }
     if (heat >= HEAT_CUT && was < HEAT_CUT) {
         _dialogs.error("PHONE TOO HOT",
-                       "AT THIS HEAT ANDROID SWITCHES THE PROJECTOR OFF. LET THE PHONE COOL, THEN REPLUG THE HDMI "
-                       "CABLE.",
+                       "AT THIS HEAT ANDROID SWITCHES THE PROJECTOR OFF. LET THE PHONE COOL, THEN RECONNECT THE "
+                       "DISPLAY.",
                        nullptr);
     } else if (heat >= HEAT_WARN && was < HEAT_WARN) {
         char buf[128];

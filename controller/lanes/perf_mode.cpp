@@ -59,7 +59,7 @@ void PerfMode::enter() {
     if (_perf_mode) return;
     _nav.close_panels();
     _perf_mode = true;
-    _status.flash("PERFORMANCE MODE \u2014 THREE-FINGER TAP TO RESTORE UI");
+    _status.flash("PERFORMANCE MODE \u2014 ESC TO RESTORE UI");
     // The chrome stays a moment so the performer reads how to come back.
     _hide_timer = _timers.after(
         HIDE_DELAY_SEC,

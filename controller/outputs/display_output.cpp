@@ -126,7 +126,7 @@ void DisplayOutput::set_display_mode(int mode) {
     // A refused texture output keeps its own message: the mode's text would read as if it had worked.
     if (_refused) return;
     if (_display_mode == DisplayMode::MIRROR && presentation_ran()) {
-        _p.status.flash("MIRROR \u2014 REPLUG HDMI OR RESTART APP TO MIRROR");
+        _p.status.flash("MIRROR \u2014 RECONNECT THE DISPLAY OR RESTART APP TO MIRROR");
     } else {
         _p.status.flash("DISPLAY: " + display_mode_label());
     }

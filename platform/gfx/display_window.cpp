@@ -1,10 +1,15 @@
 #include "platform/gfx/display_window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/gl.h"
@@ -22,9 +27,16 @@ public:
     }
 
     void show() override {
+        SDL_Window* main = SDL_GL_GetCurrentWindow();
         SDL_ShowWindow(_w);
         SDL_RestoreWindow(_w);
         _shown = true;
+        // The performer works in the app's window: a window system that gives a newly shown window the
+        // keyboard must hand it back.
+        if (main && main != _w) {
+            SDL_RaiseWindow(main);
+            SDL_SetWindowInputFocus(main);
+        }
     }
     void hide() override {
         SDL_HideWindow(_w);
@@ -81,21 +93,70 @@ private:
     bool _interval_set = false;
 };
 
+// The monitors the X server really lights, by output name, with their place: SDL lists a monitor from its
+// start to its end and keeps one that xrandr switched off (it only follows cables), so the lit ones come
+// from RandR. Empty when the window system is not X11 or has no RandR: SDL's list is all there is.
+struct LitOutput {
+    std::string name;
+    SDL_Rect rect{};
+};
+
+std::vector<LitOutput> lit_outputs(Display* dpy) {
+    std::vector<LitOutput> out;
+    int event_base = 0, error_base = 0;
+    if (!dpy || !XRRQueryExtension(dpy, &event_base, &error_base)) return out;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
+    if (!res) return out;
+    for (int i = 0; i < res->noutput; ++i) {
+        XRROutputInfo* o = XRRGetOutputInfo(dpy, res, res->outputs[i]);
+        if (!o) continue;
+        if (o->connection == RR_Connected && o->crtc != None) {
+            if (XRRCrtcInfo* c = XRRGetCrtcInfo(dpy, res, o->crtc)) {
+                if (c->mode != None && c->width > 0 && c->height > 0)
+                    out.push_back({std::string(o->name, static_cast<std::size_t>(o->nameLen)),
+                                   {c->x, c->y, static_cast<int>(c->width), static_cast<int>(c->height)}});
+                XRRFreeCrtcInfo(c);
+            }
+        }
+        XRRFreeOutputInfo(o);
+    }
+    XRRFreeScreenResources(res);
+    return out;
+}
+
+Display* x11_display() {
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
 class SdlDisplayList : public DisplayList {
 public:
-    int count() const override { return std::max(0, SDL_GetNumVideoDisplays()); }
+    int count() const override {
+        _refresh();
+        return static_cast<int>(_lit.size());
+    }
     DisplayInfo info(int index) const override {
+        _refresh();
         DisplayInfo d;
-        SDL_Rect r{};
-        if (SDL_GetDisplayBounds(index, &r) == 0) d = {"", r.x, r.y, r.w, r.h, 0};
-        if (const char* n = SDL_GetDisplayName(index)) d.name = n;
+        if (index < 0 || index >= static_cast<int>(_lit.size())) return d;
+        const Lit& l = _lit[static_cast<std::size_t>(index)];
+        d = {"", l.rect.x, l.rect.y, l.rect.w, l.rect.h, 0};
+        if (const char* n = SDL_GetDisplayName(l.sdl_index)) d.name = n;
         SDL_DisplayMode m{};
-        if (SDL_GetCurrentDisplayMode(index, &m) == 0) d.refresh_hz = m.refresh_rate;
+        if (SDL_GetCurrentDisplayMode(l.sdl_index, &m) == 0) d.refresh_hz = m.refresh_rate;
         return d;
     }
     std::unique_ptr<PresentWindow> open_window(int index) override {
-        SDL_Window* w = SDL_CreateWindow("VXR output", SDL_WINDOWPOS_CENTERED_DISPLAY(index),
-                                         SDL_WINDOWPOS_CENTERED_DISPLAY(index), 1280, 720,
+        _refresh();
+        if (index < 0 || index >= static_cast<int>(_lit.size())) return nullptr;
+        const SDL_Rect r = _lit[static_cast<std::size_t>(index)].rect;
+        // Made at the monitor's own place and size, so full screen lands on that monitor; it keeps its
+        // picture when the app's window has the keyboard.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_Window* w = SDL_CreateWindow("VXR output", r.x, r.y, r.w, r.h,
                                          SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
                                              SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!w) {
@@ -105,6 +166,42 @@ public:
         return std::make_unique<SdlPresentWindow>(w);
     }
     void set_clipboard(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+
+private:
+    struct Lit {
+        int sdl_index = 0;
+        SDL_Rect rect{};
+    };
+    // SDL's displays in SDL's order (the primary first), less those RandR has switched off; asked again at
+    // most every REFRESH, since every frame asks.
+    void _refresh() const {
+        static constexpr auto REFRESH = std::chrono::milliseconds(200);
+        const auto now = std::chrono::steady_clock::now();
+        if (_asked && now - _last < REFRESH) return;
+        _asked = true;
+        _last = now;
+        const std::vector<LitOutput> lit = lit_outputs(x11_display());
+        const int n = std::max(0, SDL_GetNumVideoDisplays());
+        std::vector<Lit> all, on;
+        for (int i = 0; i < n; ++i) {
+            Lit l{i, {}};
+            SDL_GetDisplayBounds(i, &l.rect);
+            all.push_back(l);
+            const char* name = SDL_GetDisplayName(i);
+            for (const LitOutput& o : lit) {
+                if (name && o.name == name) {
+                    l.rect = o.rect;
+                    on.push_back(l);
+                }
+            }
+        }
+        // No name in common (no RandR, or another naming): SDL's list as it is.
+        _lit = on.empty() ? all : on;
+    }
+
+    mutable std::vector<Lit> _lit;
+    mutable bool _asked = false;
+    mutable std::chrono::steady_clock::time_point _last;
 };
 
 }  // namespace

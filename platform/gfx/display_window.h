@@ -1,6 +1,7 @@
 #pragma once
 // The machine's displays as the presentation display sees them, and a window on one of them that shows a
-// GPU texture. Does: the list of displays (name, place, size, refresh rate), a borderless full-screen
+// GPU texture. Does: the list of displays that are lit (name, place, size, refresh rate; on X11 a monitor
+// that xrandr switched off is not in it, though SDL still lists it), a borderless full-screen
 // window on a chosen display drawn with the app's own GL context (so every texture of the app is valid
 // in it as it is), a texture shown aspect-fitted on black, the window's drawable size, whether the
 // system took it away (minimised, hidden, its display gone), the clipboard. Does not: decide which
@@ -22,6 +23,7 @@ struct DisplayInfo {
 class PresentWindow {
 public:
     virtual ~PresentWindow() = default;
+    // Shows it, the keyboard staying with the app's window.
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual bool shown() const = 0;
@@ -30,7 +32,7 @@ public:
     // The system took the window away (minimised or hidden by it) while it was to be shown.
     virtual bool lost() const = 0;
     // Draws the texture (rows top first), aspect-fitted on black, and presents it; the app's window is
-    // current again afterwards. Name 0: black.
+    // current again afterwards. Name 0: black. Call it after the app's window has presented its frame.
     virtual void present(unsigned gl_texture, int width, int height) = 0;
 };
 

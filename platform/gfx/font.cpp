@@ -17,7 +17,12 @@ namespace vxr {
 
 namespace {
 constexpr int PAGE_SIZE = 512;
-constexpr int PAD = 1;  // empty texels between glyphs so linear sampling never bleeds
+// Empty texels around every glyph. A glyph is drawn with a ring of one empty texel around it: scaled down,
+// a thin stroke at the glyph's edge (the foot of an E, an underscore) can fall between the pixel centres
+// inside the glyph's own box and would not be drawn at all; the ring gives those pixels a quad to sample it
+// from. Two empty texels keep the ring's samples off the neighbours.
+constexpr int PAD = 2;
+constexpr int RING = 1;
 constexpr int WHITE_BLOCK = 4;  // texels a side of each page's white block
 }  // namespace
 
@@ -150,14 +155,14 @@ Vec2 Font::text_size(std::string_view utf8) {
 }
 
 bool Font::place(int w, int h, int* page, int* x, int* y) {
-    if (w + PAD > PAGE_SIZE || h + PAD > PAGE_SIZE) return false;
+    if (w + 2 * PAD > PAGE_SIZE || h + 2 * PAD > PAGE_SIZE) return false;
     FontFace& f = *_face;
-    if (f._pages.empty() || f._shelf_x + w + PAD > PAGE_SIZE) {
+    if (f._pages.empty() || f._shelf_x + w + 2 * PAD > PAGE_SIZE) {
         f._shelf_x = 0;
         f._shelf_y += f._shelf_h;
         f._shelf_h = 0;
     }
-    if (f._pages.empty() || f._shelf_y + h + PAD > PAGE_SIZE) {
+    if (f._pages.empty() || f._shelf_y + h + 2 * PAD > PAGE_SIZE) {
         auto tex = std::make_shared<Texture>();
         std::vector<std::uint8_t> clear(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE * 4, 0);
         for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
@@ -240,9 +245,10 @@ void Font::layout(std::string_view utf8, Vec2 top_left, bool outline, std::vecto
         if (g.w > 0 && g.page >= 0) {
             const float inv = 1.0f / PAGE_SIZE;
             GlyphQuad q;
-            q.rect = {std::round(pen_x) + static_cast<float>(g.left), baseline - static_cast<float>(g.top),
-                      static_cast<float>(g.w), static_cast<float>(g.h)};
-            q.uv = {g.ax * inv, g.ay * inv, g.w * inv, g.h * inv};
+            const float r = RING;
+            q.rect = {std::round(pen_x) + static_cast<float>(g.left) - r, baseline - static_cast<float>(g.top) - r,
+                      static_cast<float>(g.w) + 2 * r, static_cast<float>(g.h) + 2 * r};
+            q.uv = {(g.ax - r) * inv, (g.ay - r) * inv, (g.w + 2 * r) * inv, (g.h + 2 * r) * inv};
             q.page = _face->_pages[static_cast<size_t>(g.page)];
             out.push_back(q);
         }

@@ -4,7 +4,9 @@
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gfx/gl.h"
 #include "platform/os/log.h"
@@ -134,7 +136,8 @@ std::unique_ptr<GlContext> GlContext::create_for_window(SDL_Window* window, std:
     return ctx;
 }
 
-std::unique_ptr<SdlGlWindow> SdlGlWindow::open(const char* title, int width, int height, std::string* error) {
+std::unique_ptr<SdlGlWindow> SdlGlWindow::open(const char* title, int width, int height, std::string* error,
+                                               bool fill_display) {
     auto win = std::unique_ptr<SdlGlWindow>(new SdlGlWindow());
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -147,11 +150,27 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::open(const char* title, int width, int
         win->_quit_video = true;
     }
     GlContext::set_sdl_attributes();
-    win->_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fill_display) flags |= SDL_WINDOW_HIDDEN;
+    win->_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (!win->_window) {
         set_error(error, std::string("SDL_CreateWindow: ") + SDL_GetError());
         return nullptr;
+    }
+    if (fill_display) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+        SDL_Rect usable{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(win->_window));
+        if (real && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            SDL_SetWindowPosition(win->_window, usable.x, usable.y);
+            SDL_SetWindowSize(win->_window, usable.w, usable.h);
+            // A window manager fits a maximised window, frame included, to the same area.
+            SDL_MaximizeWindow(win->_window);
+            log_line("gfx", "window fills display %d: %dx%d at %d,%d", display, usable.w, usable.h, usable.x,
+                     usable.y);
+        }
+        SDL_ShowWindow(win->_window);
     }
     win->_context = GlContext::create_for_window(win->_window, error);
     if (!win->_context) return nullptr;

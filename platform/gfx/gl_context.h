@@ -43,11 +43,13 @@ protected:
 };
 
 // A window with a context on it, for the app: SDL video is started with the offscreen driver when neither
-// X11 nor Wayland is reachable (SDL_VIDEODRIVER, when set, wins).
+// X11 nor Wayland is reachable (SDL_VIDEODRIVER, when set, wins). With `fill_display` the window opens
+// filling the usable area of the display it opens on (the desktop less its panels), as a phone's app fills
+// its screen; width x height is then only the size where there is no display (the offscreen driver).
 class SdlGlWindow {
 public:
     static std::unique_ptr<SdlGlWindow> open(const char* title, int width, int height,
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr, bool fill_display = false);
     ~SdlGlWindow();
     SdlGlWindow(const SdlGlWindow&) = delete;
     SdlGlWindow& operator=(const SdlGlWindow&) = delete;

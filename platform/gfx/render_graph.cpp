@@ -267,6 +267,7 @@ void RenderGraph::render_frame() {
         if (_probe) _probe(nullptr, false);
         _backend->render_screen(_screen_draw);
         if (_probe) _probe(nullptr, true);
+        if (_screen_present) _screen_present();
     }
     ++_frame_count;
 

@@ -39,6 +39,11 @@ public:
     void set_backend(RenderBackend* backend) { _backend = backend; }
     // The screen's content; the screen pass runs only when a draw is set.
     void set_screen_draw(std::function<void()> draw) { _screen_draw = std::move(draw); }
+    // Hands the screen's picture to the window system (a buffer swap) right after the screen pass, before
+    // the frame's notices: a listener that then draws another window with the same context finds this
+    // window's picture already delivered (a window's back buffer does not survive the context going to
+    // another window on every driver). Empty: the owner presents after render_frame itself.
+    void set_screen_present(std::function<void()> present) { _screen_present = std::move(present); }
 
     // The one per-frame entry point.
     void render_frame();
@@ -77,6 +82,7 @@ private:
 
     RenderBackend* _backend;
     std::function<void()> _screen_draw;
+    std::function<void()> _screen_present;
     PassProbe _probe;
     std::vector<RenderTarget*> _roots;  // top-level targets in sibling order
     std::vector<RenderTarget*> _order;

@@ -123,7 +123,7 @@ TEST_F(DisplayGl, TheSecondDisplayGetsTheOutputAtItsAspectAndTheCycleHandsItOn) 
                projector.presents.back().first != app->output_world().texture()->gl_handle();
     }));
     show.display().display_button()->pressed.emit();
-    EXPECT_EQ(show.status().text(), "MIRROR \u2014 REPLUG HDMI OR RESTART APP TO MIRROR");
+    EXPECT_EQ(show.status().text(), "MIRROR \u2014 RECONNECT THE DISPLAY OR RESTART APP TO MIRROR");
     EXPECT_FALSE(projector.shown);
 }
 

@@ -83,7 +83,9 @@ TEST_F(NavCellsGl, EachCellOpensWhatItNamesOrFlashesItsRefusal) {
         {"FX", cell(NavCellId::FX), panel_open(show.side_panels().fx_panel(), NavCellId::FX), [&] { nav.close_panels(); }},
         {"SRC", cell(NavCellId::SRC), [&] { return nav.value(NavCellId::SRC) == "CAMERA"; },
          [&] {
-             close_dialog();  // a machine without a camera says so
+             // A machine without a camera says so with the next frame.
+             step();
+             close_dialog();
              if (show.deck_source().source() == ClipSource::CAMERA) nav.press(NavCellId::SRC);
          }},
         {"TAP", cell(NavCellId::TAP), status_begins("TAP\u2026 "), [] {}},

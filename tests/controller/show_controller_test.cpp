@@ -424,7 +424,7 @@ TEST_F(Show, BackDismissesADialogThenAnEditorThenAPanelThenRefuses) {
     EXPECT_EQ(show->nav().open_panel(), nullptr);
     // The Back key from the window reaches the chain through the tree.
     tree.dispatch_input(InputEvent::back());
-    EXPECT_EQ(show->status().text(), "BACK IS DISABLED \u2014 HOME OR RECENTS TO LEAVE");
+    EXPECT_EQ(show->status().text(), "BACK IS DISABLED \u2014 CLOSE THE WINDOW TO LEAVE");
 }
 
 TEST_F(Show, LaneAEventsReachTheStatusBarAndLine) {

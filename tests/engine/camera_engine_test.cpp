@@ -297,3 +297,65 @@ TEST(CameraEngine, TheTargetDrawsOnlyWhileTheCameraRuns) {
 
 }  // namespace
 }  // namespace vxr
+
+namespace vxr {
+namespace {
+
+// A final list (a desktop's device nodes): no camera, or one that cannot be opened, fails with the next
+// frame, not after the attempts; a camera that opens and sends nothing is still waited for; one that
+// drops out while running is still retried.
+TEST(CameraEngine, AFinalListFailsAtOnceButWaitsForAnOpeningCameraAndRetriesADropout) {
+    struct Case {
+        const char* name;
+        bool camera, start_ok, opens_later;
+        std::string open_error;
+        const char* reason;  // in the report
+    };
+    const std::vector<Case> cases = {
+        {"no camera at all", false, true, false, "", "no camera feed ("},
+        {"refuses to start", true, false, false, "", "device refused"},
+        {"fails to open on its thread", true, true, true, "camera busy", "camera busy"},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.engine.set_list_is_final(true);
+        r.start_ok = c.start_ok;
+        r.opens_later = c.opens_later;
+        r.open_error = c.open_error;
+        if (c.camera) r.add("cam", CameraPosition::UNSPECIFIED);
+        r.engine.start();
+        EXPECT_TRUE(r.failed.empty()) << c.name;  // never from inside start()
+        r.frame(1.0 / 30);
+        r.frame(1.0 / 30);
+        ASSERT_EQ(r.failed.size(), 1u) << c.name;
+        EXPECT_NE(r.failed[0].find(c.reason), std::string::npos) << c.name << ": " << r.failed[0];
+        EXPECT_FALSE(r.engine.is_starting()) << c.name;
+        for (int i = 0; i < 20; ++i) r.frame(0.5);
+        EXPECT_EQ(r.failed.size(), 1u) << c.name;
+    }
+
+    Rig silent;
+    silent.engine.set_list_is_final(true);
+    silent.opens_later = true;
+    silent.add("cam", CameraPosition::UNSPECIFIED);
+    silent.engine.start();
+    for (int i = 0; i < 40; ++i) silent.frame(0.5);
+    EXPECT_TRUE(silent.failed.empty());
+    EXPECT_TRUE(silent.engine.is_starting());
+    silent.opened[0]->deliver(8, 6, 1);
+    silent.frame(0.1);
+    ASSERT_TRUE(silent.engine.is_running());
+
+    // Dropped out: attempts again, and it comes back.
+    silent.opens_later = false;
+    silent.opened[0]->fail("the camera stopped sending pictures");
+    silent.frame(0.0);
+    EXPECT_TRUE(silent.engine.is_starting());
+    EXPECT_TRUE(silent.failed.empty());
+    silent.frame(0.5);
+    EXPECT_TRUE(silent.engine.is_running());
+    EXPECT_TRUE(silent.failed.empty());
+}
+
+}  // namespace
+}  // namespace vxr

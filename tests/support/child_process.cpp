@@ -39,6 +39,8 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, ChildOptions opts) {
         posix_spawn_file_actions_addopen(&fa, 1, opts.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     if (opts.capture_stderr) posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    else if (!opts.stderr_path.empty())
+        posix_spawn_file_actions_addopen(&fa, 2, opts.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // dup2 onto itself clears close-on-exec, so the child keeps exactly this one descriptor.
     if (opts.keep_fd >= 0) posix_spawn_file_actions_adddup2(&fa, opts.keep_fd, opts.keep_fd);
     std::vector<char*> args = c_strings(argv);

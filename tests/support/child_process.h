@@ -12,6 +12,7 @@ struct ChildOptions {
     std::vector<std::string> env;   // the whole environment; empty: the test's own
     bool capture_stderr = false;    // stderr joins stdout in the captured text
     std::string stdout_path;        // non-empty: stdout goes to this file instead of the capture
+    std::string stderr_path;        // non-empty: stderr goes to this file (capture_stderr unset)
     int keep_fd = -1;               // a descriptor the child keeps open (as itself), for -displayfd and the like
 };
 

@@ -130,7 +130,7 @@ TEST_F(DeckViewsShow, TheLibRowOpensTheGridOverTheChromeAndBackClosesIt) {
     show->on_back_requested();
     EXPECT_FALSE(grid->is_visible());
     show->on_back_requested();  // nothing left to close
-    EXPECT_EQ(show->status().text(), "BACK IS DISABLED \u2014 HOME OR RECENTS TO LEAVE");
+    EXPECT_EQ(show->status().text(), "BACK IS DISABLED \u2014 CLOSE THE WINDOW TO LEAVE");
     row->pressed.emit();
     EXPECT_TRUE(grid->is_visible());
     row->pressed.emit();

@@ -328,7 +328,7 @@ TEST_F(PerfShow, EnteringHidesTheChromeAfterTheDelayAndLeavingSoonerCancelsIt) {
     show->nav().toggle_fx_panel();
     show->nav().press(NavCellId::PERF);
     EXPECT_TRUE(show->perf().active());
-    EXPECT_EQ(show->status().text(), "PERFORMANCE MODE \u2014 THREE-FINGER TAP TO RESTORE UI");
+    EXPECT_EQ(show->status().text(), "PERFORMANCE MODE \u2014 ESC TO RESTORE UI");
     EXPECT_EQ(show->nav().open_panel(), nullptr);
     run(PerfMode::HIDE_DELAY_SEC - 0.05);
     EXPECT_TRUE(chrome->is_visible());

@@ -114,7 +114,7 @@ TEST_F(Outputs, TheDisplayRowCyclesTheModesWithTheirFlashes) {
         const char* call;
     } steps[] = {
         {"DISPLAY: DUAL\u00B7PLAYER", "DISPLAY: DUAL\u00B7PLAYER", "playOnHdmi"},
-        {"DISPLAY: MIRROR", "MIRROR \u2014 REPLUG HDMI OR RESTART APP TO MIRROR", "stopHdmi"},
+        {"DISPLAY: MIRROR", "MIRROR \u2014 RECONNECT THE DISPLAY OR RESTART APP TO MIRROR", "stopHdmi"},
         {"DISPLAY: DUAL\u00B7TEX", "DISPLAY: DUAL\u00B7TEX", "startTextureOutput"},
     };
     for (const Step& s : steps) {
