@@ -239,7 +239,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         p.presentation = env.presentation ? env.presentation() : find_presentation_component(std::move(pe));
     }
     p.basis = std::make_unique<AppOutputBasis>(*p.warp, *p.regions);
-    p.opener = std::make_unique<Opener>();
+    p.opener = std::make_unique<Opener>(queue);
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
     // takes the tree's input, so controls see touches after the nodes' own look and before the keys.
@@ -272,7 +272,9 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
     // data folder).
     p.keys = desktop_key_store(system_env());
     p.sources_env = std::make_unique<ClipSourcesEnv>(ClipSourcesEnv{
-        ClipServerAddress{}, [o = p.opener.get()](const std::string& url) { return o->open_url(url); }, *p.keys,
+        ClipServerAddress{}, [o = p.opener.get()](const std::string& url, std::function<void(bool)> done, std::weak_ptr<void> owner) {
+            return o->open_url(url, std::move(done), std::move(owner));
+        }, *p.keys,
         [] {
             using namespace std::chrono;
             return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -287,7 +289,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                                          env.font_path);
     // The camera wizard's host, on the output warp, opened from the warp editor.
     p.calibration = std::make_unique<CalibrationHost>(CalibrationHostParts{
-        *p.warp, *p.editors, *p.output_world, gfx.canvas(), data, p.presentation.get(),
+        *p.warp, *p.editors, *p.output_world, gfx.canvas(), clock, data, p.presentation.get(),
         [parts, wall_chosen] {
             if (!wall_chosen()) return Vec3d{};
             const WallV3 g = parts->wall_truth->device_gravity();

@@ -12,6 +12,7 @@
 //   EditorsHost host(quad_warp, stage, [&] { return regions.compositor(); }, [&] { return regions.mask(); },
 //                    storage, data_dir + "/warp.cfg");
 //   later.warp_editor = Optional<WarpEditorPort>(host);
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "core/config_value.h"
 #include "mapping/grid_overlay.h"
 #include "platform/gfx/render_target.h"
+#include "platform/scene/clock.h"
 #include "platform/ui/control.h"
 
 namespace vxr {
@@ -114,6 +116,7 @@ struct CalibrationHostParts {
     EditorsHost& editors;        // the warp editor it is opened from and returns to
     RenderTarget& output_world;  // the pattern draws there, above everything else
     Canvas& canvas;              // the output world's canvas
+    const Clock& clock;          // the cameras' clock: when the pattern first drew, against a frame's time
     std::string data_dir;        // calibration.cfg, calib_dump
     // The presentation component; absent (desktop): the wizard opens with no check on the wall.
     VextrelPresentation* presentation = nullptr;
@@ -131,7 +134,7 @@ struct CalibrationHostParts {
 // editor and offers to keep the keystone in its current slot ("KEEP THIS KEYSTONE"). A camera failure
 // while the wizard is open aborts it (the deck source calls abort()). Main thread.
 //
-//   CalibrationHost calib({warp, editors, output_world, gfx.canvas(), data_dir, presentation});
+//   CalibrationHost calib({warp, editors, output_world, gfx.canvas(), clock, data_dir, presentation});
 //   later.calibration = Optional<CalibrationPort>(calib);
 class CalibrationHost : public CalibrationPort {
 public:
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<CalibPatternLayer> _pattern;
     RenderTarget::DrawFn _world_draw;  // the output world's drawing before the pattern joined it
     bool _drawing = false;             // the pattern joined the output world's drawing
+    std::int64_t _pattern_shown_usec = -1;  // when the pattern asked for last first drew; -1: not yet
     int _calib_prev_source = -1;
     bool _texture_output = false;
     Lifetime _alive;

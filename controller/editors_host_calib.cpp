@@ -38,20 +38,29 @@ void CalibrationHost::build() {
     CalibPatternLayer* pattern = _pattern.get();
     Canvas* canvas = &_parts.canvas;
     RenderTarget::DrawFn before = _world_draw;
-    _parts.output_world.set_draw([before, pattern, canvas] {
+    _parts.output_world.set_draw([this, before, pattern, canvas] {
         if (before) before();
         pattern->draw(*canvas);
+        if (_pattern_shown_usec < 0) _pattern_shown_usec = _parts.clock.now_usec();
     });
 
     auto* w = show->chrome()->add<CalibEditor>(_parts.data_dir);
     w->output_size_provider = [show] { return show->output_size(); };
     w->camera_texture_provider = [show] { return show->deck_source().cam_texture(); };
+    w->camera_frame_time_provider = [show] { return show->deck_source().cam_frame_time_usec(); };
+    w->pattern_shown_provider = [this] { return _pattern_shown_usec; };
     w->gravity_provider = [this] { return calib_gravity(); };
     w->heat_provider = [show] { return show->heat().heat(); };
     w->setup(_parts.warp);
-    w->spots_requested.connect([pattern](const std::vector<Vec2d>& pts) { pattern->pattern().show_spots(pts); });
+    w->spots_requested.connect([this, pattern](const std::vector<Vec2d>& pts) {
+        pattern->pattern().show_spots(pts);
+        _pattern_shown_usec = -1;
+    });
     w->step_changed.connect([this](int step) { _on_calib_step(step); });
-    w->pattern_requested.connect([pattern](int mode, int index) { pattern->pattern().show_mode(mode, index); });
+    w->pattern_requested.connect([this, pattern](int mode, int index) {
+        pattern->pattern().show_mode(mode, index);
+        _pattern_shown_usec = -1;
+    });
     // Its exposure requests reach no camera: the desktop's cameras take no exposure steps for AUTO.
     w->closed.connect([this](bool applied) { _on_calib_closed(applied); });
     _calib = w;
@@ -166,9 +175,10 @@ void CalibrationHost::_on_calib_closed(bool applied) {
         "KEEP THIS KEYSTONE", body, accept,
         [this, alive, n] {
             if (alive.expired()) return;
-            if (WarpEditor* e = _parts.editors.warp_editor()) e->save_slot(n);
-            char b[48];
-            std::snprintf(b, sizeof b, "KEYSTONE SAVED TO SLOT %d", n);
+            WarpEditor* e = _parts.editors.warp_editor();
+            const bool saved = e && e->save_slot(n);
+            char b[64];
+            std::snprintf(b, sizeof b, saved ? "KEYSTONE SAVED TO SLOT %d" : "COULD NOT SAVE THE KEYSTONE TO SLOT %d", n);
             if (_show) _show->status().flash(b);
         },
         "NOT NOW", nullptr);

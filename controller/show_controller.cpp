@@ -201,8 +201,10 @@ void ShowController::_connect_concerns() {
     _screens.clip_imported.connect([this](const std::string& path) { _clips.on_local_clip_imported(path); });
     _screens.panels_close_requested.connect([this] { _nav.close_panels(); });
     _clips.order_due.connect([this] { _pool.load_playlist_order(); });
+    _pool.readout_due.connect([this](const std::string& name, int i, int n) { _shell.on_clip_changed(name, i, n); });
     _route.region_routing_changed.connect([this] { _refresh_nav_values(); });
     _settings.collect.connect([this](SettingsRecord& r) { _collect_settings(r); });
+    _settings.write_failed.connect([this] { _status.flash("SETTINGS NOT SAVED \u2014 CANNOT WRITE SETTINGS.CFG"); });
     _status.changed.connect([this] {
         if (ChromeLayer* c = _chrome.get()) c->show_status(_status.text(), _status.visible());
     });

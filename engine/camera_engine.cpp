@@ -126,6 +126,7 @@ void CameraEngine::stop() {
     _release_feed();
     _pending.reset();
     _shown = false;
+    _shown_time_usec = -1;
     // One more frame clears the picture away, then the target stops drawing.
     if (was_running) _target.set_update_mode(UpdateMode::ONCE);
 }
@@ -288,8 +289,10 @@ void CameraEngine::_draw() {
     if (!_canvas || !_shaders || !_running) return;
     if (_pending) {
         CameraFramePtr f = std::move(_pending);
-        if (_upload(*f)) _shown = true;
-        else log_warn_once("camera-bad-frame", TAG, "a camera frame of %dx%d did not match its planes", f->width, f->height);
+        if (_upload(*f)) {
+            _shown = true;
+            _shown_time_usec = f->time_usec;
+        } else log_warn_once("camera-bad-frame", TAG, "a camera frame of %dx%d did not match its planes", f->width, f->height);
     }
     if (!_shown) return;
     const Rect2 full{0, 0, static_cast<float>(_target.width()), static_cast<float>(_target.height())};

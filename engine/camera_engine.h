@@ -109,6 +109,8 @@ public:
     void set_size(int width, int height) { _target.set_size(width, height); }
     // The camera picture: the render target's texture, the same object for the engine's life.
     const std::shared_ptr<Texture>& texture() const { return _target.texture(); }
+    // The capture time (usec, the feed's clock) of the frame the texture shows; -1 before the first one.
+    std::int64_t shown_time_usec() const { return _shown_time_usec; }
     // Whether the frames go to the YCbCr shader (decided by the running feed's format).
     bool fmt_is_yuv() const { return _fmt_is_yuv; }
     int retries() const { return _retries; }
@@ -151,6 +153,7 @@ private:
     CameraFramePtr _pending;
     bool _shown = false;                         // a frame has been uploaded since start
     bool _shown_yuv = false;                     // the uploaded frame's form
+    std::int64_t _shown_time_usec = -1;          // the uploaded frame's capture time
     int _frame_w = 0, _frame_h = 0;
     std::shared_ptr<Texture> _rgba, _luma, _cbcr;
     std::shared_ptr<Material> _ycbcr_material, _passthrough_material;

@@ -20,6 +20,7 @@
 //   wiz->closed.connect([&](bool applied) { ... });
 //   wiz->set_active(true);
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ public:
     static constexpr int AUTO_TRIES = 3;
     static constexpr double AUTO_EV = -2.0;
     static constexpr int AUTO_ALTERNATIVES = 3;
+    static constexpr double SHOWN_WAIT_SEC = 5.0;  // longest wait for a frame taken after a pattern showed
+    static constexpr double MAX_LAG_SEC = 0.5;     // the most light-to-frame lag the runs learn
     static constexpr const char* SAVE_PATH = "calibration.cfg";
     static constexpr const char* SECTION = "calibration";
     static constexpr const char* DUMP_DIR = "calib_dump";
@@ -84,6 +87,13 @@ public:
     std::function<int()> heat_provider;       // the thermal status 0..6; unset: never hot
     // How a camera picture is read into memory; unset: a read-back of the texture.
     std::function<Image(const Texture&)> frame_reader;
+    // The capture time (usec) of the picture camera_texture_provider's texture holds; unset or negative:
+    // not known. With pattern_shown_provider it keeps a frame taken before a pattern was on the output
+    // from counting for that pattern.
+    std::function<std::int64_t()> camera_frame_time_provider;
+    // When the output first showed the pattern or spots last asked for (usec, the camera's clock);
+    // negative: not shown yet; unset: not known.
+    std::function<std::int64_t()> pattern_shown_provider;
     bool dry_run = true;           // no picture reaches a projector: no check on the wall
     double focal_per_width = 0.0;  // lens focal length over the frame's long side; 0: unknown
     double settle_sec = 0.5;
@@ -166,6 +176,12 @@ private:
     CalibTask _auto_run();
     CalibTask _check_on_wall(int run);
     CalibTask _catch_new(const CalibDetect& finder, int run, int disc, std::optional<Image>* out);
+    // Frame by frame until the camera's picture was taken after the pattern asked for last was on the
+    // output (plus the lag learned), SHOWN_WAIT_SEC at most; with either time unknown, at once.
+    CalibTask _until_shown(int run);
+    std::optional<Image> _grab_shown();  // none while the picture is older than the pattern
+    bool _too_early() const;
+    void _learn_lag();
     bool _dumping() const;
     void _dump(const std::string& name, const Image& im) const;
     // Screen (calib_screen.cpp).
@@ -202,6 +218,8 @@ private:
 
     bool _busy = false;
     int _run = 0;
+    // Light-to-frame lag learned from frames that came after a pattern showed and did not show it yet.
+    std::int64_t _lag_usec = 0;
 
     std::vector<Vec2d> _markers;
     bool _markers_auto = false;

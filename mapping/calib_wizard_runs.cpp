@@ -1,5 +1,6 @@
 // The wizard's two camera runs: AUTO (dark, the nine grid discs one by one, dark again, the centre disc
 // again as a movement probe, a flood, the markers) and the check on the wall (spots through the new warp).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -60,13 +61,47 @@ void CalibEditor::_dump(const std::string& name, const Image& im) const {
                       ConfigFileMode::KEEP);
 }
 
+bool CalibEditor::_too_early() const {
+    if (!camera_frame_time_provider || !pattern_shown_provider) return false;
+    const std::int64_t shot = camera_frame_time_provider();
+    if (shot < 0) return false;
+    const std::int64_t shown = pattern_shown_provider();
+    return shown < 0 || shot <= shown + _lag_usec;
+}
+
+void CalibEditor::_learn_lag() {
+    if (!camera_frame_time_provider || !pattern_shown_provider) return;
+    const std::int64_t shot = camera_frame_time_provider(), shown = pattern_shown_provider();
+    if (shot < 0 || shown < 0 || shot - shown <= _lag_usec) return;
+    _lag_usec = std::min(shot - shown, static_cast<std::int64_t>(MAX_LAG_SEC * 1e6));
+    log_line("calib", "auto: the camera lags at least %.2f s behind the output", static_cast<double>(_lag_usec) / 1e6);
+}
+
+CalibTask CalibEditor::_until_shown(int run) {
+    const double give_up = _runner.now() + SHOWN_WAIT_SEC;
+    while (_too_early() && _runner.now() < give_up) {
+        co_await _runner.wait_frames(1);
+        if (_stale(run)) co_return;
+    }
+}
+
+std::optional<Image> CalibEditor::_grab_shown() {
+    if (_too_early()) return std::nullopt;
+    return _grab();
+}
+
 CalibTask CalibEditor::_catch_new(const CalibDetect& finder, int run, int disc, std::optional<Image>* out) {
     out->reset();
     for (int attempt = 1; attempt <= AUTO_TRIES; ++attempt) {
         co_await _runner.wait_sec(0.7 * settle_sec);
         if (_stale(run)) co_return;
-        *out = _grab();
+        // A frame taken before the pattern was on the output shows the one before it: it is no try.
+        co_await _until_shown(run);
+        if (_stale(run)) co_return;
+        *out = _grab_shown();
         if (*out && finder.is_news(**out)) co_return;
+        // Taken after the pattern showed, yet nothing new: the camera lags at least that much.
+        if (*out) _learn_lag();
         if (disc >= 0) log_line("calib", "auto: disc %d not in the frame yet (try %d)", disc, attempt);
     }
 }
@@ -74,6 +109,7 @@ CalibTask CalibEditor::_catch_new(const CalibDetect& finder, int run, int disc, 
 CalibTask CalibEditor::_auto_run() {
     const int run = ++_run;
     _busy = true;
+    _lag_usec = 0;
     CalibDetect finder;
     const bool dumping = _dumping();
     std::vector<Image> kept;
@@ -86,7 +122,9 @@ CalibTask CalibEditor::_auto_run() {
     pattern_requested.emit(static_cast<int>(CalibPattern::Mode::DARK), 0);
     co_await _runner.wait_sec(2.0 * settle_sec);
     if (_stale(run)) co_return;
-    std::optional<Image> dark = _grab();
+    co_await _until_shown(run);
+    if (_stale(run)) co_return;
+    std::optional<Image> dark = _grab_shown();
     if (!dark || finder.add_frame(*dark) < 0) failure = "NO CAMERA FRAME";
     else if (dumping) kept.push_back(*dark);
 
@@ -118,7 +156,9 @@ CalibTask CalibEditor::_auto_run() {
         pattern_requested.emit(static_cast<int>(CalibPattern::Mode::DARK), 0);
         co_await _runner.wait_sec(settle_sec);
         if (_stale(run)) co_return;
-        if (std::optional<Image> dark2 = _grab()) {
+        co_await _until_shown(run);
+        if (_stale(run)) co_return;
+        if (std::optional<Image> dark2 = _grab_shown()) {
             if (finder.add_frame(*dark2) >= 0 && dumping) kept.push_back(*dark2);
             // The movement probe: the centre disc once more, against the second dark frame.
             if (probe.add_frame(*dark2) >= 0) {
@@ -139,7 +179,9 @@ CalibTask CalibEditor::_auto_run() {
         pattern_requested.emit(static_cast<int>(CalibPattern::Mode::FLOOD), 0);
         co_await _runner.wait_sec(2.0 * settle_sec);
         if (_stale(run)) co_return;
-        if (std::optional<Image> flood = _grab()) {
+        co_await _until_shown(run);
+        if (_stale(run)) co_return;
+        if (std::optional<Image> flood = _grab_shown()) {
             _flood = std::move(*flood);
             _flood_dirty = true;
         }
@@ -150,7 +192,9 @@ CalibTask CalibEditor::_auto_run() {
     _render();
     co_await _runner.wait_sec(1.5 * settle_sec);
     if (_stale(run)) co_return;
-    std::optional<Image> still = _grab();
+    co_await _until_shown(run);
+    if (_stale(run)) co_return;
+    std::optional<Image> still = _grab_shown();
     const Vec3d g = _gravity();
     if (!still) {
         _busy = false;
@@ -247,7 +291,9 @@ CalibTask CalibEditor::_check_on_wall(int run) {
     pattern_requested.emit(static_cast<int>(CalibPattern::Mode::DARK), 0);
     co_await _runner.wait_sec(2.0 * settle_sec);
     if (_stale(run)) co_return;
-    std::optional<Image> dark = _grab();
+    co_await _until_shown(run);
+    if (_stale(run)) co_return;
+    std::optional<Image> dark = _grab_shown();
     _verdict = "UNCHECKED";
     const std::optional<CalibHomography> before = _local;
     const Vec2d out = _out_size();

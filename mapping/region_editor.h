@@ -81,7 +81,7 @@ public:
     GuideState guide_state() const;
 
     // The regions file (region_editor_file.cpp).
-    void save_now() { _save(); }
+    bool save_now() { return _save(); }
     void load_saved();
     int set_count_of(int n) const;
     bool save_set(int n);
@@ -203,7 +203,7 @@ private:
     void _on_decoder_limit(int limit);
 
     // The file (region_editor_file.cpp).
-    void _save();
+    bool _save();  // false when the regions file was not written
     void _save_guides();
 
     std::string _mode = "reshape";

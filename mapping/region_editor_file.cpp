@@ -32,12 +32,12 @@ Vec2 v2(Vec2d p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
 }  // namespace
 
-void RegionEditor::_save() {
-    if (!comp || _save_path.empty()) return;
+bool RegionEditor::_save() {
+    if (!comp || _save_path.empty()) return false;
     SectionedConfigFile f;
     f.load(_save_path);  // a missing or damaged file (kept as .bad by the loader) starts empty
     const Vec2 size = _out_size();
-    if (size.x <= 0 || size.y <= 0) return;
+    if (size.x <= 0 || size.y <= 0) return false;
     auto frac = [size](Vec2 p) { return Vec2d{p.x / size.x, p.y / size.y}; };
     auto rel = [this](const std::string& path) {
         if (path.empty()) return std::string();
@@ -71,7 +71,7 @@ void RegionEditor::_save() {
         f.set(s, "warp_domain", Rect2d{d.x / size.x, d.y / size.y, d.w / size.x, d.h / size.y});
     }
     for (int i = n; f.has_section(section_name(i)); ++i) f.erase_section(section_name(i));
-    f.save(_save_path);
+    return f.save(_save_path);
 }
 
 void RegionEditor::_save_guides() {
@@ -206,9 +206,12 @@ int RegionEditor::set_count_of(int n) const {
 
 bool RegionEditor::save_set(int n) {
     if (n < 1 || n > 6 || _sets_dir.empty() || !comp) return false;
-    _save();
     SectionedConfigFile regions;
-    if (!regions.load(_save_path).ok()) return false;
+    // A set is copied from the regions file: one that could not be written would give the masks before.
+    if (!_save() || !regions.load(_save_path).ok()) {
+        _set_hint("COULD NOT SAVE SET " + std::to_string(n));
+        return false;
+    }
     SectionedConfigFile out;
     copy_sections(regions, out);
     std::error_code ec;

@@ -284,8 +284,7 @@ void WarpEditor::_on_slot() {
 }
 
 void WarpEditor::_on_save() {
-    save_slot(_slot);
-    _set_hint(fmt_i("SAVED TO SLOT %d", _slot));
+    _set_hint(fmt_i(save_slot(_slot) ? "SAVED TO SLOT %d" : "COULD NOT SAVE SLOT %d", _slot));
 }
 
 void WarpEditor::_on_load() {
@@ -295,9 +294,9 @@ void WarpEditor::_on_load() {
                     _slot));
 }
 
-void WarpEditor::save_slot(int slot) {
-    if (!_surface) return;
-    WarpSlotFile(_slot_path).save(slot, *_surface, output_size());
+bool WarpEditor::save_slot(int slot) {
+    if (!_surface) return false;
+    return WarpSlotFile(_slot_path).save(slot, *_surface, output_size());
 }
 
 bool WarpEditor::load_slot(int slot) {

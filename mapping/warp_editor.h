@@ -68,7 +68,7 @@ public:
     void set_active(bool on);
     bool active() const { return _active; }
     int current_slot() const { return _slot; }
-    void save_slot(int slot);
+    bool save_slot(int slot);  // false when the file could not be written
     bool load_slot(int slot);
     // The GRID flag and look, without a signal.
     void show_grid(bool on);

@@ -71,6 +71,9 @@ bool WarpEditor::_pointer(const PointerEvent& ev) {
     }
     switch (ev.phase) {
         case PointerPhase::DOWN: {
+            // Where the faded toolbar's buttons lie, a touch only brings the bar back (the chrome saw it
+            // first); it never reaches the handles beneath.
+            if (_bar && _bar->opacity() < 1.0f && _bar->has_point(p - _bar->position())) return true;
             const int idx = _nearest_point(p);
             if (idx < 0) break;
             _grabs[ev.pointer] = idx;

@@ -1,5 +1,8 @@
 #include "controller/chrome/chrome_layer.h"
 
+#include <algorithm>
+
+#include "controller/kit/panel_kit.h"
 #include "controller/kit/vocab.h"
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
@@ -23,7 +26,7 @@ ChromeLayer::ChromeLayer() : Control("chrome_layer") {
     _status_label = make<Label>("");
     _status_label->set_name("status");
     _status_label->set_anchors(0, 0, 1, 0);
-    _status_label->set_offsets(24, STATUS_TOP, -24, STATUS_BOTTOM);
+    _status_label->set_offsets(STATUS_MARGIN, STATUS_TOP, -STATUS_MARGIN, STATUS_BOTTOM);
     _status_label->set_align(HAlign::CENTER, VAlign::TOP);
     _status_label->set_autowrap(true);
     _status_label->set_font_size(22);
@@ -31,6 +34,18 @@ ChromeLayer::ChromeLayer() : Control("chrome_layer") {
     _status_label->set_outline(2, BRAND_DARK);
     _status_label->set_mouse_filter(MouseFilter::IGNORE);
     _status_label->hide();
+}
+
+void ChromeLayer::process(double) {
+    // The panels are opaque and drawn later: a status line under one would lose the start of its text.
+    float left = STATUS_MARGIN;
+    for (std::size_t i = 0; i < child_count(); ++i) {
+        const auto* panel = dynamic_cast<const SidePanel*>(child(i));
+        if (panel && panel->is_visible()) left = std::max(left, panel->position().x + panel->size().x + STATUS_MARGIN);
+    }
+    if (left == _status_left) return;
+    _status_left = left;
+    _status_label->set_offsets(left, STATUS_TOP, -STATUS_MARGIN, STATUS_BOTTOM);
 }
 
 void ChromeLayer::show_status(const std::string& text, bool visible) {

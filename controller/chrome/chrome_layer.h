@@ -40,6 +40,7 @@ public:
     // Status line placement below the navigation bar.
     static constexpr float STATUS_TOP = 130.0f;
     static constexpr float STATUS_BOTTOM = 350.0f;  // px
+    static constexpr float STATUS_MARGIN = 24.0f;   // px either side of the status line
 
     ChromeLayer();
 
@@ -51,6 +52,8 @@ public:
     Label* status_label() const { return _status_label; }
     // The status line's text and visibility (the owner of the status line forwards its changes).
     void show_status(const std::string& text, bool visible);
+    // Keeps the status line beside an open side panel, never under it.
+    void process(double delta_sec) override;
 
     // DialogPort
     void error(const std::string& title, const std::string& body, std::function<void()> on_retry) override;
@@ -70,6 +73,7 @@ private:
                   std::function<void()> on_accept, const std::string& cancel, std::function<void()> on_cancel,
                   Color accent);
     Label* _status_label = nullptr;
+    float _status_left = STATUS_MARGIN;  // px: the status line's left edge, beside an open side panel
 };
 
 }  // namespace vxr

@@ -397,6 +397,14 @@ std::string ClipPool::_resolve_name(const std::string& name) const {
 }
 
 void ClipPool::load_playlist_order() {
+    _apply_playlist();
+    const std::vector<std::string> clips = _lane_a.clips();
+    const int i = _lane_a.current_index();
+    if (i >= 0 && i < static_cast<int>(clips.size()))
+        readout_due.emit(bare_file_name(clips[static_cast<std::size_t>(i)]), i, static_cast<int>(clips.size()));
+}
+
+void ClipPool::_apply_playlist() {
     if (_playlist_path.empty()) return;
     std::optional<PlaylistNames> names = read_playlist_file(_playlist_path);
     if (!names) return;

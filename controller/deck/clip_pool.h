@@ -23,6 +23,7 @@
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
 #include "platform/scene/main_queue.h"
+#include "platform/scene/signal.h"
 #include "platform/ui/control.h"
 #include "ui/deck_view_source.h"
 
@@ -90,6 +91,8 @@ public:
     // playlist.cfg.
     void save_playlist_order();
     void save_playlist_live();
+    // Also after a rescan (imports, downloads): the order changes the clip's place in the list, and the
+    // list its length, so the deck's clip readout is due again (`readout_due`) while a clip is on air.
     void load_playlist_order();
     // `_on_library_ready`.
     void on_library_ready();
@@ -97,7 +100,10 @@ public:
     const ClipId& grabbed_id() const { return _grab_id; }
     ClipDragPicture* drag_picture() const;
 
+    Signal<std::string, int, int> readout_due;  // deck A's clip file name, its index, the list's length
+
 private:
+    void _apply_playlist();
     int _strip_lane() const;
     // A lane's sequence: the sequencer's, or (without one) lane A's of the deck views; null for lane B then.
     Sequence* _sequence(LaneIndex lane) const;

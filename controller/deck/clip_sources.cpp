@@ -95,11 +95,17 @@ void ClipSources::toggle_drive_browser() {
     _show_on_top(_drive_browser.get());
 }
 
+void ClipSources::_load_failed(const std::string& text) {
+    _status.flash(text);
+    // The open screen covers the status line: the failure shows on it too.
+    if (ClipBrowser* b = _clip_browser.get(); b && b->is_visible()) b->show_failure(text);
+}
+
 void ClipSources::on_clip_load_requested(const std::string& url, const std::string& filename) {
     // The name becomes a file name and the address must be the server's own clip address.
     if (!is_plain_file_name(filename) || !_server || _lane_a.clips_dir().empty() ||
         url.rfind(_server->base_url() + "/clips/", 0) != 0) {
-        _status.flash("REQUEST ERROR \u2014 " + filename);
+        _load_failed("REQUEST ERROR \u2014 " + filename);
         return;
     }
     const fs::path dest = fs::path(_lane_a.clips_dir()) / filename;
@@ -112,7 +118,7 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
     const HttpClient::Id id = _http.start(r, [this, alive, dest, filename](const HttpReply& a) {
         if (alive.expired()) return;
         if (!a.ok()) {
-            _status.flash("DOWNLOAD FAILED \u2014 " + filename + " (HTTP " + std::to_string(a.status) + ")");
+            _load_failed("DOWNLOAD FAILED \u2014 " + filename + " (HTTP " + std::to_string(a.status) + ")");
             if (a.result != HttpResult::OK) {
                 log_line("ClipServer", "download of %s failed: %s", filename.c_str(), http_result_text(a.result));
             }
@@ -132,7 +138,7 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
         if (ClipBrowser* b = _clip_browser.get()) b->hide();
     }, &why);
     if (id == 0) {
-        _status.flash(std::string("REQUEST ERROR \u2014 ") + http_result_text(why));
+        _load_failed(std::string("REQUEST ERROR \u2014 ") + http_result_text(why));
         return;
     }
     _status.flash("DOWNLOADING \u2014 " + filename + "\u2026");

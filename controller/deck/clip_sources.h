@@ -81,6 +81,7 @@ public:
     Signal<> panels_close_requested;
 
 private:
+    void _load_failed(const std::string& text);  // flashed, and shown on the clip server screen
     void _show_on_top(Control* screen);
 
     ClipSourcesEnv& _env;

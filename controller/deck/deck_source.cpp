@@ -25,6 +25,11 @@ std::shared_ptr<Texture> DeckSource::cam_texture() const {
     return _camera.texture();
 }
 
+std::int64_t DeckSource::cam_frame_time_usec() const {
+    if (_cam_via_tracking && _tracking.present() && _tracking->texture()) return -1;
+    return _camera.frame_time_usec();
+}
+
 std::shared_ptr<Texture> DeckSource::source_texture() const {
     if (_source == ClipSource::CAMERA) return cam_texture();
     if (_lane_b_live() && _mix.present()) return _mix->texture();

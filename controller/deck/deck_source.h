@@ -43,6 +43,8 @@ public:
     void on_camera_failed(const std::string& reason);
 
     std::shared_ptr<Texture> cam_texture() const;
+    // The capture time (usec) of cam_texture()'s picture; -1 when not known (the tracker's camera).
+    std::int64_t cam_frame_time_usec() const;
     std::shared_ptr<Texture> source_texture() const override;
     bool source_is_camera() const override { return _source == ClipSource::CAMERA; }
     bool cam_via_tracking() const { return _cam_via_tracking; }

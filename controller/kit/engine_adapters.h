@@ -64,6 +64,7 @@ public:
     void stop() override { _c.stop(); }
     bool is_running() const override { return _c.is_running(); }
     std::shared_ptr<Texture> texture() const override { return _c.texture(); }
+    std::int64_t frame_time_usec() const override { return _c.shown_time_usec(); }
 
 private:
     CameraEngine& _c;

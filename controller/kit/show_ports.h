@@ -4,6 +4,7 @@
 // host. Each real piece is wrapped by a small adapter (controller/kit/engine_adapters.h, app/); tests drive
 // fakes. The operations and signals keep the engine's own names and meaning; the controller calls nothing
 // else of them. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,8 @@ public:
     virtual void stop() = 0;
     virtual bool is_running() const = 0;
     virtual std::shared_ptr<Texture> texture() const = 0;
+    // The capture time (usec) of the picture texture() shows; -1 when there is none or it is not known.
+    virtual std::int64_t frame_time_usec() const { return -1; }
     Signal<std::string> camera_failed;  // reason
 };
 

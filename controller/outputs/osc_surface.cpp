@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "analysis/sound/beat_clock.h"
 #include "controller/lanes/crossfader.h"
@@ -91,6 +92,8 @@ void OscSurface::_build_osc() {
     _osc = std::make_unique<OscInput>(_clock, _env->bind_ip);
     if (_osc->listen(_osc_port) != NetError::OK) {
         log_line("osc", "port %d refused \u2014 OSC control dead", _osc_port);
+        // Said after the start-up frame, whose own messages (clips found or missing) would hide it at once.
+        _bind_failure = "OSC PORT " + std::to_string(_osc_port) + " REFUSED \u2014 OSC CONTROL DEAD";
         return;
     }
     _osc->message.connect(
@@ -128,6 +131,7 @@ void OscSurface::event(const std::string& address) {
 }
 
 void OscSurface::frame(double delta_sec) {
+    if (!_bind_failure.empty() && ++_frames_run > 1) _status.flash(std::exchange(_bind_failure, {}));
     if (_osc) _osc->process(delta_sec);
     if (_osc_out) _osc_out->process(delta_sec);
 }

@@ -102,6 +102,8 @@ private:
 
     bool _osc_enabled = true;
     int _osc_port = 4855;
+    std::string _bind_failure;  // the port refused: for the status line once start-up has spoken
+    int _frames_run = 0;        // counted only while a bind failure waits
     bool _osc_out_enabled = false;
     std::string _osc_out_targets;
     int _osc_out_rate = 30;

@@ -14,8 +14,12 @@ bool ShowSettings::load() {
 bool ShowSettings::save() {
     collect.emit(_record);
     if (!save_settings_file(_path, _record)) {
-        if (!_failing) log_line("settings", "cannot write %s; the changes stay pending", _path.c_str());
+        const bool first = !_failing;
         _failing = true;
+        if (first) {
+            log_line("settings", "cannot write %s; the changes stay pending", _path.c_str());
+            write_failed.emit();
+        }
         return false;
     }
     _failing = false;

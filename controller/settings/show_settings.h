@@ -5,7 +5,7 @@
 // so keys of concerns that are not built yet keep the values read and reach the file unchanged. Writing
 // is load, set the owned keys, save: hand-edited keys, the read-only keys and unknown sections survive.
 // When is decided by SettingsFlush: 1.5 s of frame time after the first unsaved change, at once on pause
-// and close; a write that fails keeps the changes pending (logged once per failing streak).
+// and close; a write that fails keeps the changes pending (logged and announced once per failing streak).
 // Main thread.
 //
 //   ShowSettings settings(data_dir + "/settings.cfg");
@@ -42,6 +42,8 @@ public:
 
     // Before every write: each concern puts its present values into the record.
     Signal<SettingsRecord&> collect;
+    // The first write of a failing streak failed (the changes stay pending).
+    Signal<> write_failed;
 
 private:
     std::string _path;

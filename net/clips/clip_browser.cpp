@@ -152,9 +152,12 @@ void ClipBrowser::select(const std::string& name) {
 
 void ClipBrowser::load() {
     if (_selected.empty()) return;
-    load_clip_requested.emit(_server.clip_url(_selected), _selected);
+    // First, so that a refusal the handler reports at once stays on the screen.
     _status->set_text("LOADING \u2014 " + _selected);
+    load_clip_requested.emit(_server.clip_url(_selected), _selected);
 }
+
+void ClipBrowser::show_failure(const std::string& text) { _status->set_text(text); }
 
 void ClipBrowser::confirm_delete() {
     if (_selected.empty()) return;

@@ -31,6 +31,8 @@ public:
     void select(const std::string& name);
     void load();
     void confirm_delete();
+    // A load that failed or was refused: said on the screen, in place of its "LOADING" line.
+    void show_failure(const std::string& text);
 
     Button* close_button() const { return _close; }
     Button* load_button() const { return _load; }

@@ -74,8 +74,14 @@ void DriveAuth::begin_auth() {
     _waiting = true;
     _deadline = _clock() + AUTH_TIMEOUT;
     log_line("DriveAuth", "opening consent page; listening on %s", _redirect_uri.c_str());
-    if (!_open || !_open(url)) return _fail("could not open the browser");
-    auth_started.emit();
+    // The consent page shows as opened only once a browser took it.
+    const int flow = ++_flow;
+    auto on_browser = [this, flow](bool ok) {
+        if (flow != _flow || !_waiting) return;  // that flow has ended meanwhile
+        if (!ok) return _fail("could not open the browser");
+        auth_started.emit();
+    };
+    if (!_open || !_open(url, on_browser, std::weak_ptr<void>(_alive))) return _fail("could not open the browser");
 }
 
 void DriveAuth::_stop_listener() {

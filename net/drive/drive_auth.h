@@ -49,7 +49,10 @@ public:
 
     using TokenCallback = std::function<void(const std::string& token, const std::string& error)>;
     using UnixClock = std::function<double()>;  // seconds since 1970
-    using UrlOpener = std::function<bool(const std::string& url)>;
+    // Opens the address in the system browser: false when it could not start; otherwise `done(ok)` follows
+    // on the main thread while `owner` lives, ok when a browser took the address.
+    using UrlOpener = std::function<bool(const std::string& url, std::function<void(bool ok)> done,
+                                         std::weak_ptr<void> owner)>;
 
     DriveAuth(HttpClient& http, DriveAuthConfig config, DriveTokenStore& store, UrlOpener open_url,
               UnixClock now);
@@ -91,6 +94,7 @@ private:
     DriveTokens _tokens;
     std::string _redirect_uri;
 
+    int _flow = 0;  // counts sign-ins, so a browser's late answer finds whether its flow still waits
     std::string _verifier;
     std::string _state;
     std::unique_ptr<TcpServer> _listener;

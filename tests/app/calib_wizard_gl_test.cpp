@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/show_app.h"
 #include "controller/editors_host.h"
@@ -41,7 +43,10 @@ namespace {
 constexpr double CAM_W = 1920.0, CAM_H = 1080.0;  // the camera engine's picture, which the wizard reads
 
 struct CalibRun {
-    FakeClock clock;
+    FakeClock fake;
+    SystemClock system;
+    bool on_wall_clock;
+    Clock& clock;
     MainQueue queue;
     SceneTree tree;
     FrameLoop loop{clock, queue, tree};
@@ -49,7 +54,10 @@ struct CalibRun {
     test::FakePresentation* presentation = nullptr;
     std::vector<bool> closed;
 
-    CalibRun(GfxDevice& gfx, const fs::path& data, const WallPose& pose, bool with_presentation) {
+    // `on_wall_clock`: frames as fast as the machine draws them, each a little over a display's refresh.
+    CalibRun(GfxDevice& gfx, const fs::path& data, const WallPose& pose, bool with_presentation,
+             bool wall_clock = false)
+        : on_wall_clock(wall_clock), clock(wall_clock ? static_cast<Clock&>(system) : fake) {
         std::ofstream(data / "settings.cfg") << "[help]\ntour_seen = true\n[deck]\ncamera_stand_in = \"wall\"\n";
         loop.set_render([&gfx] { gfx.graph().render_frame(); });
         ShowAppEnv env = test::app_env(gfx, tree, queue, loop, clock, data);
@@ -81,7 +89,8 @@ struct CalibRun {
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            clock.advance_usec(33'333);
+            if (on_wall_clock) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            else fake.advance_usec(33'333);
             loop.tick();
         }
     }
@@ -113,13 +122,13 @@ struct CalibRun {
         ASSERT_FALSE(btn->is_disabled()) << btn->text();
         btn->activate();
     }
-    // AUTO from LIVE once the camera shows a picture; true when it ended (busy off).
-    bool run_auto() {
+    // AUTO from LIVE once the camera shows a picture; true when it ended (busy off). `cap`: frames.
+    bool run_auto(int cap = 900) {
         frames_until([&] { return app->camera().is_running(); }, 120);
         frames(15);
         press(CalibEditor::Btn::AUTO);
         // AUTO waits 6.75 s at best, 13.75 s at worst, then the arrival and the check.
-        return frames_until([&] { return !wizard().busy(); }, 900);
+        return frames_until([&] { return !wizard().busy(); }, cap);
     }
     Vec2 window_of_camera(Vec2d cam) {
         return app->ui_layer()->to_window(wizard().global_position() + wizard().to_screen(cam));
@@ -173,9 +182,9 @@ class CalibWizardGl : public test::GlTest {};
 
 // AUTO to its last step at one pose, DONE, and the warp's corners against the truth: each pose within
 // 1.0 output px (so the median over the poses is too).
-static void expect_squared(GfxDevice& gfx, const WallPose& pose) {
+static void expect_squared(GfxDevice& gfx, const WallPose& pose, bool wall_clock = false) {
     test::TempDir data;
-    CalibRun run(gfx, data.path(), pose, true);
+    CalibRun run(gfx, data.path(), pose, true, wall_clock);
     ASSERT_NE(run.presentation, nullptr);
     run.presentation->texture_output_ready.emit(1920, 1080);
     run.open_wizard();
@@ -183,7 +192,8 @@ static void expect_squared(GfxDevice& gfx, const WallPose& pose) {
     EXPECT_FALSE(run.wizard().dry_run);
     EXPECT_FALSE(run.app->editors().warp_editor()->active());
     EXPECT_EQ(run.show().deck_source().source(), ClipSource::CAMERA);
-    ASSERT_TRUE(run.run_auto());
+    // On the wall clock frames come at the machine's pace: the cap only ends a run that never finishes.
+    ASSERT_TRUE(run.run_auto(wall_clock ? 40'000 : 900));
     EXPECT_EQ(run.wizard().step(), CalibEditor::Step::SURFACE) << run.wizard().note();
     EXPECT_TRUE(run.wizard().wall_square()) << run.wizard().hint()->text();
     EXPECT_TRUE(run.wizard().applied());
@@ -225,6 +235,15 @@ TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallSeen30DegreesFromTheSide) { 
 
 TEST_F(CalibWizardGl, AutoSquaresAKeystonedPictureSeenByARolledCamera) {
     expect_squared(*gfx, WallPose::keystone_roll());
+}
+
+// On the wall clock, with a camera whose frames come later than the wizard's three tries of a disc: each
+// disc is read from a frame taken after it was on the output, never from the one before.
+TEST_F(CalibWizardGl, AutoOnTheWallClockWithASlowCameraTakesEachDiscFromItsOwnFrame) {
+    WallPose slow = WallPose::frontal();
+    slow.name = "slow camera, wall clock";
+    slow.lag_sec = 1.2;
+    expect_squared(*gfx, slow, true);
 }
 
 // AUTO on a pose whose pattern the fit cannot use: the wizard's refusal, and the warp as it was.

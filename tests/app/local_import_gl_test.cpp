@@ -58,6 +58,8 @@ TEST_F(LocalImportGl, AVideoPickedFromTheVideosFolderIntoAnEmptyPoolPlaysOnLaneA
     const fs::path home = data.path() / "home";
     ASSERT_TRUE(test::make_clip((home / "Videos" / "picked.mp4").string(),
                                 {.width = 64, .height = 36, .frames = 10, .clip = 5}));
+    ASSERT_TRUE(test::make_clip((home / "Videos" / "second.mp4").string(),
+                                {.width = 64, .height = 36, .frames = 10, .clip = 6}));
     std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
     ScopedEnv h("HOME", home.c_str());
     ScopedEnv c("XDG_CONFIG_HOME", nullptr);  // no user-dirs file: ~/Videos
@@ -102,6 +104,15 @@ TEST_F(LocalImportGl, AVideoPickedFromTheVideosFolderIntoAnEmptyPoolPlaysOnLaneA
     EXPECT_EQ(fs::file_size(copied), fs::file_size(home / "Videos" / "picked.mp4"));
     ASSERT_EQ(lane.clips.size(), 1u);
     EXPECT_EQ(screen->status_text(), "IMPORTED picked.mp4");
+    EXPECT_EQ(show.status_bar().clip(), "CLIP 1/1 \u00B7 picked.mp4");
+
+    // A second clip joins the list at once, and the deck's readout counts it while the first plays on.
+    Button* second = find_button(screen, "  [VID]  second.mp4");
+    ASSERT_NE(second, nullptr);
+    second->pressed.emit();
+    ASSERT_TRUE(test::step_until([&] { tick(1); }, [&] { return lane.clips.size() == 2u; })) << show.status().text();
+    EXPECT_EQ(lane.current_index, 0);
+    EXPECT_EQ(show.status_bar().clip(), "CLIP 1/2 \u00B7 picked.mp4");
 
     app.reset();
     while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));

@@ -111,6 +111,19 @@ TEST_F(AppRun, OscsendDrivesTempoModeAndCrossfaderAndOscdumpHearsTheState) {
         }));
 }
 
+// A port another program holds: the performer reads that OSC control is dead on the status line.
+TEST_F(AppRun, AnOscPortThatCannotBeBoundSaysSoOnTheStatusLine) {
+    UdpSocket holder;
+    ASSERT_TRUE(holder.open("127.0.0.1", 0));
+    const std::string port = std::to_string(holder.local_port());
+    boot("[osc]\nport = " + port + "\n");
+    tick();
+    tick();
+    ASSERT_NE(show().osc().input(), nullptr);
+    EXPECT_FALSE(show().osc().input()->is_listening());
+    EXPECT_EQ(show().status().text(), "OSC PORT " + port + " REFUSED \u2014 OSC CONTROL DEAD");
+}
+
 TEST_F(AppRun, TheReplayStandInTracksThreePeopleIntoTheCrowdEffect) {
     // Three confident people from the first record on, a new frame every 50 ms.
     {

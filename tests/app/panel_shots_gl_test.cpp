@@ -9,9 +9,11 @@
 #include <fstream>
 
 #include "app/show_app.h"
+#include "controller/chrome/chrome_layer.h"
 #include "controller/show_controller.h"
 #include "platform/gfx/read_back.h"
 #include "platform/gfx/render_target.h"
+#include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/app/app_run.h"
 #include "tests/platform/ui/golden.h"
@@ -79,4 +81,30 @@ TEST_F(PanelShotsGl, EachPanelWithEachSectionOpenMatchesItsPicture) {
 }
 
 }  // namespace
+}  // namespace vxr
+
+namespace vxr {
+
+// A message flashed while a side panel is open is laid out beside the panel, never under it.
+TEST_F(PanelShotsGl, AStatusMessageStaysBesideAnOpenPanel) {
+    test::TempDir data;
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    test::AppRun run(*gfx, data.path());
+    ShowController& show = run.app->controller();
+    ASSERT_TRUE(run.until([&] { return show.splash() == nullptr; }));
+    Label* status = show.chrome()->status_label();
+    for (NavCellId cell : {NavCellId::MODE, NavCellId::LIB}) {
+        show.nav().press(cell);
+        SidePanel* panel = show.nav().open_panel();
+        ASSERT_NE(panel, nullptr);
+        show.status().flash("A MESSAGE THE PERFORMER MUST READ WHOLE");
+        run.frames(2);
+        ASSERT_TRUE(status->is_visible_in_tree());
+        EXPECT_GE(status->global_rect().x, panel->global_rect().right()) << panel->panel_name();
+        show.nav().close_panels();
+    }
+    run.frames(2);
+    EXPECT_LT(status->global_rect().x, 100.0f) << "with the panels closed the line is as wide as before";
+}
+
 }  // namespace vxr

@@ -110,6 +110,7 @@ struct WarpRun {
         tree.dispatch_input(e);
     }
     Image output() { return read_back(*app->output_world().texture()); }
+    bool wizard_open() { return app->calibration().wizard() && app->calibration().wizard()->active(); }
 };
 
 // Green pixels of the test grid in a box of the output picture.
@@ -208,6 +209,43 @@ TEST_F(WarpEditorGl, DraggedCornerAndMeshPointMoveTheOutputPictureAndTheSlotSurv
     const std::vector<Vec2d> slot2 = f.get_vec2_array("slot_2", "corners");
     ASSERT_EQ(slot2.size(), 4u);
     EXPECT_NEAR(slot2[0].x, corner_to.x / 1920.0, 1e-3);
+}
+
+// Once the toolbar has faded, a tap where CAM or SLOT lay only brings the bar back: it takes no corner,
+// and a slight drag moves nothing. A SAVE or a settings write that cannot reach the disc says so.
+TEST_F(WarpEditorGl, AFadedToolbarsTapOnlyBringsItBackAndFailedWritesSaySo) {
+    test::TempDir data;
+    std::ofstream(data.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
+    WarpRun run(*gfx, data.path());
+    run.key('w');
+    ASSERT_TRUE(run.editor().active());
+    const std::vector<Vec2> corners = run.warp().corners();
+    for (WarpEditor::Bar b : {WarpEditor::Bar::CAM, WarpEditor::Bar::SLOT}) {
+        run.frames(100);  // past the idle time and the fade
+        Button* button = run.editor().bar_button(b);
+        ASSERT_FALSE(button->is_visible_in_tree()) << button->text();
+        const int selected = run.editor().selected();
+        const Vec2 at = run.app->ui_layer()->to_window(button->global_position() + button->size() * 0.5f);
+        run.mouse(InputType::MOUSE_BUTTON, at, true, BUTTON_MASK_LEFT);
+        run.mouse(InputType::MOUSE_MOTION, at + Vec2{8, -6}, false, BUTTON_MASK_LEFT);
+        run.mouse(InputType::MOUSE_BUTTON, at + Vec2{8, -6}, false);
+        run.frames(10);
+        EXPECT_TRUE(button->is_visible_in_tree()) << button->text();
+        EXPECT_EQ(run.editor().selected(), selected) << button->text();
+        EXPECT_EQ(run.warp().corners(), corners) << button->text();
+        EXPECT_FALSE(run.wizard_open()) << button->text();
+    }
+    EXPECT_EQ(run.editor().current_slot(), 1);
+
+    fs::create_directory(data.path() / "warp.cfg");
+    run.editor().bar_button(WarpEditor::Bar::SAVE)->activate();
+    EXPECT_EQ(run.editor().hint()->text(), "COULD NOT SAVE SLOT 1");
+
+    fs::remove(data.path() / "settings.cfg");
+    fs::create_directory(data.path() / "settings.cfg");
+    run.show().settings().mark_dirty();
+    EXPECT_FALSE(run.show().settings().flush_now());
+    EXPECT_EQ(run.show().status().text(), "SETTINGS NOT SAVED \u2014 CANNOT WRITE SETTINGS.CFG");
 }
 
 // A warp.cfg whose slot 1 holds a corner at 1e38 output widths, or does not parse at all: the output

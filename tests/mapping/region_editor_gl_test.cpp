@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -216,4 +217,18 @@ TEST_F(RegionEditorShapingGl, TheRegionCountReadsOnlyTheSectionsTheFileHolds) {
 }
 
 }  // namespace
+}  // namespace vxr
+
+namespace vxr {
+
+// A mask set is copied from the regions file: when that file cannot be written the set is not saved, and
+// the editor says so instead of keeping silent.
+TEST_F(RegionEditorShapingGl, AMaskSetWhoseRegionsFileCannotBeWrittenSaysItWasNotSaved) {
+    comp->add_region({{100, 100}, {500, 100}, {500, 500}});
+    std::filesystem::create_directory(dir.path() / "regions.cfg");
+    EXPECT_FALSE(ed->save_set(1));
+    EXPECT_EQ(ed->hint(), "COULD NOT SAVE SET 1");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "sets"));
+}
+
 }  // namespace vxr

@@ -88,8 +88,10 @@ struct LocalShow : ::testing::Test {
     test::FakeRegions regions{graph, output};
     test::FakeHost host;
     std::vector<std::vector<std::string>> spawned;
-    Opener opener{[this](const std::vector<std::string>& argv) {
+    MainQueue opened;  // the opener's answers; nothing here waits for them
+    Opener opener{opened, [this](const std::vector<std::string>& argv, const OutcomeReport& outcome) {
         spawned.push_back(argv);
+        outcome(true);
         return true;
     }};
     std::unique_ptr<Storage> storage;

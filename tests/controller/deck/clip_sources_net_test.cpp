@@ -16,6 +16,7 @@
 #include "platform/scene/clock.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
 #include "tests/net/clip_sources/fake_server.h"
@@ -25,6 +26,15 @@
 namespace vxr {
 namespace {
 namespace fs = std::filesystem;
+
+// The text of the first label under `n` that begins with `prefix`; empty when none does.
+std::string find_label_text(Node* n, const std::string& prefix) {
+    if (auto* l = dynamic_cast<Label*>(n); l && l->text().rfind(prefix, 0) == 0) return l->text();
+    for (std::size_t i = 0; i < n->child_count(); ++i) {
+        if (std::string t = find_label_text(n->child(i), prefix); !t.empty()) return t;
+    }
+    return "";
+}
 
 Button* find_button(Node* n, const std::string& text) {
     if (auto* b = dynamic_cast<Button*>(n); b && b->text() == text) return b;
@@ -74,8 +84,14 @@ struct SourcesShow : ::testing::Test {
     std::unique_ptr<Storage> storage;
     MemoryKeyStore keys;
     std::vector<std::string> opened;
+    bool browser_found = true;  // what xdg-open answers
     ClipSourcesEnv env{ClipServerAddress{"127.0.0.1", srv.port()},
-                       [this](const std::string& u) { opened.push_back(u); return true; }, keys,
+                       [this](const std::string& u, const std::function<void(bool)>& done, const std::weak_ptr<void>&) {
+                           opened.push_back(u);
+                           done(browser_found);
+                           return true;
+                       },
+                       keys,
                        [] { return 1'000'000.0; }, {}, 0};
     ShowController* show = nullptr;
 
@@ -159,10 +175,20 @@ TEST_F(SourcesShow, RefusedNamesAndCutDownloadsLeaveTheFolderAsItWas) {
     // An address that is not the server's own clip address is refused too.
     s.on_clip_load_requested("http://127.0.0.1:1/elsewhere", "x.mp4");
     EXPECT_EQ(status(), "REQUEST ERROR \u2014 x.mp4");
+    // From the open screen, which covers the status line, the failure shows on the screen itself.
+    press_lib_row("CLIP SERVER\u2026");
+    ClipBrowser* b = s.clip_browser();
+    ASSERT_NE(b, nullptr);
+    b->select("../evil.mp4");
+    b->load_button()->pressed.emit();
+    EXPECT_EQ(b->status_label()->text(), "REQUEST ERROR \u2014 ../evil.mp4");
     write_file_atomic(lane.dir + "/cut.mp4", "old");
-    s.on_clip_load_requested(s.server()->clip_url("cut.mp4"), "cut.mp4");
+    b->select("cut.mp4");
+    b->load_button()->pressed.emit();
     EXPECT_EQ(status(), "DOWNLOADING \u2014 cut.mp4\u2026");
+    EXPECT_EQ(b->status_label()->text(), "LOADING \u2014 cut.mp4");
     ASSERT_TRUE(frames_until([&] { return status().rfind("DOWNLOAD FAILED", 0) == 0; }));
+    EXPECT_EQ(b->status_label()->text(), status());
     std::string bytes;
     read_file(lane.dir + "/cut.mp4", bytes);
     EXPECT_EQ(bytes, "old");
@@ -197,6 +223,28 @@ TEST_F(SourcesShow, ADownloadKeepsLaneAsClipUnlessItsIndexLiesOutsideTheList) {
         lane.current = current;
         show->clip_sources()->on_drive_download_done("id", lane.dir + "/c.mp4");
         EXPECT_EQ(lane.current, after);
+    }
+}
+
+// xdg-open started but found no browser: the sign-in fails with its reason, never "A BROWSER OPENED".
+TEST_F(SourcesShow, ASignInWithoutABrowserSaysItFailed) {
+    make();
+    press_lib_row("GOOGLE DRIVE\u2026");
+    DriveBrowser* b = show->clip_sources()->drive_browser();
+    ASSERT_NE(b, nullptr);
+    for (const bool found : {false, true}) {
+        browser_found = found;
+        b->link_button()->pressed.emit();
+        SCOPED_TRACE(found ? "a browser" : "no browser");
+        EXPECT_EQ(opened.size(), found ? 2u : 1u);
+        const std::string url_line = find_label_text(b, "A BROWSER OPENED");
+        if (found) {
+            EXPECT_EQ(url_line, "A BROWSER OPENED \u2014 APPROVE ACCESS THERE,");
+        } else {
+            EXPECT_EQ(url_line, "");
+            EXPECT_EQ(b->error_bar()->label()->text(), "AUTH FAILED - COULD NOT OPEN THE BROWSER");
+            EXPECT_EQ(b->link_button()->text(), "TRY AGAIN");
+        }
     }
 }
 

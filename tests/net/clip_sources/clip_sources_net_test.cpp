@@ -220,10 +220,13 @@ struct AuthRig {
         cfg.redirect_port = 0;
     }
     std::unique_ptr<DriveAuth> make() {
-        return std::make_unique<DriveAuth>(http, cfg, store, [this](const std::string& u) {
-            opened.push_back(u);
-            return true;
-        }, [this] { return now; });
+        return std::make_unique<DriveAuth>(http, cfg, store,
+            [this](const std::string& u, const std::function<void(bool)>& done, const std::weak_ptr<void>&) {
+                opened.push_back(u);
+                done(true);
+                return true;
+            },
+            [this] { return now; });
     }
     MemoryKeyStore keys;
     DriveTokenStore store;
