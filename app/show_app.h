@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "native/tracking_desktop.h"
 #include "platform/camera/virtual_wall.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
@@ -66,6 +68,10 @@ struct ShowAppEnv {
     WallPose wall_pose = WallPose::frontal();
     // The presentation component; unset: the desktop stand-in. Tests hand in a double.
     std::function<std::unique_ptr<VextrelPresentation>()> presentation;
+    // How the opener starts xdg-open for a web page or a file; unset: posix_spawn. Tests hand in a recorder.
+    std::function<bool(const std::vector<std::string>& argv)> spawner;
+    // The tracking component for the settings' stand-in; unset: the desktop's own. Tests hand in a script.
+    std::function<DesktopTracking(TrackingStandIn)> tracking_component;
 };
 
 class ShowApp {
