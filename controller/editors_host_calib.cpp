@@ -1,8 +1,7 @@
 // The editors' host, calibration half: the camera wizard and its projected pattern.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include <algorithm>
 
 #include "analysis/tracking/tracking_engine.h"
 #include "controller/chrome/chrome_layer.h"
