@@ -239,7 +239,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         p.presentation = env.presentation ? env.presentation() : find_presentation_component(std::move(pe));
     }
     p.basis = std::make_unique<AppOutputBasis>(*p.warp, *p.regions);
-    p.opener = std::make_unique<Opener>(queue);
+    p.opener = env.spawner ? std::make_unique<Opener>(queue, env.spawner) : std::make_unique<Opener>(queue);
 
     // The interface layer: the controller puts the output preview first in it and its controls over it. It
     // takes the tree's input, so controls see touches after the nodes' own look and before the keys.
@@ -308,9 +308,10 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         MainQueue* q = env.queue;
         const Clock* c = env.clock;
         const std::filesystem::path dir = env.data_dir;
-        p.tracking.make_component = [q, c, dir](TrackingStandIn which) {
-            return make_desktop_tracking(which, *q, *c, dir);
-        };
+        p.tracking.make_component = env.tracking_component ? env.tracking_component
+                                                            : [q, c, dir](TrackingStandIn which) {
+                                                                  return make_desktop_tracking(which, *q, *c, dir);
+                                                              };
         p.tracking.canvas = &gfx.canvas();
         p.tracking.shaders = &gfx.shaders();
         later.tracking.fill(p.tracking);

@@ -10,10 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "native/tracking_desktop.h"
 #include "platform/camera/virtual_wall.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
+include "platform/os/opener.h"
 #include "platform/os/thermal.h"
 
 namespace vxr {
@@ -68,6 +71,10 @@ struct ShowAppEnv {
     WallPose wall_pose = WallPose::frontal();
     // The presentation component; unset: the desktop stand-in. Tests hand in a double.
     std::function<std::unique_ptr<VextrelPresentation>()> presentation;
+    // How the opener starts xdg-open for a web page or a file; unset: posix_spawn. Tests hand in a recorder.
+    WatchedSpawner spawner;
+    // The tracking component for the settings' stand-in; unset: the desktop's own. Tests hand in a script.
+    std::function<DesktopTracking(TrackingStandIn)> tracking_component;
 };
 
 class ShowApp {

@@ -163,58 +163,8 @@ void EditorsHost::_on_warp_closed() {
 // ---------------------------------------------------------------------------------------------------------
 // The chrome fade.
 
-std::vector<Control*> EditorsHost::_deck_chrome() const {
-    std::vector<Control*> out;
-    if (!_show || !_show->chrome()) return out;
-    // The navigation bar's background strip is made just before its row, the fader's label just after
-    // the fader: each is found as that sibling.
-    const std::vector<Control*> kids = _show->chrome()->child_controls();
-    auto sibling = [&](Control* c, int step) -> Control* {
-        auto it = std::find(kids.begin(), kids.end(), c);
-        if (it == kids.end()) return nullptr;
-        const auto i = static_cast<long>(it - kids.begin()) + step;
-        return i >= 0 && i < static_cast<long>(kids.size()) ? kids[static_cast<std::size_t>(i)] : nullptr;
-    };
-    if (Control* row = _show->nav().bar()) {
-        if (auto* bg = dynamic_cast<PanelContainer*>(sibling(row, -1))) out.push_back(bg);
-        out.push_back(row);
-    }
-    if (Control* bar = _show->status_bar().bar()) out.push_back(bar);
-    if (Control* meter = _show->readouts().meter()) out.push_back(meter);
-    if (Control* fader = _show->readouts().fader()) {
-        out.push_back(fader);
-        if (auto* label = dynamic_cast<Label*>(sibling(fader, 1))) out.push_back(label);
-    }
-    return out;
-}
-
 void EditorsHost::set_overlays_visible(bool v) {
-    const std::vector<Control*> chrome = _deck_chrome();
-    if (chrome.empty()) return;
-    _fade_from.clear();
-    for (Control* c : chrome) {
-        if (v) c->set_visible(true);
-        _fade_from.emplace_back(c, c->opacity());
-    }
-    _fade_running = true;
-    _fade_show = v;
-    _fade_t = 0;
-}
-
-void EditorsHost::frame(double delta_sec) {
-    if (!_fade_running) return;
-    _fade_t += delta_sec;
-    const float k = static_cast<float>(std::min(1.0, _fade_t / CHROME_FADE));
-    const float to = _fade_show ? 1.0f : 0.0f;
-    for (auto& [ref, from] : _fade_from)
-        if (Control* c = ref.get()) c->set_opacity(from + (to - from) * k);
-    if (k < 1.0f) return;
-    _fade_running = false;
-    // Hidden chrome takes no touches.
-    if (!_fade_show)
-        for (auto& [ref, from] : _fade_from)
-            if (Control* c = ref.get()) c->set_visible(false);
-    _fade_from.clear();
+    if (_show && _show->chrome()) _show->chrome()->deck_chrome().fade(v);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -235,6 +185,31 @@ void EditorsHost::cycle_mask_fit() {
     m->cycle_fit();
     m->save();
     _refresh_mask_rows();
+}
+
+bool EditorsHost::mask_invert() const {
+    MaskOverlay* m = _mask ? _mask() : nullptr;
+    return m && m->invert();
+}
+
+void EditorsHost::set_mask_invert(bool on) {
+    MaskOverlay* m = _mask ? _mask() : nullptr;
+    if (!m) return;
+    m->set_invert(on);
+    m->save();
+}
+
+double EditorsHost::mask_opacity() const {
+    MaskOverlay* m = _mask ? _mask() : nullptr;
+    return m ? m->opacity() : 1.0;
+}
+
+void EditorsHost::set_mask_opacity(double v) {
+    MaskOverlay* m = _mask ? _mask() : nullptr;
+    if (!m) return;
+    m->set_opacity(static_cast<float>(v));
+    // A drag moves the slider many times a second: one write after the burst.
+    m->save_debounced();
 }
 
 void EditorsHost::_on_mask_image_selected(const std::string& path) {

@@ -2,9 +2,10 @@
 // EditorsHost: the show's host of the projection-mapping editors. It builds the warp editor once (over
 // the output warp, on the chrome layer) with the test grid inside the effect stage's picture, hands it
 // where the output lies on the screen and how large it is, opens and closes it (the WRP cell, key W,
-// Back), fades the deck chrome out while an editor is open and back when it closes, opens one region's
+// Back), has the deck chrome faded out while an editor is open and back when it closes, opens one region's
 // warp on the region editor's request (and hands control back to it when that warp closes), puts warp
-// slot 1 on the output one frame after start-up, and keeps the LIB panel's two image-mask rows.
+// slot 1 on the output one frame after start-up, and keeps the LIB panel's image-mask rows (image, fit,
+// invert, opacity).
 // Does not: the calibration wizard (CalibrationHost below opens it on the warp editor's CAM), the region
 // editor itself and its routing (another concern's, behind MaskEditorPort), save the global warp by itself
 // (slots are saved by SAVE alone). Main thread.
@@ -51,7 +52,6 @@ public:
     // WarpEditorPort
     void attach(ShowController& show) override;
     void build() override;
-    void frame(double delta_sec) override;
     bool back() override;
     void after_first_frame() override;
     void enter() override { _enter_warp(); }
@@ -60,23 +60,22 @@ public:
     bool keeps_mask_rows() const override { return true; }
     void toggle_mask_browser() override;
     void cycle_mask_fit() override;
+    bool mask_invert() const override;
+    void set_mask_invert(bool on) override;
+    double mask_opacity() const override;
+    void set_mask_opacity(double v) override;
 
     // The region editor's request: its mask's warp in the warp editor (false, nothing opened, for an
     // index out of range). `back_to_masks` runs when that warp closes (the region editor opens again and
     // saves its file).
     bool enter_region_warp(int index, std::function<void()> back_to_masks) override;
-    bool fade_deck_chrome(bool show) override {
-        set_overlays_visible(show);
-        return true;
-    }
-    // `_set_overlays_visible`: the deck chrome faded in or out.
+    // `_set_overlays_visible`: the deck chrome faded in or out (the chrome layer's `DeckChrome` does it).
     void set_overlays_visible(bool v);
 
     WarpEditor* warp_editor() const { return _warp.get(); }
     // What the warp editor's CAM does; unset: it flashes a refusal.
     void set_camera_request(std::function<void()> fn) { _camera_request = std::move(fn); }
     const GridOverlay& grid_overlay() const { return _grid; }
-    bool chrome_fading() const { return _fade_running; }
 
 private:
     void _enter_warp();
@@ -85,7 +84,6 @@ private:
     void _on_mask_image_selected(const std::string& path);
     void _on_mask_image_picked(const std::string& path);
     void _refresh_mask_rows();
-    std::vector<Control*> _deck_chrome() const;
     void _refresh_nav();
 
     QuadWarp& _quad;
@@ -101,12 +99,6 @@ private:
     GridOverlay _grid;
     std::function<void()> _camera_request;  // the warp editor's CAM: the calibration host's, once it is there
     bool _warp_return_to_masks = false;
-
-    // The running chrome fade (at most one).
-    bool _fade_running = false;
-    bool _fade_show = false;
-    double _fade_t = 0;
-    std::vector<std::pair<Ref<Control>, float>> _fade_from;
     Lifetime _alive;
 };
 
@@ -129,7 +121,8 @@ struct CalibrationHostParts {
 // CalibrationHost: the show's host of the camera calibration wizard. It builds the wizard on the chrome
 // layer and its pattern in the output world, opens it from the warp editor's CAM (refusing without the
 // presentation display's texture feed where the presentation component exists), shows the pattern in the
-// steps that need it, takes the deck's source for the camera and gives it back, turns the device's
+// steps that need it, takes the deck's source for the camera and gives it back, moves the tracker's camera
+// exposure when the wizard asks and the deck camera runs through the tracker, turns the device's
 // gravity into what the wizard needs, and on close reopens the warp
 // editor and offers to keep the keystone in its current slot ("KEEP THIS KEYSTONE"). A camera failure
 // while the wizard is open aborts it (the deck source calls abort()). Main thread.
@@ -167,6 +160,10 @@ private:
     void _on_calib_closed(bool applied);
     void _calib_take_camera();
     void _calib_return_source();
+    // `_on_calib_exposure`: the wizard's EV request onto the tracker's camera, when the deck camera runs
+    // through it; else one log line per opening and nothing moved.
+    void _on_calib_exposure(double ev);
+    void _exposure_not_moved(const char* why);
 
     CalibrationHostParts _parts;
     ShowController* _show = nullptr;
@@ -177,6 +174,7 @@ private:
     std::int64_t _pattern_shown_usec = -1;  // when the pattern asked for last first drew; -1: not yet
     int _calib_prev_source = -1;
     bool _texture_output = false;
+    bool _exposure_noted = false;
     Lifetime _alive;
 };
 

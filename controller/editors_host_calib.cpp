@@ -1,12 +1,15 @@
 // The editors' host, calibration half: the camera wizard and its projected pattern.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/tracking/tracking_engine.h"
 #include "controller/chrome/chrome_layer.h"
 #include "controller/editors_host.h"
 #include "controller/settings/settings_file.h"
 #include "controller/show_controller.h"
 #include "controller/kit/vocab.h"
+#include "controller/tracking/tracking_show.h"
 #include "engine/quad_warp.h"
 #include "mapping/calib_pattern_layer.h"
 #include "mapping/calib_wizard.h"
@@ -61,7 +64,7 @@ void CalibrationHost::build() {
         pattern->pattern().show_mode(mode, index);
         _pattern_shown_usec = -1;
     });
-    // Its exposure requests reach no camera: the desktop's cameras take no exposure steps for AUTO.
+    w->exposure_requested.connect([this](double ev) { _on_calib_exposure(ev); });
     w->closed.connect([this](bool applied) { _on_calib_closed(applied); });
     _calib = w;
 
@@ -121,6 +124,7 @@ void CalibrationHost::_enter_calibration() {
         }
     }
     if (WarpEditor* we = _parts.editors.warp_editor()) we->set_active(false);
+    _exposure_noted = false;
     _calib_prev_source = static_cast<int>(_show->deck_source().source());
     w->dry_run = !(_parts.presentation && _texture_output);
     const Vec2 out = _show->output_size();
@@ -136,6 +140,30 @@ void CalibrationHost::_on_calib_step(int step) {
     if (CalibEditor* w = _calib.get()) w->focal_per_width = _parts.focal_per_width ? _parts.focal_per_width() : 0.0;
     if (s == CalibEditor::Step::LIVE) _calib_take_camera();
     if (s == CalibEditor::Step::SURFACE) _calib_return_source();
+}
+
+void CalibrationHost::_on_calib_exposure(double ev) {
+    if (!_show) return;
+    ShowTracking& tracking = _show->tracking();
+    Optional<TrackingEngine> engine = tracking.engine();
+    if (!engine.present() || !tracking.running() || !_show->deck_source().cam_via_tracking()) {
+        return _exposure_not_moved("the deck camera does not run through the tracker");
+    }
+    const int user = tracking.config().exposure;
+    if (ev == 0.0) return engine->set_exposure(user);
+    const ExposureRange r = engine->exposure_range();
+    if (!(r.step > 0.0) || r.max < r.min) return _exposure_not_moved("the camera gives no exposure range");
+    const int index = std::clamp(user + static_cast<int>(std::lround(ev / r.step)), r.min, r.max);
+    engine->set_exposure(index);
+    log_line("calib", "exposure %+.1f EV for AUTO (index %d, range %d..%d, step %.3f)", ev, index, r.min, r.max,
+             r.step);
+}
+
+void CalibrationHost::_exposure_not_moved(const char* why) {
+    // Once per opening: the wizard asks again at every run and when it gives the exposure back.
+    if (_exposure_noted) return;
+    _exposure_noted = true;
+    log_line("calib", "exposure not moved for AUTO: %s", why);
 }
 
 void CalibrationHost::_calib_take_camera() {

@@ -48,7 +48,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _deck(_ctx.lane_a, _ctx.camera, _ctx.stage, _route, _status, _dialogs),
       _audio(_ctx.bus, _ctx.beat_clock, _status),
       _tempo(_ctx.beat_clock, _ctx.bus, _status, _audio),
-      _flip(_ctx.beat_clock, _status, _flags),
+      _flip(_ctx.beat_clock, _status),
       _switch(_ctx.lane_a, _ctx.bus, _ctx.clock, _deck),
       _panels(_kit, _effects, _audio, _ctx.bus),
       _readouts(_manual, _bar),
@@ -278,10 +278,7 @@ MaskEditorHost ShowController::_mask_editor_host() {
         return names;
     };
     h.opened = [this](bool open) { _on_mask_editor_open(open); };
-    h.deck_chrome = [this](bool show) {
-        // The warp editor's host fades the deck chrome; without it the chrome is hidden at once.
-        if (!_later.warp_editor.present() || !_later.warp_editor->fade_deck_chrome(show)) _set_deck_chrome_visible(show);
-    };
+    h.deck_chrome = [this](bool show) { _set_deck_chrome_visible(show); };
     h.state_changed = [this] { _refresh_nav_values(); };
     // A region's own warp, in the warp editor; back to the masks when it closes.
     h.warp_region = [this](int index) {
@@ -307,10 +304,7 @@ void ShowController::_on_mask_editor_open(bool open) {
 }
 
 void ShowController::_set_deck_chrome_visible(bool show) {
-    for (Control* c : {_nav.bar(), _bar.bar(), static_cast<Control*>(_readouts.fader()),
-                       static_cast<Control*>(_readouts.meter())}) {
-        if (c) c->set_visible(show);
-    }
+    if (ChromeLayer* chrome = _chrome.get()) chrome->deck_chrome().fade(show);
 }
 
 void ShowController::_toggle_rec() { _rec.toggle(); }
@@ -453,6 +447,10 @@ void ShowController::start() {
     if (_later.warp_editor.present() && _later.warp_editor->keeps_mask_rows()) {
         pa.toggle_mask_browser = [this] { _later.warp_editor->toggle_mask_browser(); };
         pa.cycle_mask_fit = [this] { _later.warp_editor->cycle_mask_fit(); };
+        pa.set_mask_invert = [this](bool on) { _later.warp_editor->set_mask_invert(on); };
+        pa.set_mask_opacity = [this](double v) { _later.warp_editor->set_mask_opacity(v); };
+        pa.mask_invert = _later.warp_editor->mask_invert();
+        pa.mask_opacity = _later.warp_editor->mask_opacity();
     }
     pa.build_flip_section = [this] { _flip.build_section(_kit); };
     pa.mod_matrix_rows = [this](PanelKit& kit) { _mod_rows.build_matrix_rows(kit); };
@@ -461,6 +459,10 @@ void ShowController::start() {
     if (_sources) _sources->build(_chrome.get(), _theme);
     pa.set_help_mode = [this](bool on) { _help.set_help_mode(on); };
     pa.show_tour = [this] { _tour.show(0); };
+    pa.about_rows = [this](PanelKit& kit) {
+        _about = std::make_unique<AboutRows>(_status, _ctx.opener, _ctx.storage.app_version());
+        _about->build(kit);
+    };
     if (ChromeLayer* chrome = _chrome.get()) {
         _panels.build_mode_panel(chrome, mode(), pa);
         _help.set_mode_toggle(_panels.help_mode_toggle());
@@ -469,6 +471,8 @@ void ShowController::start() {
         _nav.set_panels(_panels.mode_panel(), _panels.fx_panel(), _panels.lib_panel());
         _readouts.build_intensity_fader(chrome);
         _readouts.build_meter(chrome, &_ctx.bus);
+        chrome->deck_chrome().set_parts({_nav.background(), _nav.bar(), _bar.bar(), _readouts.meter(),
+                                         _readouts.fader(), _readouts.fader_label()});
     }
     // 17. The restored effect and source take hold.
     _step("apply_effect_and_source");
@@ -503,6 +507,7 @@ void ShowController::start() {
     _osc.build();
     _track.build();
     _deck.set_tracking(_track);
+    if (_link) _link->set_tracking(_track);
     if (Optional<TrackingEngine> engine = _track.engine(); engine.present()) _mod.set_tracking(engine.get());
     // 23. The splash over everything, while the interface beneath settles.
     _step("splash");

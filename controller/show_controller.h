@@ -57,6 +57,7 @@
 #include "controller/link/link_show.h"
 #include "controller/mask_editor.h"
 #include "controller/sound/mod_matrix.h"
+#include "controller/panels/about_rows.h"
 #include "controller/panels/mod_matrix_rows.h"
 #include "controller/chrome/nav_bar.h"
 #include "controller/kit/nav_text.h"
@@ -396,6 +397,7 @@ private:
     std::unique_ptr<ClipSources> _sources;  // made when the later parts give its environment
     std::unique_ptr<LedPanel> _led;         // made when the later parts give the LED panel's makers
     std::unique_ptr<LinkShow> _link;        // made when the later parts give its environment
+    std::unique_ptr<AboutRows> _about;      // made with the MODE panel's ABOUT section
     // The modules whose settings the record holds, in the order they read it.
     std::vector<ShowModule*> _settings_modules;
 

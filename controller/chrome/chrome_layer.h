@@ -2,13 +2,15 @@
 // The interface over the output preview. PreviewRect is the full-screen picture of the output world (the
 // first control of the interface layer, taking no touches); ChromeLayer is the full-screen layer over it
 // that holds every control the controller shows (bars, panels, readouts, dialogs, and later the editors
-// and screens) and the one status line, and is hidden as a whole in performance mode. The layer itself
+// and screens), the one status line and the deck chrome's fades, and is hidden as a whole in performance
+// mode. The layer itself
 // takes no touches (its children do). Dialogs are the kit's J6Dialog, opened on this layer with the
 // controller's theme; the layer answers the dialog port with them. Main thread.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "controller/chrome/deck_chrome.h"
 #include "controller/kit/dialog_port.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/control.h"
@@ -50,6 +52,9 @@ public:
         return make<T>(std::forward<Args>(args)...);
     }
     Label* status_label() const { return _status_label; }
+    // The deck chrome on this layer, which the editors fade out while they are open.
+    DeckChrome& deck_chrome() { return _deck_chrome; }
+    void process(double delta_sec) override { _deck_chrome.frame(delta_sec); }
     // The status line's text and visibility (the owner of the status line forwards its changes).
     void show_status(const std::string& text, bool visible);
     // Keeps the status line beside an open side panel, never under it.
@@ -74,6 +79,7 @@ private:
                   Color accent);
     Label* _status_label = nullptr;
     float _status_left = STATUS_MARGIN;  // px: the status line's left edge, beside an open side panel
+    DeckChrome _deck_chrome;
 };
 
 }  // namespace vxr

@@ -34,6 +34,7 @@ public:
     void position(Vec2 screen);
     Slider* fader() const { return _fader; }
     J6Meter* meter() const { return _meter; }
+    Label* fader_label() const { return _label; }  // "FX" under the fader
 
     // `_update_fps`: every FPS_SAMPLE_SEC of frame time, the engine's rate, rewritten when it changed.
     void update_fps(double delta_sec, double fps, bool heat_capped = false);

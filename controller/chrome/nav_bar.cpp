@@ -66,6 +66,7 @@ void NavBar::build(Control* layer, PanelKit& kit, const NavActions& a, const std
     bg->set_anchors(0, 0, 1, 0);
     bg->set_offsets(0, 0, 0, NAVBAR_H);
     bg->set_mouse_filter(MouseFilter::IGNORE);
+    _bg = bg;
     auto* row = layer->make<HBox>(0);
     row->set_anchors(0, 0, 1, 0);
     row->set_offsets(0, 0, 0, NAVBAR_H);

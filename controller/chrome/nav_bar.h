@@ -59,6 +59,7 @@ public:
     std::string bpm_text() const;
     Button* tempo_cell() const { return _tempo; }
     Control* bar() const { return _bar; }
+    Control* background() const { return _bg; }  // the strip behind the row
 
     // A tap on a cell, as a finger gives it.
     void press(NavCellId id);
@@ -85,6 +86,7 @@ private:
     std::array<bool, NAV_CELLS> _active{};
     std::function<void()> _prompt_bpm;
     Control* _bar = nullptr;
+    Control* _bg = nullptr;
     Button* _tempo = nullptr;
     Label* _bpm = nullptr;
     SidePanel* _mode_panel = nullptr;

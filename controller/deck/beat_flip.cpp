@@ -5,6 +5,7 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "controller/settings/settings_file.h"
+#include "controller/kit/chip_row.h"
 #include "controller/kit/status_line.h"
 #include "controller/kit/text_case.h"
 #include "controller/kit/vocab.h"
@@ -267,50 +268,33 @@ std::string BeatFlip::trig_label() const {
 
 // ---- the panel section ----
 
-std::vector<Button*> BeatFlip::_chip_row(PanelKit& kit, const std::string& caption, const char* const* names,
-                                         int count, std::function<void(int)> pick) {
-    std::vector<Button*> out;
-    if (kit.panels().empty() || kit.panels().back()->sections().empty()) return out;
-    VBox* content = kit.panels().back()->sections().back().content;
-    auto* wrap = content->make<MarginContainer>(Sides{18, 6, 18, 6});
-    auto* col = wrap->make<VBox>(6);
-    Label* cap = col->make<Label>(upper_utf8(caption));
-    cap->set_font(kit.label_font(15));
-    cap->set_font_size(15);
-    cap->set_color(J6_LABEL);
-    auto* row = col->make<HBox>(8);
-    for (int i = 0; i < count; ++i) {
-        auto* b = row->make<Button>(upper_utf8(names[i]));
-        b->set_h_expand(true);
-        b->set_custom_minimum_size({0, 56});
-        b->set_font_size(18);
-        b->set_focus_mode(FocusMode::NONE);
-        style_list_item(*b, false);
-        // A chip ignores the lift of a touch that became a scroll.
-        b->pressed.connect([this, i, pick] {
-            if (_flags.row_suppressed) return;
-            pick(i);
-        });
-        out.push_back(b);
-    }
-    if (kit.help()) kit.help()(wrap, "BEAT FLIP/" + caption, "row");
-    return out;
+namespace {
+
+template <std::size_t N>
+std::vector<std::string> chip_names(const std::array<const char*, N>& names, std::size_t count) {
+    return std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(std::min(count, N)));
 }
+
+}  // namespace
 
 void BeatFlip::build_section(PanelKit& kit) {
     kit.add_collapsible("BEAT FLIP", false);
     _toggle = kit.add_toggle_row("Flip on", _enabled, [this](bool on) { set_enabled(on); }).toggle;
-    _chips.clear();
-    _chips.push_back(_chip_row(kit, "Subdivision  (every N triggers)", FLIP_DIV_NAMES.data(), 4,
-                               [this](int i) { set_div(i); }));
-    _chips.push_back(_chip_row(kit, "Mode", FLIP_MODE_NAMES.data(), 2, [this](int i) { set_mode(i); }));
-    _chips.push_back(_chip_row(kit, "Source  (which half drives)", FLIP_SOURCE_NAMES.data(), 3,
-                               [this](int i) { set_source(i); }));
-    _chips.push_back(_chip_row(kit, "Treatment", FLIP_TREATMENT_NAMES.data(), 4, [this](int i) { set_treatment(i); }));
-    _chips.push_back(_chip_row(kit, "Auto-change  (every N bars)", FLIP_ROTATE_NAMES.data(), 4,
-                               [this](int i) { set_rotate(i); }));
-    _chips.push_back(_chip_row(kit, "\u2026advancing", FLIP_ROT_WHAT_NAMES.data(), 4,
-                               [this](int i) { set_rot_what(i); }));
+    // One row per setting, in `_update_buttons`' order.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+        {"Subdivision  (every N triggers)", chip_names(FLIP_DIV_NAMES, 4)},
+        {"Mode", chip_names(FLIP_MODE_NAMES, 2)},
+        {"Source  (which half drives)", chip_names(FLIP_SOURCE_NAMES, 3)},
+        {"Treatment", chip_names(FLIP_TREATMENT_NAMES, 4)},
+        {"Auto-change  (every N bars)", chip_names(FLIP_ROTATE_NAMES, 4)},
+        {"\u2026advancing", chip_names(FLIP_ROT_WHAT_NAMES, 4)},
+    };
+    const std::function<void(int)> picks[] = {
+        [this](int i) { set_div(i); },      [this](int i) { set_mode(i); },   [this](int i) { set_source(i); },
+        [this](int i) { set_treatment(i); }, [this](int i) { set_rotate(i); }, [this](int i) { set_rot_what(i); },
+    };
+    _chips.assign(rows.size(), {});
+    for (std::size_t r = 0; r < rows.size(); ++r) chip_row(kit, rows[r].first, rows[r].second, _chips[r], picks[r]);
     _axis_btn = kit.add_button_row(axis_label(), [this] { cycle_axis(); });
     _trig_btn = kit.add_button_row(trig_label(), [this] { cycle_trig(); });
     _update_buttons();
@@ -319,11 +303,7 @@ void BeatFlip::build_section(PanelKit& kit) {
 void BeatFlip::_update_buttons() {
     const int current[6] = {_div_index, static_cast<int>(_mode), static_cast<int>(_source),
                             static_cast<int>(_treatment), _rotate, _rot_what};
-    for (std::size_t r = 0; r < _chips.size() && r < 6; ++r) {
-        for (std::size_t i = 0; i < _chips[r].size(); ++i) {
-            if (_chips[r][i]) style_list_item(*_chips[r][i], static_cast<int>(i) == current[r]);
-        }
-    }
+    for (std::size_t r = 0; r < _chips.size() && r < 6; ++r) highlight_chips(_chips[r], current[r]);
     if (_axis_btn) _axis_btn->set_text(upper_utf8(axis_label()));
     if (_trig_btn) _trig_btn->set_text(upper_utf8(trig_label()));
 }

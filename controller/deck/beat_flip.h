@@ -54,7 +54,7 @@ public:
 
 class BeatFlip : public ShowModule {
 public:
-    BeatFlip(BeatClock& clock, StatusLine& status, TouchFlags& flags) : _clock(clock), _status(status), _flags(flags) {}
+    BeatFlip(BeatClock& clock, StatusLine& status) : _clock(clock), _status(status) {}
     void set_picture(FlipPicturePort& picture) { _picture.fill(picture); }
 
     void apply_settings(const SettingsRecord& s) override;
@@ -113,12 +113,9 @@ private:
     void _reset_treatment();
     void _update_buttons();
     int _rotate_pos_of(FlipTreatment t) const;
-    std::vector<Button*> _chip_row(PanelKit& kit, const std::string& caption, const char* const* names, int count,
-                                   std::function<void(int)> pick);
 
     BeatClock& _clock;
     StatusLine& _status;
-    TouchFlags& _flags;
     Optional<FlipPicturePort> _picture;  // absent: turning the flip on refuses ("BEAT FLIP: NOT BUILT YET")
 
     // Saved in [flip].

@@ -34,13 +34,14 @@ public:
     // The region editor's WARP on mask `index`: true when the warp editor opened on it; `back_to_masks`
     // runs when that warp closes. False: nothing opened (the caller refuses).
     virtual bool enter_region_warp(int /*index*/, std::function<void()> /*back_to_masks*/) { return false; }
-    // The deck chrome faded in or out while an editor is open: true when done (else the caller shows or
-    // hides it at once).
-    virtual bool fade_deck_chrome(bool /*show*/) { return false; }
     // Whether the LIB panel builds the image-mask rows, which then call the next two.
     virtual bool keeps_mask_rows() const { return false; }
     virtual void toggle_mask_browser() {}  // the row "Mask img: none..."
     virtual void cycle_mask_fit() {}       // the row "Mask fit: %s"
+    virtual bool mask_invert() const { return false; }  // the row "Mask invert", saved at once
+    virtual void set_mask_invert(bool /*on*/) {}
+    virtual double mask_opacity() const { return 1.0; }  // the row "Mask opacity", saved after a burst
+    virtual void set_mask_opacity(double /*v*/) {}
 };
 
 // The region editor (the mask editor).
@@ -162,6 +163,8 @@ public:
     virtual void set_peer_alpha(const std::string& name, double v, bool announce) = 0;
     // `_apply_link_layer_alphas`: the layers' opacities, and both names and levels to the strip's faders.
     virtual void apply_layer_alphas() = 0;
+    // `_refresh_link_peer_rows`: the VIDEO LINK section's peer rows rebuilt from the beacon's table.
+    virtual void refresh_peer_rows() = 0;
 };
 
 }  // namespace vxr

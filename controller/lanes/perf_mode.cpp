@@ -83,7 +83,8 @@ void PerfMode::exit() {
     if (_chrome.present()) _chrome->show();
     _chrome_hidden = false;
     refresh_perf_strip();
-    // The video link's peer rows are refreshed here once the link exists; this build has none.
+    // Peers came and went while the panels were hidden: the rows show the table as it is now.
+    if (_link.present()) _link->refresh_peer_rows();
 }
 
 void PerfMode::toggle() {

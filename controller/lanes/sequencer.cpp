@@ -562,7 +562,7 @@ void Sequencer::on_seq_auto_toggled(bool enabled) {
         // Lane B playing another device's picture sends its auto there, for that device's lane A.
         const LaneBRemote to = _link.present() ? _link->lane_b_remote() : LaneBRemote{};
         if (!to.empty() && _link->send_remote_auto(to, enabled)) {
-            _status.flash("\u2192 " + to.who + " AUTO " + (enabled ? "ON" : "OFF") + " @ BAR");
+            _strip_flash("\u2192 " + to.who + " AUTO " + (enabled ? "ON" : "OFF") + " @ BAR");
             return;
         }
         set_lane_b_auto(enabled);
@@ -610,7 +610,7 @@ void Sequencer::on_seq_load_slot(int slot) {
     if (_strip_lane == LaneIndex::B) {
         const LaneBRemote to = _link.present() ? _link->lane_b_remote() : LaneBRemote{};
         if (!to.empty() && slot >= 1 && slot <= SEQ_SLOT_COUNT && _link->send_remote_slot(to, slot)) {
-            _status.flash(format_text("\u2192 %s SLOT %d @ BAR", to.who.c_str(), slot));
+            _strip_flash(format_text("\u2192 %s SLOT %d @ BAR", to.who.c_str(), slot));
             return;
         }
     }

@@ -374,14 +374,18 @@ void LinkShow::_on_stream_requested(int stream_id, const std::string& dest_ip, i
         return;
     }
     if (stream_id == 1) {
+        // Beside a running tracker the lens is the tracker's: the deck's camera engine could not open it,
+        // and the peer gets the tracker's picture.
+        std::shared_ptr<Texture> picture;
         if (_tracking.present() && _tracking->running()) {
             _p.camera.stop();
             _tracking->run_camera(true);
+            picture = _tracking->texture();
         } else {
             _p.camera.start();
         }
         _n.uses_camera = true;
-        _n.sender->set_source(StreamSource{_p.deck.cam_texture(), {}});
+        _n.sender->set_source(StreamSource{picture ? picture : _p.deck.cam_texture(), {}});
         log_line("link", "camera on for the stream to %s", dest_ip.c_str());
     } else {
         _n.sender->set_source(StreamSource{_p.output_world.texture(), {}});

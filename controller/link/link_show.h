@@ -69,6 +69,7 @@ public:
 
     // The tracker's camera, once tracking exists (absent: stream 1 always runs the deck camera).
     void set_tracking(TrackingCameraPort& tracking) { _tracking.fill(tracking); }
+    void refresh_peer_rows() override { _refresh_rows(); }
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;

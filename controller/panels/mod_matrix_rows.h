@@ -2,8 +2,7 @@
 // The MODE panel's rows of the modulation matrix: the MOD MATRIX section's rows after its two read-outs
 // (the on switch, Amount, Base, the recipe chips, five rows per slot) and the AUDIO SPEED section's two
 // rows, built with the panel kit into the section being built; relabelled from the matrix's state on its
-// `relabel` (a cycle, a recipe, an effect change). Also the chip-row widget the BEAT FLIP section uses.
-// Main thread; the rows live in the panel, which the chrome layer owns.
+// `relabel` (a cycle, a recipe, an effect change). Main thread; the rows live in the panel, which the chrome layer owns.
 //
 //   ModMatrixRows rows(matrix);
 //   kit.add_collapsible("MOD MATRIX", false);  ... read-outs ...  rows.build_matrix_rows(kit);
@@ -14,19 +13,10 @@
 #include <vector>
 
 #include "controller/sound/mod_matrix.h"
+#include "controller/kit/chip_row.h"
 #include "controller/kit/panel_kit.h"
 
 namespace vxr {
-
-// `_chip_row`: into the section being built, a caption (upper-cased, label font 15) over one row of equal
-// chips 8 px apart (56 px high, font 22, upper-cased names); `buttons` is emptied and refilled with the
-// chips. A chip press calls on_pick(index) unless the touch became a scroll. Registered for help as
-// "section/caption".
-void chip_row(PanelKit& kit, const std::string& caption, const std::vector<std::string>& names,
-              std::vector<Button*>& buttons, std::function<void(int)> on_pick);
-// `_highlight_chips`: the chip at `active` in accent green on a faint green box with a green border,
-// every other chip plain again; null entries are skipped.
-void highlight_chips(const std::vector<Button*>& buttons, int active);
 
 class ModMatrixRows {
 public:

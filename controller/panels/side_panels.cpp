@@ -90,6 +90,10 @@ void SidePanels::build_mode_panel(Control* layer, SwitchMode mode, const SidePan
         _help_mode_toggle = _kit.add_toggle_row("Help mode", false, a.set_help_mode).toggle;
         _kit.add_button_row("Show the welcome tour", a.show_tour);
     }
+    if (a.about_rows) {
+        _kit.add_collapsible("ABOUT", false);
+        a.about_rows(_kit);
+    }
 }
 
 void SidePanels::build_fx_panel(Control* layer, const SidePanelActions&) {
@@ -285,7 +289,7 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
                           a.toggle_drive_browser && a.display_rows && a.rec_rows,
                       "the LIB panel's actions");
     _lib = _kit.make_panel(layer, "LIB");
-    _kit.add_collapsible("SOURCES & LIBRARY", true);
+    _kit.add_collapsible("SOURCES & LIBRARY", false);
     _kit.add_button_row("Clip Grid\u2026", a.toggle_clip_grid);
     _clips_folder = _kit.add_button_row("Clips folder: " + a.clips_folder_label + "\u2026", a.pick_folder);
     _kit.add_button_row("Import clips (Drive\u2026)\u2026", a.import_clips);
@@ -314,6 +318,11 @@ void SidePanels::build_params_panel(Control* layer, const SidePanelActions& a) {
         _kit.add_collapsible("MASK IMAGE", false);
         _btn_mask_img = _kit.add_button_row("Mask img: none\u2026", a.toggle_mask_browser);
         _btn_mask_fit = _kit.add_button_row("Mask fit: STRETCH", a.cycle_mask_fit);
+        _mask_invert = nullptr;
+        _mask_opacity = nullptr;
+        if (a.set_mask_invert) _mask_invert = _kit.add_toggle_row("Mask invert", a.mask_invert, a.set_mask_invert).toggle;
+        if (a.set_mask_opacity)
+            _mask_opacity = _kit.add_slider_row("Mask opacity", 0.0, 1.0, 0.01, a.mask_opacity, "", a.set_mask_opacity);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The three side panels as far as their concerns have landed: MODE (the switching-mode rows, the sound
-// input's level and settings, the read-outs the frame loop refreshes, and HELP last), FX (one row per effect,
+// input's level and settings, the read-outs the frame loop refreshes, HELP, and ABOUT last), FX (one row per effect,
 // the current one highlighted, and the effect settings with the stage's render quality) and LIB (the clip
 // sources: the grid, the clips folder, imports, the demo clips, the browser screens, rescan; OUTPUT with
 // the presentation display's, the idle screen's, the LED panel's and the recording's rows; VIDEO LINK; the
@@ -75,9 +75,15 @@ struct SidePanelActions {
     std::function<void()> audio_switch_rows;
     // The rows of the MODE panel's LANE B section (lane B's and the crossfader's); empty: no such section.
     std::function<void()> lane_b_rows;
-    // The LIB panel's image-mask rows, built only when both are set (the editors' host keeps them).
+    // The LIB panel's image-mask rows, built only when both are set (the editors' host keeps them), with
+    // the invert toggle and the opacity slider beside them (built when their setters are set) and the
+    // values they open at.
     std::function<void()> toggle_mask_browser;
     std::function<void()> cycle_mask_fit;
+    std::function<void(bool)> set_mask_invert;
+    std::function<void(double)> set_mask_opacity;
+    bool mask_invert = false;
+    double mask_opacity = 1.0;
     // The BEAT FLIP section, built by its concern after MOD MATRIX; unset: the panel has no such section.
     std::function<void()> build_flip_section;
     // The modulation's rows, each into its section just opened: MOD MATRIX after its two read-outs, and
@@ -87,6 +93,8 @@ struct SidePanelActions {
     // The HELP section's "Help mode" toggle and "Show the welcome tour" row; unset: no HELP section.
     std::function<void(bool)> set_help_mode;
     std::function<void()> show_tour;
+    // The ABOUT section's rows, into the section just opened after HELP; unset: no ABOUT section.
+    std::function<void(PanelKit&)> about_rows;
 };
 
 class SidePanels {
@@ -106,6 +114,8 @@ public:
     // The image-mask rows ("Mask img: none\u2026", "Mask fit: %s"); null when they were not built.
     Button* mask_img_button() const { return _btn_mask_img; }
     Button* mask_fit_button() const { return _btn_mask_fit; }
+    Toggle* mask_invert_toggle() const { return _mask_invert; }
+    SliderRow* mask_opacity_slider() const { return _mask_opacity; }
     // `_btn_clips_folder`: "CLIPS FOLDER: %s…" with the folder's label.
     void set_clips_folder_label(const std::string& label);
     Button* clips_folder_row() const { return _clips_folder; }
@@ -177,6 +187,8 @@ private:
     SidePanel* _lib = nullptr;
     Button* _btn_mask_img = nullptr;
     Button* _btn_mask_fit = nullptr;
+    Toggle* _mask_invert = nullptr;
+    SliderRow* _mask_opacity = nullptr;
     Button* _clips_folder = nullptr;
     Button* _btn_ddp_ip = nullptr;
     Button* _btn_ddp_fit = nullptr;

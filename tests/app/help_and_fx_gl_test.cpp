@@ -114,7 +114,7 @@ TEST_F(HelpAndFxGl, HelpModeExplainsRowsAndAreasWhileHeadersCellsAndItsOwnRowsKe
     SidePanel* fx = show.side_panels().fx_panel();
     const int help = section_named(mode, "HELP");
     ASSERT_GE(help, 0);
-    EXPECT_EQ(help, static_cast<int>(mode->sections().size()) - 1);  // the panel's last section
+    EXPECT_EQ(help, static_cast<int>(mode->sections().size()) - 2);  // before ABOUT, the panel's last
     Toggle* toggle = show.side_panels().help_mode_toggle();
     ASSERT_NE(toggle, nullptr);
     // A control without a card, as a later row might be.

@@ -11,9 +11,11 @@
 
 #include "analysis/sound/beat_clock.h"
 #include "analysis/sound/global_bus.h"
+#include "analysis/tracking/tracking_engine.h"
 #include "controller/link/link_follower.h"
 #include "controller/show_controller.h"
 #include "core/storage.h"
+#include "native/tracking_fake.h"
 #include "native/video_link_fake.h"
 #include "net/link/video_datagram.h"
 #include "platform/os/log.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "ui/sequence_strip.h"
 #include "tests/ui/deck_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -153,6 +156,11 @@ struct LinkShowNet : ::testing::Test {
     ShowController* show = nullptr;
     LogCapture log;
     std::vector<Peer*> peers;
+    // A scripted tracker for the tests that give the show one (`with_tracking`).
+    std::unique_ptr<FakeTracking> tracker_owned = std::make_unique<FakeTracking>();
+    FakeTracking* tracker = tracker_owned.get();
+    TrackingEnv tracking_env;
+    bool with_tracking = false;
 
     LinkShowNet() { storage = test::desktop_storage(dir.path(), tree, clock); }
     ~LinkShowNet() override {
@@ -166,6 +174,12 @@ struct LinkShowNet : ::testing::Test {
                       Optional<AndroidProbe>(), Optional<LaneBMaker>(lane_b_maker)};
         ShowLaterParts later;
         later.link.fill(env);
+        if (with_tracking) {
+            tracking_env.make_component = [this](TrackingStandIn) {
+                return DesktopTracking(std::move(tracker_owned), nullptr);
+            };
+            later.tracking.fill(tracking_env);
+        }
         show = tree.root().make_child<ShowController>(std::move(c), later);
     }
     LinkShow& link() { return *show->link(); }
@@ -198,6 +212,14 @@ struct LinkShowNet : ::testing::Test {
         for (const auto& r : link().rows().shown()) out.push_back(r.caption);
         return out;
     }
+    // The first "Layer alpha" slider among the peer rows; null when none is shown.
+    static SliderRow* find_slider(Control* c) {
+        if (auto* r = dynamic_cast<SliderRow*>(c)) return r;
+        for (Control* k : c->child_controls())
+            if (SliderRow* r = find_slider(k)) return r;
+        return nullptr;
+    }
+    SliderRow* layer_alpha() { return link().rows().peer_box() ? find_slider(link().rows().peer_box()) : nullptr; }
     Button* button(const std::string& caption) {
         for (const auto& r : link().rows().shown())
             for (Button* b : r.buttons)
@@ -242,13 +264,18 @@ TEST_F(LinkShowNet, RowsFollowTheLinkAndACameraPeerIsPulledStoppedAndPulledAgain
     show->perf().on_perf_slot(1, 3);
     ASSERT_TRUE(until([&] { return cam.has("seq a slot 3 bar"); })) << log.text();
     EXPECT_TRUE(show->seq_queue().pending().empty());  // nothing queued here
-    // The sequencer strip on lane B: AUTO and LOAD go to that peer too, and nothing changes here.
+    // The sequencer strip on lane B (the clip grid opened, as a finger reaches it): AUTO and LOAD go to that
+    // peer too, and nothing changes here.
+    show->deck_views().toggle();
     show->sequencer().on_strip_lane_selected(1);
     show->sequencer().on_seq_auto_toggled(true);
     show->sequencer().on_seq_load_slot(2);
     ASSERT_TRUE(until([&] { return cam.has("seq a auto on bar") && cam.has("seq a slot 2 bar"); }));
     EXPECT_FALSE(show->sequencer().lane(LaneIndex::B).auto_advance);
-    EXPECT_EQ(show->status().text(), "\u2192 PEER SLOT 2 @ BAR");
+    // Both said on the strip's own flash line, where the performer is looking.
+    ASSERT_NE(show->deck_views().strip(), nullptr);
+    EXPECT_EQ(show->deck_views().strip()->flash_label()->text(), "\u2192 PEER SLOT 2 @ BAR");
+    EXPECT_NE(show->status().text(), "\u2192 PEER SLOT 2 @ BAR");
     show->perf().on_perf_level(0, 0.4, true);
     EXPECT_DOUBLE_EQ(link().alpha_for_peer("Kamera"), 0.4);
     EXPECT_DOUBLE_EQ(env.layers.at(0)->opacity(), 0.4);
@@ -270,6 +297,22 @@ TEST_F(LinkShowNet, RowsFollowTheLinkAndACameraPeerIsPulledStoppedAndPulledAgain
     link().rows().enabled_toggle()->activate();
     EXPECT_FALSE(link().built());
     EXPECT_TRUE(note());
+}
+
+TEST_F(LinkShowNet, LeavingPerformanceModeRebuildsThePeerRowsWithTheLevelsSetMeanwhile) {
+    make("[link]\nenabled = true\n");
+    Peer cam(clock, "Kamera", "cam");
+    join(cam);
+    ASSERT_TRUE(until([&] { return cam.has("start 1"); }));  // pulled: fader P names it
+    ASSERT_NE(layer_alpha(), nullptr);
+    const double before = layer_alpha()->slider()->value();
+    show->perf().enter();
+    show->perf().on_perf_level(0, 0.25, true);
+    ASSERT_DOUBLE_EQ(link().alpha_for_peer("Kamera"), 0.25);
+    ASSERT_NE(before, 0.25);
+    show->perf().exit();
+    ASSERT_NE(layer_alpha(), nullptr);
+    EXPECT_DOUBLE_EQ(layer_alpha()->slider()->value(), 0.25);
 }
 
 TEST_F(LinkShowNet, AStreamRequestIsHonouredOnlyForAPeerTheBeaconAnnounced) {
@@ -304,6 +347,33 @@ TEST_F(LinkShowNet, AStreamRequestIsHonouredOnlyForAPeerTheBeaconAnnounced) {
     ASSERT_TRUE(until([&] { return !link().nodes().sender->is_active(); }));
     EXPECT_FALSE(link().sends_camera());
     EXPECT_FALSE(camera.running);
+}
+
+TEST_F(LinkShowNet, AStreamOneRequestBesideARunningTrackerSendsTheTrackersCameraAndGivesItBack) {
+    with_tracking = true;
+    make("[link]\nenabled = true\nrole = \"cam\"\n");
+    ASSERT_TRUE(link().built());
+    show->tracking().set_enabled(true);
+    tracker->tracking_started.emit(TRACKING_MODE_LANDMARK);
+    ASSERT_TRUE(show->tracking().running());
+    ASSERT_FALSE(camera.running);
+    Peer main(clock, "Stage", "main");
+    join(main);
+    ASSERT_TRUE(until([&] { return link().nodes().beacon->has_peer_ip("127.0.0.1"); }));
+    const int ctrl = link().nodes().control->local_port();
+    main.control.request_stream("127.0.0.1", ctrl, 1, "", 40000, 24.0, 0.75, "jpeg");
+    ASSERT_TRUE(until([&] { return link().nodes().sender->is_active(); }));
+    // The tracker holds the lens: its camera picture goes out, the deck's camera engine stays off.
+    EXPECT_TRUE(link().sends_camera());
+    EXPECT_FALSE(camera.running);
+    EXPECT_TRUE(show->tracking().camera_source()->is_running());
+    // The stop gives the tracker's camera back and tracking goes on.
+    main.control.send_stop("127.0.0.1", ctrl, 1);
+    ASSERT_TRUE(until([&] { return !link().nodes().sender->is_active(); }));
+    EXPECT_FALSE(link().sends_camera());
+    EXPECT_FALSE(show->tracking().camera_source()->is_running());
+    EXPECT_FALSE(camera.running);
+    EXPECT_TRUE(show->tracking().running());
 }
 
 TEST_F(LinkShowNet, TheTripwireStopsAnOlderSenderAndAutomaticPullsSkipIt) {

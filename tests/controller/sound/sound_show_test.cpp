@@ -341,9 +341,8 @@ struct Flip : ::testing::Test {
     BeatClock beat{clock};
     Timers timers;
     StatusLine status{timers};
-    TouchFlags flags;
     FakeFlipPicture picture;
-    BeatFlip flip{beat, status, flags};
+    BeatFlip flip{beat, status};
     Flip() {
         flip.set_picture(picture);
         flip.build_material();
