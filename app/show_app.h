@@ -16,7 +16,7 @@
 #include "platform/camera/virtual_wall.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/texture.h"
-include "platform/os/opener.h"
+#include "platform/os/opener.h"
 #include "platform/os/thermal.h"
 
 namespace vxr {

@@ -36,7 +36,8 @@ ChromeLayer::ChromeLayer() : Control("chrome_layer") {
     _status_label->hide();
 }
 
-void ChromeLayer::process(double) {
+void ChromeLayer::process(double delta_sec) {
+    _deck_chrome.frame(delta_sec);
     // The panels are opaque and drawn later: a status line under one would lose the start of its text.
     float left = STATUS_MARGIN;
     for (std::size_t i = 0; i < child_count(); ++i) {

@@ -54,10 +54,9 @@ public:
     Label* status_label() const { return _status_label; }
     // The deck chrome on this layer, which the editors fade out while they are open.
     DeckChrome& deck_chrome() { return _deck_chrome; }
-    void process(double delta_sec) override { _deck_chrome.frame(delta_sec); }
     // The status line's text and visibility (the owner of the status line forwards its changes).
     void show_status(const std::string& text, bool visible);
-    // Keeps the status line beside an open side panel, never under it.
+    // Steps the deck chrome's fade, and keeps the status line beside an open side panel, never under it.
     void process(double delta_sec) override;
 
     // DialogPort

@@ -64,13 +64,17 @@ TEST_F(HelpCardsGl, EveryCardIsCarriedByALiveControlAndAPlantedOneIsFoundOut) {
         fx.set_effect(i);
         run.frames(2);  // the settings rows are rebuilt once the change is handled
         collect();
-        // Solarize's threshold row shows only in its second mode, picked on its chip as a finger does.
-        if (fx.table()[static_cast<std::size_t>(i)].name == "Solarize") {
-            Button* second = find_button(run.show().side_panels().fx_settings_box(), SOLARIZE_MODE_NAMES[1]);
-            ASSERT_NE(second, nullptr);
-            second->activate();
-            run.frames(2);
-            collect();
+        // A row that follows a choice shows only for some of its values (Solarize's threshold): each name
+        // is picked on its chip, as a finger does.
+        for (const EffectParam& p : effect_descriptions()[static_cast<std::size_t>(i)].params) {
+            if (!p.whole()) continue;
+            for (const std::string& name : p.names) {
+                Button* chip = find_button(run.show().side_panels().fx_settings_box(), name);
+                ASSERT_NE(chip, nullptr) << name;
+                chip->activate();
+                run.frames(2);
+                collect();
+            }
         }
     }
 
