@@ -19,6 +19,7 @@ add_library(vxr_fuzz_net STATIC ${fuzz_net_srcs})
 target_include_directories(vxr_fuzz_net PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vxr_fuzz_net PUBLIC ${fuzz_flags})
 target_link_libraries(vxr_fuzz_net PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+include(${CMAKE_SOURCE_DIR}/cmake/fuzz_net_replies.cmake)
 
 add_custom_target(vxr_fuzz)
 file(GLOB fuzz_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
