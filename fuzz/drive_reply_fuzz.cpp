@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes as a drive listing page and as the token endpoint's reply.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the H.264 stream guard in pieces, with a stand-in decoder that "gives a
 // picture" at each access-unit delimiter byte: what it holds never passes its bound by more than a piece,
 // and every byte is either passed on or counted as dropped.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 

@@ -167,7 +167,8 @@ void DdpOutput::process(double delta_sec) {
     // goes at once and the count starts again from it: no burst of frames to catch up.
     const double interval = 1.0 / std::max(1.0, std::isfinite(send_fps) ? send_fps : 1.0);
     const double slack = std::clamp(std::isfinite(delta_sec) ? delta_sec : 0.0, 0.0, PACE_SLACK_SEC);
-    _next_frame_sec = std::max(_next_frame_sec + interval, now + interval - slack);
+    const double next = _next_frame_sec + interval;
+    _next_frame_sec = next <= now ? now + interval : std::max(next, now + interval - slack);
     if (_in_flight) return;
     _in_flight = true;  // sent from on_frame_drawn, once this frame is drawn
 }
