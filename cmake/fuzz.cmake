@@ -19,6 +19,7 @@ add_library(vxr_fuzz_net STATIC ${fuzz_net_srcs})
 target_include_directories(vxr_fuzz_net PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vxr_fuzz_net PUBLIC ${fuzz_flags})
 target_link_libraries(vxr_fuzz_net PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+include(${CMAKE_SOURCE_DIR}/cmake/fuzz_net_replies.cmake)
 
 # The file formats: the sectioned config reader and the readers behind it (warp slots, regions, sequences).
 set(fuzz_files_srcs core/config_file.cpp core/config_value.cpp core/atomic_file.cpp core/clip_id.cpp

@@ -4,6 +4,7 @@
 #include "controller/settings/settings_file.h"
 #include "controller/kit/status_line.h"
 #include "net/http/file_names.h"
+#include "platform/ui/text.h"
 #include "platform/os/log.h"
 
 namespace vxr {
@@ -113,12 +114,13 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
     r.url = url;
     r.dest = dest;
     r.connect_timeout_sec = _env.clip_server.connect_timeout_sec;
+    if (ClipBrowser* b = _clip_browser.get()) r.max_bytes = b->announced_bytes(filename);
     HttpResult why = HttpResult::OK;
     std::weak_ptr<int> alive = _alive;
     const HttpClient::Id id = _http.start(r, [this, alive, dest, filename](const HttpReply& a) {
         if (alive.expired()) return;
         if (!a.ok()) {
-            _load_failed("DOWNLOAD FAILED \u2014 " + filename + " (HTTP " + std::to_string(a.status) + ")");
+            _load_failed("DOWNLOAD FAILED \u2014 " + filename + " (" + utf8_upper(download_failure_text(a)) + ")");
             if (a.result != HttpResult::OK) {
                 log_line("ClipServer", "download of %s failed: %s", filename.c_str(), http_result_text(a.result));
             }

@@ -176,7 +176,10 @@ void LinkShow::_build_link() {
     _n.beacon->configure(name, _n.role, receive_port, ctrl, codec);
 
     _n.beacon->peer_appeared.connect([this](const std::string& who) { _pulls.on_peer_appeared(who); });
-    _n.beacon->peer_lost.connect([this](const std::string& who) { _p.status.flash("LINK LOST: " + upper_utf8(who)); });
+    _n.beacon->peer_lost.connect([this](const std::string& who) {
+        _p.status.flash("LINK LOST: " + upper_utf8(who));
+        _stop_streams_to_lost_peers();
+    });
     _n.beacon->peers_changed.connect([this] { _refresh_rows(); });
     _n.control->stream_requested.connect(
         [this](int s, std::string ip, int port, double fps, double q, std::string codec_, std::string transport) {
@@ -402,6 +405,17 @@ void LinkShow::_on_stream_stopped(int /*stream_id*/, const std::string& remote_i
     if (_n.sender->is_active()) return;
     _release_camera();
     _p.status.flash("LINK SEND: STOPPED");
+}
+
+void LinkShow::_stop_streams_to_lost_peers() {
+    if (!_n.sender || !_n.sender->is_active()) return;
+    // A stream goes only to listed peers: one whose peer has expired has no one left asking for it.
+    for (const std::string& ip : _n.sender->target_ips()) {
+        if (_n.beacon->has_peer_ip(ip)) continue;
+        _n.sender->stop_target(ip);
+        log_line("link", "stream to %s stopped: its peer is gone", ip.c_str());
+    }
+    if (!_n.sender->is_active()) _release_camera();
 }
 
 void LinkShow::_on_beat(const std::string& from, double bpm, int /*beat*/, int /*bar*/, double phase) {

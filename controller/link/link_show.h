@@ -133,6 +133,7 @@ private:
     void _on_stream_stopped(int stream_id, const std::string& remote_ip);
     void _on_beat(const std::string& from, double bpm, int beat, int bar, double phase);
     void _release_camera();
+    void _stop_streams_to_lost_peers();
     LinkControl& _parting();
 
     LinkEnv& _env;

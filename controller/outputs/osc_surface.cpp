@@ -152,7 +152,11 @@ void OscSurface::on_osc(const std::string& address, const std::vector<OscArg>& a
         _status.flash(std::string("OSC: XFADE ") + XFADE_MODE_NAMES[static_cast<std::size_t>(*m)]);
     } else if (address == "/vxr/bpm") {
         const auto v = osc_number(args);
-        if (!v || *v < BPM_MIN) return;
+        if (!v) return;
+        if (*v < BPM_MIN) {
+            std::snprintf(buf, sizeof buf, "%g below %.0f", *v, BPM_MIN);
+            return _refuse(address, buf);
+        }
         _beat_clock.set_bpm(*v);
         std::snprintf(buf, sizeof buf, "OSC: BPM %.1f", *v);
         _status.flash(buf);
@@ -166,6 +170,11 @@ void OscSurface::on_osc(const std::string& address, const std::vector<OscArg>& a
         if (!v) return;
         if (_queue.pending().size() >= SEQ_QUEUE_CAP) return;
         const int slot = osc_int(*v);
+        // The slot names a saved arrangement: one outside them would only be skipped at the bar.
+        if (slot < 1 || slot > SeqQueue::SEQ_SLOT_COUNT) {
+            std::snprintf(buf, sizeof buf, "slot %d outside 1..%d", slot, SeqQueue::SEQ_SLOT_COUNT);
+            return _refuse(address, buf);
+        }
         _queue.queue({osc_lane(args), "slot", slot, false});
         _status.flash("OSC: SLOT " + std::to_string(slot) + " @ BAR");
     } else if (address == "/vxr/seq/auto") {
@@ -185,6 +194,17 @@ void OscSurface::on_osc(const std::string& address, const std::vector<OscArg>& a
         _lane_b.set_source(*s);
     } else if (_osc) {
         _osc->warn_unknown(address);
+    }
+}
+
+void OscSurface::_refuse(const std::string& address, const std::string& why) {
+    LogLimiter& limit = _refusal_logs.try_emplace(address, 1000).first->second;
+    if (!limit.allow(_clock.now_msec())) return;
+    if (limit.suppressed() > 0) {
+        log_line("osc", "%s: %s, refused (and %d more since the last line)", address.c_str(), why.c_str(),
+                 limit.suppressed());
+    } else {
+        log_line("osc", "%s: %s, refused", address.c_str(), why.c_str());
     }
 }
 

@@ -13,6 +13,7 @@
 //   osc.apply_settings(record);  ...  osc.build();
 //   each frame: osc.frame(dt);
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "net/osc/osc_codec.h"
 #include "net/osc/osc_input.h"
 #include "net/osc/osc_output.h"
+#include "platform/net/log_limiter.h"
 #include "platform/scene/main_queue.h"
 
 namespace vxr {
@@ -86,6 +88,8 @@ public:
 private:
     void _build_osc();
     void _build_osc_out();
+    // A value out of its range, logged at most once a second per address with a count of the others.
+    void _refuse(const std::string& address, const std::string& why);
 
     Optional<OscEnv> _env;  // absent: no receiver
     const Clock& _clock;
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<OscInput> _osc;
     std::unique_ptr<OscOutput> _osc_out;
     std::string _osc_out_clip;  // deck A's clip as last reported
+    std::map<std::string, LogLimiter> _refusal_logs;  // by address; only the known addresses get here
     int _beat_index = 0;
     int _bar_index = 0;
     Lifetime _alive;  // last: the beat clock and lane A may outlive this concern

@@ -13,17 +13,6 @@
 
 namespace vxr {
 
-std::string plain_number_text(double v) {
-    if (!std::isfinite(v)) return "0";
-    char buf[64];
-    if (v == std::floor(v) && std::fabs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        return buf;
-    }
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 ClipBrowser::ClipBrowser(ClipServer& server) : _server(server) {
     set_name("ClipBrowser");
     set_anchors_preset(Preset::FULL_RECT);
@@ -113,31 +102,32 @@ void ClipBrowser::_on_clips(const Json& clips) {
     _rows.clear();
     _row_names.clear();
     for (const Json& c : clips) {
-        std::string name = c.value("name", std::string("?"));
-        if (auto it = c.find("name"); it != c.end() && !it->is_string()) name = "?";
-        double mb = 0;
-        if (auto it = c.find("size_mb"); it != c.end() && it->is_number()) mb = it->get<double>();
-        std::string text = "  " + name + "   " + plain_number_text(mb) + " MB";
-        bool busy = false;
-        if (auto it = c.find("downloading"); it != c.end() && !it->is_null()) {
-            const std::string s = it->is_string() ? it->get<std::string>() : json_dump(*it);
-            if (s != "done") {
-                busy = true;
-                text += "  [" + s + "]";
-            }
-        }
-        auto* row = _list->make<Button>(text);
+        const ClipRow r = clip_row(c);
+        auto* row = _list->make<Button>(r.text);
         row->set_custom_minimum_size({0, ROW_HEIGHT});
         row->set_font_size(20);
         row->set_look(j6_button_look(J6Palette::TEXT, 0.0f, 0.08f, 10));
-        if (busy) row->set_opacity(0.5f);
-        row->pressed.connect([this, name] { select(name); });
+        if (r.busy) row->set_opacity(0.5f);
+        row->pressed.connect([this, name = r.name] { select(name); });
         _rows.push_back(row);
-        _row_names.push_back(name);
+        _row_names.push_back(r.name);
     }
     const std::size_t n = _rows.size();
     _status->set_text(std::to_string(n) + " CLIP" + (n == 1 ? "" : "S"));
     _set_buttons(false);
+}
+
+std::int64_t ClipBrowser::announced_bytes(const std::string& name) const {
+    for (const Json& c : _clips) {
+        auto n = c.find("name");
+        auto mb = c.find("size_mb");
+        if (n == c.end() || !n->is_string() || n->get<std::string>() != name) continue;
+        if (mb == c.end() || !mb->is_number()) return -1;
+        const double v = mb->get<double>();
+        if (!std::isfinite(v) || v < 0 || v > 1e9) return -1;
+        return static_cast<std::int64_t>(std::ceil(v * 1048576.0)) + 1048576;
+    }
+    return -1;
 }
 
 void ClipBrowser::select(const std::string& name) {

@@ -7,6 +7,7 @@
 //   auto* b = layer->make<ClipBrowser>(server);
 //   b->load_clip_requested.connect([](const std::string& url, const std::string& name) { ... });
 //   b->close_button()->pressed.connect([b] { b->hide(); });
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,6 @@
 #include "ui/j6_error_bar.h"
 
 namespace vxr {
-
-// A JSON number as its plain decimal text: a whole number with one decimal zero ("12.0"), else unrounded.
-std::string plain_number_text(double v);
 
 class ClipBrowser : public PanelContainer {
 public:
@@ -42,6 +40,9 @@ public:
     J6ErrorBar* error_bar() const { return _error; }
     const std::vector<Button*>& rows() const { return _rows; }
     const std::string& selected() const { return _selected; }
+    // The most bytes a download of `name` may bring: its "size_mb" in the last list, with a MiB over for the
+    // rounding of that figure; -1 when the list gave no size.
+    std::int64_t announced_bytes(const std::string& name) const;
 
     Signal<std::string, std::string> load_clip_requested;  // url, file name
 

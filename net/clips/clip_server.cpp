@@ -2,7 +2,19 @@
 
 #include <cstdio>
 
+#include "platform/os/log.h"
+
 namespace vxr {
+
+std::string clip_server_failure_text(HttpResult result, int status) {
+    switch (result) {
+        case HttpResult::OK: return "HTTP " + std::to_string(status);
+        case HttpResult::CANT_RESOLVE:
+        case HttpResult::CANT_CONNECT:
+        case HttpResult::CUT: return "no answer from the clip server";
+        default: return http_result_text(result);
+    }
+}
 
 ClipServer::ClipServer(HttpClient& http, ClipServerAddress address) : _http(http), _addr(std::move(address)) {
     _base = "http://" + _addr.ip + ":" + std::to_string(_addr.port);
@@ -26,10 +38,8 @@ void ClipServer::_request(const std::string& method, const std::string& path, co
     auto done = [this, alive, endpoint, handler](const HttpReply& a) {
         if (alive.expired()) return;
         --_in_flight;
-        char buf[64];
         if (a.result != HttpResult::OK || a.status >= 400) {
-            std::snprintf(buf, sizeof buf, "HTTP %d / result %d", a.status, static_cast<int>(a.result));
-            request_failed.emit(endpoint, buf);
+            request_failed.emit(endpoint, clip_server_failure_text(a.result, a.status));
             return;
         }
         auto j = json_parse(a.body);
@@ -42,9 +52,7 @@ void ClipServer::_request(const std::string& method, const std::string& path, co
         handler(*j);
     };
     if (_http.start(r, done, &why) == 0) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "Request error: %d", static_cast<int>(why));
-        request_failed.emit(endpoint, buf);
+        request_failed.emit(endpoint, std::string("request error: ") + http_result_text(why));
         return;
     }
     ++_in_flight;
@@ -52,14 +60,10 @@ void ClipServer::_request(const std::string& method, const std::string& path, co
 
 void ClipServer::fetch_clips() {
     _request("GET", "/clips", "/clips", [this](const Json& j) {
-        auto it = j.find("clips");
-        if (it == j.end() || it->is_null()) return clips_loaded.emit(Json::array());
-        if (!it->is_array()) return request_failed.emit("/clips", "JSON parse error");
-        Json clips = Json::array();
-        for (const Json& c : *it) {
-            if (c.is_object()) clips.push_back(c);  // entries that are not objects are skipped
-        }
-        clips_loaded.emit(clips);
+        const ClipList list = clip_list_from_reply(j);
+        if (!list.ok) return request_failed.emit("/clips", "JSON parse error");
+        if (list.refused > 0) log_line("ClipServer", "%d clip entries refused (%s)", list.refused, list.why.c_str());
+        clips_loaded.emit(list.clips);
     });
 }
 

@@ -10,6 +10,7 @@
 //   server.fetch_clips();
 #include <string>
 
+#include "net/clips/clip_reply.h"
 #include "net/http/http_client.h"
 #include "platform/os/json.h"
 #include "platform/scene/signal.h"
@@ -26,6 +27,9 @@ struct ClipServerAddress {
     double total_timeout_sec = 15.0;
     std::size_t body_cap = std::size_t{8} << 20;
 };
+
+// A failed request in words: "no answer from the clip server", "timed out", "HTTP 404".
+std::string clip_server_failure_text(HttpResult result, int status);
 
 class ClipServer {
 public:

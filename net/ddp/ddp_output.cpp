@@ -151,7 +151,7 @@ void DdpOutput::_poll_replies(double now) {
     }
 }
 
-void DdpOutput::process(double) {
+void DdpOutput::process(double delta_sec) {
     if (!_enabled || !_socket.is_open() || !_stages_built) return;
     double now = _clock.now_sec();
     _poll_replies(now);
@@ -160,13 +160,15 @@ void DdpOutput::process(double) {
         _socket.send_to({target_ip, static_cast<std::uint16_t>(target_port)}, ddp_status_query());
     }
     if (now < _next_frame_sec) return;
-    // Due times keep to a grid of the interval, so a rate that does not divide the frame rate is held on
-    // average (frames late by a fraction of a frame would otherwise push every next due time later, and
-    // 45 asked at 60 frames a second would give 30). Once more than an interval behind (a pause, a stall),
-    // the grid starts again from now: no burst of frames to catch up.
+    // The next due time counts from this frame, less at most one show frame (PACE_SLACK_SEC) of lateness,
+    // and never from before the previous due time. So a rate that does not divide the frame rate is held
+    // on average (45 asked at 60 frames a second gives 45, not 30), while a frame sent late never lets the
+    // next one follow closer than the interval less that slack. After a pause or a stall the next frame
+    // goes at once and the count starts again from it: no burst of frames to catch up.
     const double interval = 1.0 / std::max(1.0, std::isfinite(send_fps) ? send_fps : 1.0);
-    _next_frame_sec += interval;
-    if (_next_frame_sec <= now) _next_frame_sec = now + interval;
+    const double slack = std::clamp(std::isfinite(delta_sec) ? delta_sec : 0.0, 0.0, PACE_SLACK_SEC);
+    const double next = _next_frame_sec + interval;
+    _next_frame_sec = next <= now ? now + interval : std::max(next, now + interval - slack);
     if (_in_flight) return;
     _in_flight = true;  // sent from on_frame_drawn, once this frame is drawn
 }

@@ -31,6 +31,8 @@ namespace vxr {
 
 class DdpOutput {
 public:
+    // How much of a late frame the next due time may make up: one show frame at 60 frames a second.
+    static constexpr double PACE_SLACK_SEC = 0.0175;
     enum class Mode { MIRROR = 0, INDEPENDENT = 1 };
     using FitMode = DdpFitMode;
 

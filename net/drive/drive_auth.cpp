@@ -5,6 +5,7 @@
 #include <map>
 
 #include "net/drive/pkce.h"
+#include "net/drive/redirect_query.h"
 #include "platform/os/log.h"
 
 namespace vxr {
@@ -126,25 +127,7 @@ void DriveAuth::_answer(const std::string& body_html) {
 }
 
 void DriveAuth::_handle_request_line(const std::string& line) {
-    std::map<std::string, std::string> params;
-    auto sp = line.find(' ');
-    if (sp != std::string::npos) {
-        std::string target = line.substr(sp + 1);
-        target = target.substr(0, target.find(' '));
-        if (auto q = target.find('?'); q != std::string::npos) {
-            std::string query = target.substr(q + 1);
-            std::size_t at = 0;
-            while (at <= query.size()) {
-                std::size_t amp = query.find('&', at);
-                std::string piece = query.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-                if (auto eq = piece.find('='); eq != std::string::npos) {
-                    params[piece.substr(0, eq)] = percent_decode(piece.substr(eq + 1));
-                }
-                if (amp == std::string::npos) break;
-                at = amp + 1;
-            }
-        }
-    }
+    std::map<std::string, std::string> params = redirect_query_params(line);
     if (!params.count("code") && !params.count("error")) {
         _answer("ignored");
         return;
@@ -231,21 +214,17 @@ void DriveAuth::ensure_token(TokenCallback cb) {
     _post(Kind::REFRESH, form_encode(f));
 }
 
-bool DriveAuth::_store_tokens(const Json& j, bool exchange) {
-    auto text = [&](const char* k) {
-        auto it = j.find(k);
-        return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string access = text("access_token"), refresh = text("refresh_token");
+bool DriveAuth::_store_tokens(const std::optional<TokenReply>& t, bool exchange) {
+    // A reply with a key of the wrong type is no answer at all.
+    if (!t) return false;
+    const std::string& access = t->access_token;
+    const std::string& refresh = t->refresh_token;
     // A reply without an access token (or, for a sign-in, without any refresh token) is a failure, not a
     // success that leaves the performer signed out or holding a stale token.
     if (access.empty()) return false;
     if (exchange && refresh.empty() && _tokens.refresh_token.empty()) return false;
     double expires = 3600;
-    if (auto it = j.find("expires_in"); it != j.end() && it->is_number()) {
-        const double v = it->get<double>();
-        if (std::isfinite(v) && v > 0) expires = std::min(v, 365.0 * 86400);
-    }
+    if (const double v = t->expires_in_sec.value_or(0); v > 0) expires = std::min(v, 365.0 * 86400);
     _tokens.access_token = access;
     _tokens.expiry_unix = _now() + static_cast<std::int64_t>(expires);
     if (!refresh.empty()) _tokens.refresh_token = refresh;
@@ -258,19 +237,16 @@ void DriveAuth::_on_reply(const HttpReply& a) {
     _kind = Kind::NONE;
     _request = 0;
     if (kind == Kind::NONE) return;
-    Json j = json_parse(a.body).value_or(Json::object());
-    if (!j.is_object()) j = Json::object();
+    const std::optional<TokenReply> reply = parse_token_reply(a.body);
     char buf[96];
     if (a.result != HttpResult::OK) {
         log_line("DriveAuth", "transport failure result=%d code=%d kind=%d", static_cast<int>(a.result), a.status,
                  static_cast<int>(kind));
-        std::snprintf(buf, sizeof buf, "network error (result %d)", static_cast<int>(a.result));
-        return _fail(buf);
+        return _fail(std::string("network error: ") + http_result_text(a.result));
     }
-    std::string error;
-    if (auto it = j.find("error"); it != j.end() && it->is_string()) error = it->get<std::string>();
+    std::string error = reply ? reply->error : std::string();
     if (kind == Kind::EXCHANGE) {
-        if (a.status == 200 && _store_tokens(j, true)) {
+        if (a.status == 200 && _store_tokens(reply, true)) {
             log_line("DriveAuth", "authorized via loopback flow");
             authorized.emit();
             _serve_waiters(_tokens.access_token, "");
@@ -282,7 +258,7 @@ void DriveAuth::_on_reply(const HttpReply& a) {
         return _fail(buf);
     }
     _refreshing = false;
-    if (a.status == 200 && _store_tokens(j, false)) {
+    if (a.status == 200 && _store_tokens(reply, false)) {
         log_line("DriveAuth", "access token refreshed");
         _serve_waiters(_tokens.access_token, "");
         return;

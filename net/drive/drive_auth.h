@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "net/drive/drive_replies.h"
 #include "net/drive/token_store.h"
 #include "platform/os/json.h"
 #include "net/http/http_client.h"
@@ -82,7 +83,7 @@ private:
     void _handle_request_line(const std::string& line);
     bool _post(Kind kind, const std::string& body);
     void _on_reply(const HttpReply& reply);
-    bool _store_tokens(const Json& j, bool need_refresh_token);
+    bool _store_tokens(const std::optional<TokenReply>& reply, bool need_refresh_token);
     void _serve_waiters(const std::string& token, const std::string& error);
     std::int64_t _now() const { return static_cast<std::int64_t>(_clock()); }
 

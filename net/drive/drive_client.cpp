@@ -110,8 +110,7 @@ void DriveClient::_on_page(const HttpReply& a, std::uint64_t gen) {
     const std::string folder = _listing.folder_id;
     char buf[48];
     if (a.result != HttpResult::OK) {
-        std::snprintf(buf, sizeof buf, "network error (result %d)", static_cast<int>(a.result));
-        return list_failed.emit(folder, buf);
+        return list_failed.emit(folder, std::string("network error: ") + http_result_text(a.result));
     }
     if (a.status == 401 && !_listing.retried) {
         _listing.retried = true;
@@ -125,31 +124,13 @@ void DriveClient::_on_page(const HttpReply& a, std::uint64_t gen) {
         std::snprintf(buf, sizeof buf, "HTTP %d", a.status);
         return list_failed.emit(folder, buf);
     }
-    Json j = json_parse(a.body).value_or(Json::object());
-    if (!j.is_object()) j = Json::object();
-    auto text = [](const Json& o, const char* k, const std::string& def) {
-        auto it = o.find(k);
-        return it != o.end() && it->is_string() ? it->get<std::string>() : def;
-    };
-    if (auto files = j.find("files"); files != j.end() && files->is_array()) {
-        for (const Json& f : *files) {
-            if (!f.is_object()) continue;
-            DriveItem it;
-            it.mime_type = text(f, "mimeType", "");
-            it.is_folder = it.mime_type == FOLDER_MIME;
-            if (!it.is_folder && it.mime_type.rfind("video/", 0) != 0) continue;
-            it.id = text(f, "id", "");
-            it.name = text(f, "name", "?");
-            it.thumbnail_link = text(f, "thumbnailLink", "");
-            // The size comes as a decimal string; anything else (or a negative or huge one) counts as 0.
-            const std::string size = text(f, "size", "");
-            if (!size.empty() && size.size() <= 18 && size.find_first_not_of("0123456789") == std::string::npos) {
-                it.size = std::stoll(size);
-            }
-            _listing.items.push_back(std::move(it));
-        }
+    DrivePage page = parse_drive_page(a.body);
+    if (page.refused > 0) log_line("DriveClient", "%d listing entries refused: a field is not a text", page.refused);
+    for (DriveItem& it : page.items) {
+        if (it.size > 0) _announced_bytes[it.id] = it.size;
+        _listing.items.push_back(std::move(it));
     }
-    const std::string next = text(j, "nextPageToken", "");
+    const std::string& next = page.next_page_token;
     if (!next.empty()) {
         // A listing that repeats a page token, or runs past PAGE_MAX pages, would never end.
         if (++_listing.pages >= PAGE_MAX || !_listing.tokens_seen.insert(next).second) {
@@ -208,7 +189,9 @@ void DriveClient::download_file(const std::string& file_id, const std::string& f
     bool drive_made = false;
     for (const std::string& id : map.keys("files")) drive_made = drive_made || map.get_text("files", id, "") == filename;
     if (!drive_made && fs::exists(_cfg.cache_dir / filename, ec)) name = free_numbered_name(_cfg.cache_dir, filename);
-    _downloads[file_id] = Download{name, _cfg.cache_dir / name, false, 0};
+    auto announced = _announced_bytes.find(file_id);
+    _downloads[file_id] =
+        Download{name, _cfg.cache_dir / name, false, 0, announced == _announced_bytes.end() ? -1 : announced->second};
     _start_download(file_id);
 }
 
@@ -228,6 +211,7 @@ void DriveClient::_start_download(const std::string& file_id) {
         r.dest = it->second.path;
         r.connect_timeout_sec = _cfg.connect_timeout_sec;
         r.stall_sec = _cfg.stall_sec;
+        r.max_bytes = it->second.max_bytes;
         HttpResult why = HttpResult::OK;
         it->second.request = _http.start(r, [this, alive, file_id](const HttpReply& a) {
             if (!alive.expired()) _on_download(file_id, a);
@@ -252,9 +236,7 @@ void DriveClient::_on_download(const std::string& file_id, const HttpReply& a) {
     }
     if (!a.ok()) {
         _downloads.erase(it);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "download failed (HTTP %d / result %d)", a.status, static_cast<int>(a.result));
-        return download_failed.emit(file_id, buf);
+        return download_failed.emit(file_id, "download failed: " + download_failure_text(a));
     }
     const Download d = it->second;
     _downloads.erase(it);

@@ -20,20 +20,13 @@
 #include <vector>
 
 #include "net/drive/drive_auth.h"
+#include "net/drive/drive_replies.h"
 #include "net/http/http_client.h"
 #include "platform/gfx/image.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {
 
-struct DriveItem {
-    std::string id;
-    std::string name;
-    std::string mime_type;
-    std::int64_t size = 0;  // bytes; 0 for folders
-    bool is_folder = false;
-    std::string thumbnail_link;
-};
 
 struct DriveClientConfig {
     std::string api_base = "https://www.googleapis.com";  // the files collection is api_base + FILES_PATH
@@ -47,7 +40,7 @@ struct DriveClientConfig {
 class DriveClient {
 public:
     static constexpr const char* ROOT_ID = "root";
-    static constexpr const char* FOLDER_MIME = "application/vnd.google-apps.folder";
+    static constexpr const char* FOLDER_MIME = DRIVE_FOLDER_MIME;
     static constexpr const char* FILES_PATH = "/drive/v3/files";
     static constexpr int PAGE_SIZE = 200;
     static constexpr int PAGE_MAX = 100;  // a listing that would go on for more pages ends as a failure
@@ -96,6 +89,7 @@ private:
         std::filesystem::path path;
         bool retried = false;
         HttpClient::Id request = 0;  // 0 while waiting for a token
+        std::int64_t max_bytes = -1;  // the listing's size; -1 when it gave none
     };
     void _page(const std::string& page_token);
     void _on_page(const HttpReply& a, std::uint64_t generation);
@@ -110,6 +104,7 @@ private:
     Listing _listing;
     std::uint64_t _generation = 0;
     std::map<std::string, Download> _downloads;
+    std::map<std::string, std::int64_t> _announced_bytes;  // file id -> the size its listing gave (bytes > 0)
     void _thumb_finished();
     std::set<HttpClient::Id> _thumb_requests;
     std::deque<std::function<void()>> _thumb_queue;

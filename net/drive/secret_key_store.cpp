@@ -19,21 +19,45 @@ namespace {
 constexpr std::size_t KEY_LEN = 32;
 const std::vector<std::string> ATTRS = {"application", "vxr", "item", "drive-token-store-key"};
 
-// Runs argv without a shell, writes `input` to its stdin, gives its stdout; nothing when it could not run
-// or exited other than 0.
-std::optional<std::string> run(const std::vector<std::string>& argv, const std::string& input) {
-    int in[2], out[2];
-    if (pipe(in) != 0) return std::nullopt;
+struct RunResult {
+    bool ran = false;  // the program started and ended by itself
+    int exit_code = -1;
+    std::string out, err;
+};
+
+// Reads a pipe to its end, keeping the first 4 KiB.
+std::string drain(int fd) {
+    std::string text;
+    char buf[256];
+    for (;;) {
+        ssize_t r = read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        if (text.size() < 4096) text.append(buf, static_cast<std::size_t>(r));
+    }
+    close(fd);
+    return text;
+}
+
+// Runs argv without a shell, writes `input` to its stdin, gives its exit code, stdout and stderr.
+RunResult run(const std::vector<std::string>& argv, const std::string& input) {
+    RunResult res;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0) return res;
     if (pipe(out) != 0) {
         close(in[0]), close(in[1]);
-        return std::nullopt;
+        return res;
+    }
+    if (pipe(err) != 0) {
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        return res;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    for (int fd : {in[1], out[0], err[0]}) posix_spawn_file_actions_addclose(&fa, fd);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -42,10 +66,10 @@ std::optional<std::string> run(const std::vector<std::string>& argv, const std::
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
+    close(err[1]);
     if (rc != 0) {
-        close(in[1]);
-        close(out[0]);
-        return std::nullopt;
+        close(in[1]), close(out[0]), close(err[0]);
+        return res;
     }
     std::size_t at = 0;
     while (at < input.size()) {
@@ -55,20 +79,23 @@ std::optional<std::string> run(const std::vector<std::string>& argv, const std::
         at += static_cast<std::size_t>(w);
     }
     close(in[1]);
-    std::string text;
-    char buf[256];
-    for (;;) {
-        ssize_t r = read(out[0], buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || text.size() > 4096) break;
-        text.append(buf, static_cast<std::size_t>(r));
-    }
-    close(out[0]);
+    // The client writes little; stdout is read to its end before stderr, which a pipe's buffer holds.
+    res.out = drain(out[0]);
+    res.err = drain(err[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
+    res.ran = WIFEXITED(status);
+    res.exit_code = res.ran ? WEXITSTATUS(status) : -1;
+    return res;
+}
+
+std::string first_line(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (line.size() > 160) line.resize(160);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return line;
 }
 
 std::string to_hex(const std::string& bytes) {
@@ -108,24 +135,67 @@ bool on_path(const std::string& program, const EnvLookup& env) {
 
 }  // namespace
 
-std::optional<std::string> SecretServiceKeyStore::key() {
-    if (!_key.empty()) return _key;
+KeyLookup SecretServiceKeyStore::find() {
+    if (!_key.empty()) return {KeyLookup::FOUND, _key, {}};
     std::vector<std::string> lookup = {_program, "lookup"};
     lookup.insert(lookup.end(), ATTRS.begin(), ATTRS.end());
-    if (auto text = run(lookup, "")) {
-        if (auto k = from_hex(*text)) return _key = *k;
+    const RunResult r = run(lookup, "");
+    if (!r.ran) return {KeyLookup::UNAVAILABLE, {}, "the secret service's client did not run"};
+    // The client ends with 1 and says nothing when no item matches; anything it says is a failure of the
+    // lookup itself (a locked keyring, a bus error), which must not be taken for "no key".
+    if (r.exit_code == 0) {
+        if (auto k = from_hex(r.out)) return {KeyLookup::FOUND, _key = *k, {}};
+        return {KeyLookup::FAILED, {}, "the secret service's key is unreadable"};
+    }
+    if (r.exit_code == 1 && r.out.empty() && r.err.empty()) return {KeyLookup::ABSENT, {}, {}};
+    const std::string why = r.err.empty() ? "exit " + std::to_string(r.exit_code) : first_line(r.err);
+    return {KeyLookup::FAILED, {}, "the secret service's lookup failed: " + why};
+}
+
+std::optional<std::string> SecretServiceKeyStore::key() {
+    _failure.clear();
+    const KeyLookup found = find();
+    if (found.state == KeyLookup::FOUND) return found.key;
+    if (found.state != KeyLookup::ABSENT) {
+        _failure = found.reason;
+        return std::nullopt;
     }
     const std::string k = secure_random_bytes(KEY_LEN);
-    if (k.size() != KEY_LEN) return std::nullopt;
+    if (k.size() != KEY_LEN) {
+        _failure = "no random bytes for a key";
+        return std::nullopt;
+    }
     std::vector<std::string> store = {_program, "store", "--label=VXR drive token store key"};
     store.insert(store.end(), ATTRS.begin(), ATTRS.end());
-    if (!run(store, to_hex(k))) return std::nullopt;
+    const RunResult r = run(store, to_hex(k));
+    if (!r.ran || r.exit_code != 0) {
+        _failure = "the secret service did not store the key" + (r.err.empty() ? "" : ": " + first_line(r.err));
+        return std::nullopt;
+    }
     return _key = k;
 }
 
 std::optional<std::string> FallbackKeyStore::key() {
-    if (auto k = _first->key()) return k;
-    return _second->key();
+    _failure.clear();
+    const KeyLookup first = _first->find();
+    if (first.state == KeyLookup::FOUND) return first.key;
+    // The service failed to answer: its key may still be there, so no key is made anywhere; only a key
+    // the file already holds is used.
+    if (first.state == KeyLookup::FAILED) {
+        const KeyLookup second = _second->find();
+        if (second.state == KeyLookup::FOUND) return second.key;
+        _failure = first.reason;
+        log_line("DriveAuth", "%s; nothing changed", first.reason.c_str());
+        return std::nullopt;
+    }
+    if (first.state == KeyLookup::ABSENT) {
+        // A key the file holds from a run without the service stays the key.
+        if (const KeyLookup second = _second->find(); second.state == KeyLookup::FOUND) return second.key;
+        if (auto k = _first->key()) return k;
+    }
+    if (auto k = _second->key()) return k;
+    _failure = _second->failure();
+    return std::nullopt;
 }
 
 std::unique_ptr<KeyStore> desktop_key_store(const EnvLookup& env) {

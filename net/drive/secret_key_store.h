@@ -15,6 +15,9 @@ class SecretServiceKeyStore : public KeyStore {
 public:
     // `program`: the client to run (looked up on PATH); tests give a stand-in script.
     explicit SecretServiceKeyStore(std::string program = "secret-tool") : _program(std::move(program)) {}
+    // ABSENT only when the client says no item matches; a lookup that fails is FAILED, never ABSENT, so
+    // a locked keyring or a bus error never makes a new key over the old one.
+    KeyLookup find();
     std::optional<std::string> key() override;
 
 private:
@@ -22,15 +25,17 @@ private:
     std::string _key;  // once read or made, kept for the run
 };
 
-// Tries the first store, then the second.
+// The secret service first, then the key file: the file when the service is not there or cannot store a
+// key; when the service's lookup fails, only a key the file already holds, and otherwise nothing.
 class FallbackKeyStore : public KeyStore {
 public:
-    FallbackKeyStore(std::unique_ptr<KeyStore> first, std::unique_ptr<KeyStore> second)
+    FallbackKeyStore(std::unique_ptr<SecretServiceKeyStore> first, std::unique_ptr<FileKeyStore> second)
         : _first(std::move(first)), _second(std::move(second)) {}
     std::optional<std::string> key() override;
 
 private:
-    std::unique_ptr<KeyStore> _first, _second;
+    std::unique_ptr<SecretServiceKeyStore> _first;
+    std::unique_ptr<FileKeyStore> _second;
 };
 
 // The secret service when a session bus is named in the environment and secret-tool is on PATH, falling

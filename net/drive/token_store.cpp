@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config_file.h"
 #include "net/drive/pkce.h"
@@ -35,17 +36,46 @@ std::optional<DriveTokens> from_text(const std::string& text) {
 
 }  // namespace
 
+KeyLookup FileKeyStore::find() {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(_file, ec))) return {KeyLookup::ABSENT, {}, {}};
+    if (auto k = key()) return {KeyLookup::FOUND, *k, {}};
+    return {KeyLookup::FAILED, {}, _failure};
+}
+
 std::optional<std::string> FileKeyStore::key() {
+    _failure.clear();
+    struct stat st {};
+    if (::lstat(_file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            _failure = "key file " + _file.string() + " is not a plain file";
+            log_warn_once("drive-key-bad", "DriveAuth", "%s; the sign-in lasts this run only", _failure.c_str());
+            return std::nullopt;
+        }
+        // A key others could read is no key: tightened when it is ours, refused when it is not.
+        if ((st.st_mode & 077) != 0) {
+            if (st.st_uid != ::geteuid() || ::chmod(_file.c_str(), 0600) != 0) {
+                _failure = "key file " + _file.string() + " is open to others and not ours to tighten";
+                log_warn_once("drive-key-open", "DriveAuth", "%s; the sign-in lasts this run only", _failure.c_str());
+                return std::nullopt;
+            }
+            log_line("DriveAuth", "key file %s was open to others; now owner-only", _file.c_str());
+        }
+    }
     std::string k;
     if (read_file(_file, k) && k.size() == KEY_LEN) return k;
     if (fs::exists(_file)) {
+        _failure = "key file " + _file.string() + " is not a key";
         log_warn_once("drive-key-bad", "DriveAuth", "key file %s is not a key; the sign-in lasts this run only",
                       _file.c_str());
         return std::nullopt;
     }
-    if (!ensure_private_folder(_file.parent_path())) return std::nullopt;
     k = secure_random_bytes(KEY_LEN);
-    if (k.size() != KEY_LEN || !write_file_atomic(_file, k, FileMode::OWNER_ONLY)) return std::nullopt;
+    if (!ensure_private_folder(_file.parent_path()) || k.size() != KEY_LEN ||
+        !write_file_atomic(_file, k, FileMode::OWNER_ONLY)) {
+        _failure = "key file " + _file.string() + " cannot be written";
+        return std::nullopt;
+    }
     return k;
 }
 
@@ -132,7 +162,12 @@ DriveTokens DriveTokenStore::load() {
     }
     std::optional<std::string> key = _keys.key();
     if (bytes.compare(0, MAGIC_LEN, MAGIC) == 0) {
-        std::optional<std::string> plain = key ? unseal(*key, bytes) : std::nullopt;
+        if (!key) {
+            log_line("DriveAuth", "token store left as it is: %s",
+                     _keys.failure().empty() ? "no key" : _keys.failure().c_str());
+            return {};
+        }
+        std::optional<std::string> plain = unseal(*key, bytes);
         if (!plain) {
             log_line("DriveAuth", "token store cannot be opened (another key?); sign in again");
             return {};
@@ -156,7 +191,8 @@ DriveTokens DriveTokenStore::load() {
 bool DriveTokenStore::save(const DriveTokens& tokens) {
     std::optional<std::string> key = _keys.key();
     if (!key) {
-        log_warn_once("drive-no-key", "DriveAuth", "no key store: the sign-in is kept for this run only");
+        log_warn_once("drive-no-key", "DriveAuth", "no key (%s): the sign-in is kept for this run only",
+                      _keys.failure().empty() ? "no key store" : _keys.failure().c_str());
         return false;
     }
     const std::string sealed = seal(*key, to_text(tokens));

@@ -6,7 +6,8 @@
 // for the run only) and a warning says so once; a token is never written in the clear, never logged.
 //
 // KeyStore: where the 32-byte key is kept. FileKeyStore keeps it in an owner-only file under the user's
-// config folder ($XDG_CONFIG_HOME/vxr/drive_store.key, else ~/.config/vxr/…), made on first use.
+// config folder ($XDG_CONFIG_HOME/vxr/drive_store.key, else ~/.config/vxr/…), made on first use; a key
+// file others may read is tightened when it is ours and refused when it is not.
 //
 //   FileKeyStore keys(key_file_path(system_env()));
 //   DriveTokenStore store(data_dir / "drive_auth.cfg", keys);
@@ -26,16 +27,29 @@ struct DriveTokens {
     std::int64_t expiry_unix = 0;
 };
 
+// What asking a store for its key found, without making one.
+struct KeyLookup {
+    enum State { FOUND, ABSENT, FAILED, UNAVAILABLE } state = UNAVAILABLE;
+    std::string key;     // FOUND
+    std::string reason;  // FAILED, UNAVAILABLE
+};
+
 class KeyStore {
 public:
     virtual ~KeyStore() = default;
-    // The 32-byte key, made and kept on first use; nothing when no key can be had.
+    // The 32-byte key, made and kept on first use; nothing when no key can be had (failure() says why).
+    // A key is made only when the store says it has none, never when asking it failed.
     virtual std::optional<std::string> key() = 0;
+    const std::string& failure() const { return _failure; }
+
+protected:
+    std::string _failure;  // why the last key() gave nothing; empty after a key
 };
 
 class FileKeyStore : public KeyStore {
 public:
     explicit FileKeyStore(std::filesystem::path file) : _file(std::move(file)) {}
+    KeyLookup find();  // ABSENT when there is no file; never makes one
     std::optional<std::string> key() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -28,8 +29,18 @@ const char* http_result_text(HttpResult r) {
         case HttpResult::REFUSED_URL: return "address refused";
         case HttpResult::CANCELLED: return "cancelled";
         case HttpResult::OTHER: return "transfer failed";
+        case HttpResult::NO_ROOM: return "disk nearly full";
     }
     return "unknown";
+}
+
+std::string download_failure_text(const HttpReply& a) {
+    switch (a.result) {
+        case HttpResult::OK: return "HTTP " + std::to_string(a.status);
+        case HttpResult::TOO_LARGE: return "larger than announced";
+        case HttpResult::TIMED_OUT: return "no progress";
+        default: return http_result_text(a.result);
+    }
 }
 
 struct HttpClient::Job {
@@ -46,6 +57,9 @@ struct HttpClient::Job {
     fs::path temp;
     int fd = -1;
     bool write_failed = false;
+    std::int64_t max_bytes = -1, keep_free_bytes = 0;
+    std::int64_t written = 0, next_space_check = 0;
+    bool too_big = false, no_room = false;
 
     ~Job() {
         if (headers) curl_slist_free_all(headers);
@@ -71,9 +85,34 @@ size_t to_memory(char* data, size_t size, size_t n, void* user) {
     return bytes;
 }
 
+constexpr std::int64_t SPACE_CHECK_BYTES = std::int64_t{1} << 20;  // free space is looked at every MiB
+
+// False when the disk under the download would keep less than its reserve once the rest has come (the
+// announced rest when the size is known, else this block).
+bool room_left(HttpClient::Job& job, std::int64_t incoming) {
+    if (job.keep_free_bytes <= 0 || job.written < job.next_space_check) return true;
+    job.next_space_check = job.written + SPACE_CHECK_BYTES;
+    struct statvfs v {};
+    if (::fstatvfs(job.fd, &v) != 0) return true;
+    const auto avail = static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const std::int64_t rest = announced > job.written ? announced - job.written : incoming;
+    return avail - rest >= job.keep_free_bytes;
+}
+
 size_t to_file(char* data, size_t size, size_t n, void* user) {
     auto* job = static_cast<HttpClient::Job*>(user);
     size_t bytes = size * n, done = 0;
+    if (job->max_bytes >= 0 && job->written + static_cast<std::int64_t>(bytes) > job->max_bytes) {
+        job->too_big = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    if (!room_left(*job, static_cast<std::int64_t>(bytes))) {
+        job->no_room = true;
+        return 0;
+    }
+    job->written += static_cast<std::int64_t>(bytes);
     while (done < bytes) {
         ssize_t w = ::write(job->fd, data + done, bytes - done);
         if (w < 0 && errno == EINTR) continue;
@@ -93,7 +132,8 @@ HttpResult map_code(int code, const HttpClient::Job& job) {
         case CURLE_COULDNT_CONNECT: return HttpResult::CANT_CONNECT;
         case CURLE_OPERATION_TIMEDOUT: return HttpResult::TIMED_OUT;
         case CURLE_WRITE_ERROR:
-            if (job.capped) return HttpResult::TOO_LARGE;
+            if (job.capped || job.too_big) return HttpResult::TOO_LARGE;
+            if (job.no_room) return HttpResult::NO_ROOM;
             return HttpResult::WRITE_FAILED;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR:
@@ -167,7 +207,10 @@ HttpClient::Id HttpClient::start(const HttpRequest& r, Done done, HttpResult* er
         if (job->fd < 0) return fail(HttpResult::WRITE_FAILED);
         job->temp = templ;
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, to_file);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        job->max_bytes = r.max_bytes;
+        job->keep_free_bytes = r.keep_free_bytes;
+        // A trickle of a few bytes a second is no progress: it would hold the download open for ever.
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, MIN_PROGRESS_BYTES_PER_SEC);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(r.stall_sec)));
     } else {
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, to_memory);

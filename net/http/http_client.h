@@ -1,9 +1,11 @@
 #pragma once
 // HttpClient: the HTTP(S) requests of the clip sources, on libcurl's multi interface, polled once a frame.
 // Does: requests whose reply body is kept in memory up to a cap (JSON answers: connect and total timeouts),
-// and downloads that stream to a temporary file in the destination's folder (a stall limit, no total
-// timeout, no size cap) and are renamed over the destination only when whole and answered 200; anything
-// else (a cut, another status, a full disk, a cancel) removes the temporary file and leaves the old one.
+// and downloads that stream to a temporary file in the destination's folder and are renamed over the
+// destination only when whole and answered 200. A download is bounded three ways: its size (what the
+// listing announced), the free space it leaves on its disk, and its progress (less than
+// MIN_PROGRESS_BYTES_PER_SEC over `stall_sec` ends it). Anything else (a cut, another status, a bound
+// passed, a cancel) removes the temporary file and leaves the old one.
 // Only http and https, no redirects followed, certificates verified. Headers are never logged.
 // Does not: cookies, retries, proxies of its own, threads. Main thread; completions run inside poll().
 //
@@ -34,8 +36,14 @@ enum class HttpResult {
     REFUSED_URL = 8,    // a scheme other than http or https, or a malformed address
     CANCELLED = 9,
     OTHER = 10,
+    NO_ROOM = 11,       // a download would leave less free space than its reserve
 };
 const char* http_result_text(HttpResult r);
+
+// The free space a download leaves on its disk, the same reserve the recorder keeps.
+inline constexpr std::int64_t DOWNLOAD_KEEP_FREE_BYTES = std::int64_t{512} << 20;
+// A download slower than this on average over its `stall_sec` window counts as making no progress.
+inline constexpr long MIN_PROGRESS_BYTES_PER_SEC = 1024;
 
 struct HttpRequest {
     std::string method = "GET";
@@ -48,7 +56,9 @@ struct HttpRequest {
     double total_timeout_sec = 15.0;  // in-memory replies only
     // A download when set: the body goes to a temporary file beside `dest`, renamed over it on 200.
     std::filesystem::path dest;
-    double stall_sec = 30.0;  // a download receiving nothing for this long ends as TIMED_OUT
+    double stall_sec = 30.0;  // a download without progress for this long ends as TIMED_OUT
+    std::int64_t max_bytes = -1;  // a download whose body passes this ends as TOO_LARGE; -1 = no cap
+    std::int64_t keep_free_bytes = DOWNLOAD_KEEP_FREE_BYTES;  // less left on the disk ends it as NO_ROOM
 };
 
 struct HttpReply {
@@ -58,6 +68,10 @@ struct HttpReply {
     std::filesystem::path path;  // a download that landed: its destination
     bool ok() const { return result == HttpResult::OK && status == 200; }
 };
+
+// Why a download did not land, in words for its row: "larger than announced", "disk nearly full",
+// "no progress", "HTTP 404", …
+std::string download_failure_text(const HttpReply& reply);
 
 class HttpClient {
 public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "platform/net/peer_text.h"
 #include "platform/os/log.h"
@@ -61,7 +62,7 @@ std::optional<LinkPeer> LinkBeacon::parse_beacon(std::string_view text, std::str
     }
     if (f.size() != static_cast<std::size_t>(BEACON_FIELDS)) return fail("wrong field count");
     if (f[0] != BEACON_MAGIC) return fail("wrong magic");
-    if (f[1].empty()) return fail("empty name");
+    if (trim(f[1]).empty()) return fail("empty name");
     auto video = parse_port(f[4]);
     auto ctrl = parse_port(f[5]);
     if (!video || !ctrl) return fail("port is not a decimal 0..65535");
@@ -167,6 +168,14 @@ void LinkBeacon::_handle(const UdpDatagram& d) {
         std::weak_ptr<void> alive = _alive.token();
         peer_appeared.emit(name);
         if (!alive.expired()) peers_changed.emit();
+        return;
+    }
+    // A second address for a held name: the entry stays with the address it has while that address is
+    // still heard, so a namesake cannot take a peer's place; only once it falls silent does the name move.
+    if (it->ip != p->ip && p->last_seen_msec - it->last_seen_msec <= PEER_TTL_MSEC) {
+        if (_namesakes_logged.insert(it->name).second)
+            log_line("LinkBeacon", "'%s' is also announced from %s; keeping %s while it is heard",
+                     peer_text(it->name).c_str(), d.from.ip.c_str(), it->ip.c_str());
         return;
     }
     bool changed = !it->same_announcement(*p);

@@ -5,7 +5,7 @@
 // PEER_TTL_MSEC is dropped. The control channel honours messages only from addresses in this table.
 //
 // Does: bounded table (MAX_PEERS), beacons only from loopback or a directly attached network, ports
-// range-checked, bind and send failures retried every second. Does not: authenticate (the link trusts
+// range-checked, an entry's address kept while it is heard (a namesake elsewhere does not move it), bind and send failures retried every second. Does not: authenticate (the link trusts
 // the local network). Main thread only; process() once a frame drains the socket and runs the 1 s timer.
 //
 //   LinkBeacon beacon(clock);                    // tests inject loopback ports and destinations
@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,7 @@ private:
     std::vector<Ipv4Interface> _interfaces;
     std::int64_t _next_tick_usec = 0;
     bool _bind_warned = false, _send_warned = false, _full_warned = false;
+    std::set<std::string> _namesakes_logged;  // names whose second address was logged (once each)
     Lifetime _alive;  // a handler may free this object mid-emission
 };
 

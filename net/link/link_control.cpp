@@ -1,8 +1,10 @@
 #include "net/link/link_control.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <map>
 
 #include "platform/net/peer_text.h"
 #include "platform/os/log.h"
@@ -256,20 +258,42 @@ void LinkControl::_accept() {
     while (_server.is_listening()) {
         std::optional<TcpStream> s = _server.accept();
         if (!s) break;
-        if (!_listed(s->remote_ip())) {
-            _refusal("connection from %s refused — not a listed peer", s->remote_ip().c_str());
+        const std::string ip = s->remote_ip();
+        if (!_listed(ip)) {
+            _refusal("connection from %s refused — not a listed peer", ip.c_str());
             continue;  // closed as it goes out of scope
         }
-        if (_accepted.size() >= MAX_CONNECTIONS) {
-            _refusal("connection from %s refused — %zu connections already held", s->remote_ip().c_str(),
-                     MAX_CONNECTIONS);
+        const auto held = static_cast<std::size_t>(
+            std::count_if(_accepted.begin(), _accepted.end(), [&](const Accepted& a) { return a.ip == ip; }));
+        if (held >= MAX_CONNECTIONS_PER_ADDRESS) {
+            _refusal("connection from %s refused — %zu connections from that address already held", ip.c_str(),
+                     MAX_CONNECTIONS_PER_ADDRESS);
+            continue;
+        }
+        if (_accepted.size() >= MAX_CONNECTIONS && !_make_room(ip)) {
+            _refusal("connection from %s refused — %zu connections already held", ip.c_str(), MAX_CONNECTIONS);
             continue;
         }
         s->set_no_delay(true);
         // One byte past the longest line: a full buffer without a line end is the flood case.
         s->set_limits(MAX_LINE_BYTES + 1, MAX_OUTBUF_BYTES);
-        _accepted.push_back({std::move(*s)});
+        _accepted.push_back({std::move(*s), ip, _clock.now_usec(), false});
     }
+}
+
+// The table is full: the oldest connection of the address holding the most gives way, when that address
+// holds more than `ip` does, so no host's connections keep another host out.
+bool LinkControl::_make_room(const std::string& ip) {
+    std::map<std::string, std::size_t> counts;
+    for (const Accepted& a : _accepted) ++counts[a.ip];
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& x, const auto& y) { return x.second < y.second; });
+    if (most == counts.end() || most->second <= counts[ip]) return false;
+    const std::string victim = most->first;
+    auto it = std::find_if(_accepted.begin(), _accepted.end(), [&](const Accepted& a) { return a.ip == victim; });
+    _refusal("connection from %s closed to make room for %s", victim.c_str(), ip.c_str());
+    _accepted.erase(it);
+    return true;
 }
 
 void LinkControl::_handle_line(const std::string& raw, const std::string& remote_ip, std::vector<Received>& got) {
@@ -310,7 +334,10 @@ void LinkControl::_poll_accepted(std::vector<Received>& got) {
     for (auto it = _accepted.begin(); it != _accepted.end();) {
         TcpStream& s = it->stream;
         TcpRead rd = s.read_available();
-        while (auto line = s.take_line()) _handle_line(*line, s.remote_ip(), got);
+        while (auto line = s.take_line()) {
+            it->spoke = true;
+            _handle_line(*line, it->ip, got);
+        }
         bool drop = false;
         if (rd.error) {
             log_line(TAG, "read error from peer (%s)", s.error_text().c_str());
@@ -322,6 +349,9 @@ void LinkControl::_poll_accepted(std::vector<Received>& got) {
             drop = true;
         } else if (s.buffered_output() > 0 && !s.flush()) {
             log_line(TAG, "write error to peer (%s)", s.error_text().c_str());
+            drop = true;
+        } else if (!it->spoke && _clock.now_usec() - it->accepted_usec > static_cast<std::int64_t>(IDLE_LINE_SECS * 1e6)) {
+            _refusal("connection from %s closed — no complete line in %.0f s", it->ip.c_str(), IDLE_LINE_SECS);
             drop = true;
         }
         it = drop ? _accepted.erase(it) : it + 1;

@@ -7,6 +7,8 @@
 // owner hands in read access to it); a stream is started only towards the requester itself or another
 // listed peer; numbers must be finite and of the right JSON type, sequencer slots lie in
 // 1..SEQ_SLOT_COUNT; connections, line length, output buffers and the outgoing queue are bounded.
+// Connections are counted per source address, and one that sends no complete line within IDLE_LINE_SECS
+// of being accepted is closed, so one host's idle connections cannot crowd out another's.
 // Refusals are logged (at most one line a second). Main thread only; nothing blocks; process() once a
 // frame. Signal handlers may call stop() or free this object.
 //
@@ -69,7 +71,10 @@ public:
     static constexpr std::size_t MAX_LINE_BYTES = 65536;
     static constexpr std::uint8_t NL_BYTE = 10;
     static constexpr int SEQ_SLOT_COUNT = 6;
-    static constexpr std::size_t MAX_CONNECTIONS = 16;        // accepted connections held at once
+    static constexpr std::size_t MAX_CONNECTIONS = 32;        // accepted connections held at once
+    // A main's messages come one connection each, a few at a time; more from one address is a flood.
+    static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 8;
+    static constexpr double IDLE_LINE_SECS = 5.0;  // a connection's first complete line is due within this
     static constexpr std::size_t MAX_OUTGOING = 256;          // messages waiting to go out
     static constexpr std::size_t MAX_OUTBUF_BYTES = 256 * 1024;  // per accepted connection
 
@@ -120,6 +125,9 @@ public:
 private:
     struct Accepted {
         TcpStream stream;
+        std::string ip;  // the remote address, kept for counting
+        std::int64_t accepted_usec = 0;
+        bool spoke = false;  // a complete line has come
     };
     struct Outgoing {
         TcpStream stream;
@@ -134,6 +142,7 @@ private:
 
     void _send(const char* kind, const std::string& ip, int port, const Json& msg);
     void _accept();
+    bool _make_room(const std::string& ip);
     void _poll_accepted(std::vector<Received>& got);
     void _poll_outgoing();
     void _handle_line(const std::string& line, const std::string& remote_ip, std::vector<Received>& got);

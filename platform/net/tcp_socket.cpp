@@ -239,6 +239,14 @@ std::uint16_t TcpServer::local_port() const {
     return ntohs(a.sin_port);
 }
 
+TcpStream TcpStream::adopt(int fd, std::string remote_ip) {
+    TcpStream s;
+    s._fd = fd;
+    s._status = fd >= 0 ? TcpStatus::CONNECTED : TcpStatus::NONE;
+    s._remote_ip = std::move(remote_ip);
+    return s;
+}
+
 std::optional<TcpStream> TcpServer::accept() {
     if (_fd < 0) return std::nullopt;
     sockaddr_in a{};

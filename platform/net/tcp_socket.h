@@ -36,6 +36,9 @@ public:
     TcpStream(TcpStream&& other) noexcept;
     TcpStream& operator=(TcpStream&& other) noexcept;
 
+    // Takes a connected non-blocking stream socket it now owns (the fuzzers hand in one end of a
+    // socketpair); `remote_ip` is what remote_ip() answers.
+    static TcpStream adopt(int fd, std::string remote_ip);
     // Starts a connection to an IPv4 literal; false (error() set) when it cannot even be started.
     bool connect(const std::string& ip, std::uint16_t port);
     // CONNECTING turns into CONNECTED or ERROR here, as soon as the socket knows.

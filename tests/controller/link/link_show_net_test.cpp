@@ -376,6 +376,21 @@ TEST_F(LinkShowNet, AStreamOneRequestBesideARunningTrackerSendsTheTrackersCamera
     EXPECT_TRUE(show->tracking().running());
 }
 
+TEST_F(LinkShowNet, AStreamStopsWhenThePeerThatAskedForItExpires) {
+    make("[link]\nenabled = true\nrole = \"cam\"\n");
+    ASSERT_TRUE(link().built());
+    Peer main(clock, "Stage", "main");
+    join(main);
+    ASSERT_TRUE(until([&] { return link().nodes().beacon->has_peer_ip("127.0.0.1"); }));
+    main.control.request_stream("127.0.0.1", link().nodes().control->local_port(), 1, "", 40000, 24.0, 0.75, "jpeg");
+    ASSERT_TRUE(until([&] { return link().nodes().sender->is_active(); }));
+    // The main is killed: no beacon, no stop.
+    peers.clear();
+    ASSERT_TRUE(until([&] { return !link().nodes().beacon->has_peer_ip("127.0.0.1"); }));
+    EXPECT_FALSE(link().nodes().sender->is_active());
+    EXPECT_FALSE(camera.running);
+}
+
 TEST_F(LinkShowNet, TheTripwireStopsAnOlderSenderAndAutomaticPullsSkipIt) {
     comp.receiving["tcp"] = true;
     env.comp = &comp;

@@ -28,6 +28,7 @@ TEST_F(OscEdges, NumbersThatAreNotFiniteHalfwayValuesAndAMissingLane) {
         Args args;
         std::function<bool()> holds;
     };
+    std::size_t queued = 0;  // the queue's length before each case
     const std::vector<Case> cases = {
         {"/vxr/xfade", {0.75}, [&] { return show->crossfader().value() == 0.75; }},
         {"/vxr/xfade", {nan}, [&] { return show->crossfader().value() == 0.0; }},  // reads as 0
@@ -38,10 +39,13 @@ TEST_F(OscEdges, NumbersThatAreNotFiniteHalfwayValuesAndAMissingLane) {
         {"/vxr/seq/auto", {0.4999}, [&] { return !pending.back().on; }},
         {"/vxr/seq/auto", {nan}, [&] { return !pending.back().on; }},
         {"/vxr/seq/slot", {3.0}, [&] { return pending.back().lane == "a" && pending.back().slot == 3; }},
-        {"/vxr/seq/slot", {nan, std::string("b")}, [&] { return pending.back().lane == "b" && pending.back().slot == 0; }},
-        {"/vxr/seq/slot", {1e300}, [&] { return pending.back().slot == 2147483647; }},
+        {"/vxr/seq/slot", {6.9, std::string("b")}, [&] { return pending.back().lane == "b" && pending.back().slot == 6; }},
+        // Slot 0 (not a number) and a slot past any int name no saved arrangement: nothing is queued.
+        {"/vxr/seq/slot", {nan, std::string("b")}, [&] { return pending.size() == queued; }},
+        {"/vxr/seq/slot", {1e300}, [&] { return pending.size() == queued; }},
     };
     for (const Case& c : cases) {
+        queued = pending.size();
         osc.on_osc(c.address, c.args);
         EXPECT_TRUE(c.holds()) << osc_format_message({c.address, c.args});
     }

@@ -9,6 +9,7 @@
 #include "controller/lanes/seq_queue.h"
 #include "net/osc/osc_codec.h"
 #include "platform/net/udp_socket.h"
+#include "platform/os/log.h"
 #include "platform/ui/button.h"
 #include "tests/controller/tracking/tracking_show_fixture.h"
 
@@ -77,8 +78,8 @@ TEST_F(OscShow, TheInputTableDrivesTheShow) {
              return p.size() == 1 && p[0].lane == "b" && p[0].op == "slot" && p[0].slot == 3;
          },
          "OSC: SLOT 3 @ BAR"},
-        {"/vxr/seq/slot", {std::string("x")},
-         [&] { return show->seq_queue().pending().back().slot == 0; }, "OSC: SLOT 0 @ BAR"},
+        {"/vxr/seq/slot", {std::string("x")},  // slot 0 names no arrangement: refused, no flash
+         [&] { return show->seq_queue().pending().size() == 1; }, "OSC: SLOT 3 @ BAR"},
         {"/vxr/seq/auto", {std::int32_t{1}},
          [&] {
              const SeqAction& a = show->seq_queue().pending().back();
@@ -96,6 +97,18 @@ TEST_F(OscShow, TheInputTableDrivesTheShow) {
         osc.on_osc(c.address, c.args);
         EXPECT_TRUE(c.holds()) << osc_format_message({c.address, c.args});
         if (!c.flash.empty()) EXPECT_EQ(status(), c.flash) << osc_format_message({c.address, c.args});
+    }
+    // A flood of out-of-range slots: nothing queued, one log line a second with the count held back.
+    {
+        clock.advance_sec(1.1);  // past the line the table's own refusals logged
+        LogCapture log;
+        const std::size_t queued = show->seq_queue().pending().size();
+        for (int i = 0; i < 2000; ++i) osc.on_osc("/vxr/seq/slot", {std::int32_t{9}});
+        clock.advance_sec(1.1);
+        osc.on_osc("/vxr/seq/slot", {std::int32_t{9}});
+        EXPECT_EQ(show->seq_queue().pending().size(), queued);
+        EXPECT_EQ(log.text(), "[osc] /vxr/seq/slot: slot 9 outside 1..6, refused\n"
+                              "[osc] /vxr/seq/slot: slot 9 outside 1..6, refused (and 1999 more since the last line)\n");
     }
     // A flood between two bars stops queueing at the cap.
     for (int i = 0; i < 500; ++i) osc.on_osc("/vxr/seq/slot", {std::int32_t{2}});

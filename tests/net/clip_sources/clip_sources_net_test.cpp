@@ -103,7 +103,7 @@ TEST(ClipServerNet, CapsHugeBodiesAndTimesOutSilentServers) {
     server.fetch_clips();
     ASSERT_TRUE(pump([&] { http.poll(10); }, [&] { return !error.empty(); }));
     EXPECT_EQ(endpoint, "/clips");
-    EXPECT_EQ(error, "HTTP 0 / result " + std::to_string(static_cast<int>(HttpResult::TIMED_OUT)));
+    EXPECT_EQ(error, "timed out");
 }
 
 TEST(HttpDownloadNet, LandsOnlyWhenWholeAndAnswered200) {
@@ -132,6 +132,46 @@ TEST(HttpDownloadNet, LandsOnlyWhenWholeAndAnswered200) {
         std::size_t files = 0;
         for (auto& e : fs::directory_iterator(dir)) files += is_temp_name(e.path().filename().string());
         EXPECT_EQ(files, 0u);  // and no partial file
+    }
+    fs::remove_all(dir);
+}
+
+TEST(HttpDownloadNet, BoundedBySizeFreeSpaceAndProgress) {
+    FakeServers srv;
+    HttpClient http;
+    const fs::path dir = temp_dir("bounds");
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void(HttpRequest&)> bound;
+        HttpResult result;
+        const char* says;
+    } cases[] = {
+        {"past the listing's size", "good.mp4", [](HttpRequest& r) { r.max_bytes = 60000; }, HttpResult::TOO_LARGE,
+         "larger than announced"},
+        {"past the free-space reserve", "good.mp4",
+         [](HttpRequest& r) { r.keep_free_bytes = std::int64_t{1} << 60; }, HttpResult::NO_ROOM, "disk nearly full"},
+        {"a byte every half second", "trickle.mp4", [](HttpRequest& r) { r.stall_sec = 2; }, HttpResult::TIMED_OUT,
+         "no progress"},
+        {"within every bound", "good.mp4", [](HttpRequest& r) { r.max_bytes = 100000; }, HttpResult::OK, "HTTP 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dest = dir / c.name;
+        write_file_atomic(dest, "old clip");
+        HttpRequest r;
+        r.url = srv.url(std::string("/clips/") + c.name);
+        r.dest = dest;
+        c.bound(r);
+        HttpReply reply;
+        bool done = false;
+        ASSERT_NE(http.start(r, [&](const HttpReply& a) { reply = a; done = true; }), 0u);
+        ASSERT_TRUE(pump([&] { http.poll(10); }, [&] { return done; }));
+        EXPECT_EQ(reply.result, c.result);
+        EXPECT_EQ(download_failure_text(reply), c.says);
+        EXPECT_EQ(slurp(dest).size(), c.result == HttpResult::OK ? 100000u : 8u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no part file
+        fs::remove(dest);
     }
     fs::remove_all(dir);
 }

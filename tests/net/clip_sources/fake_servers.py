@@ -88,6 +88,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 self.close_connection = True
                 return
+            if name == "trickle.mp4":  # announces the whole clip, then a byte every half second
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(CLIP_BYTES)))
+                self.end_headers()
+                try:
+                    for i in range(60):
+                        self.wfile.write(CLIP_BYTES[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(0.5)
+                except OSError:
+                    pass
+                self.close_connection = True
+                return
             if name == "missing.mp4":
                 return self.send_bytes(b"<html>not here</html>", 404)
             return self.send_bytes(CLIP_BYTES)

@@ -47,5 +47,34 @@ TEST(DdpPacing, RatesAreHeldOnAverageAtSixtyFramesASecondAndAStallSendsOneFrame)
     EXPECT_FALSE(panel.frames.empty());
 }
 
+TEST(DdpPacing, AtLowRatesNoTwoFramesFollowCloserThanTheIntervalLessOneShowFrame) {
+    test::PanelListener panel;
+    ASSERT_TRUE(panel.ok());
+    FakeClock clock;
+    ImageDdpSource red{Image::blank(64, 64, 255, 0, 0)};
+    DdpOutput ddp(clock, "127.0.0.1", "127.0.0.1");
+    ddp.target_ip = "127.0.0.1";
+    ddp.target_port = panel.port();
+    ddp.set_source(&red);
+    ddp.send_fps = 2;
+    ddp.set_enabled(true);
+    ASSERT_TRUE(ddp.enabled());
+    // Show frames of 1/60 s with a hitch shorter than the interval now and then: a frame sent late by the
+    // hitch must not let the next one follow early to make up for it.
+    std::vector<double> sent_at;
+    for (int i = 0; i < 1200; ++i) {
+        const std::int64_t usec = i % 37 == 36 ? 300'000 : 16'667;
+        clock.advance_usec(usec);
+        const int before = ddp.get_frames_sent();
+        ddp.process(static_cast<double>(usec) / 1e6);
+        ddp.on_frame_drawn();
+        if (ddp.get_frames_sent() > before) sent_at.push_back(clock.now_sec());
+    }
+    ASSERT_GT(sent_at.size(), 20u);
+    for (std::size_t i = 1; i < sent_at.size(); ++i)
+        EXPECT_GE(sent_at[i] - sent_at[i - 1], 0.5 - DdpOutput::PACE_SLACK_SEC - 1e-9) << "frame " << i;
+    panel.drain(50);
+}
+
 }  // namespace
 }  // namespace vxr

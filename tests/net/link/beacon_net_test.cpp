@@ -94,6 +94,7 @@ TEST_F(BeaconFixture, AcceptsWellFormedBeaconsOnly) {
         {"VXR1|a|b|main|jpeg|4851|4850", false},       // seven fields: a name holding "|"
         {"VXR2|magic|main|jpeg|4851|4850", false},
         {"VXR1||main|jpeg|4851|4850", false},          // empty name
+        {"VXR1|   |main|jpeg|4851|4850", false},       // empty once trimmed
         {"VXR1|stage|main|jpeg|4851|4850", false},     // our own name
         {"VXR1|hex|main|jpeg|0x10|4850", false},
         {"VXR1|sign|main|jpeg|+5|4850", false},
@@ -122,10 +123,41 @@ TEST_F(BeaconFixture, KnownNameUpdatesItsRecordAndSignalsOnlyRealChanges) {
     EXPECT_EQ(rec.events, (std::vector<std::string>{"appeared cam1", "changed"}));
     send(from1, "VXR1|cam1|cam|jpeg|4851|4850");
     EXPECT_EQ(rec.events.size(), 2u);  // the same announcement: no signal
+    clock.advance_sec(5.5);  // the first address has fallen silent: the name may move
     send(from2, "VXR1|cam1|cam|jpeg|4851|4850");
     EXPECT_EQ(rec.events, (std::vector<std::string>{"appeared cam1", "changed", "changed"}));
     EXPECT_EQ(node->get_peer("cam1")->ip, "127.0.0.2");
     EXPECT_TRUE(node->has_peer_ip("127.0.0.2"));
+    EXPECT_FALSE(node->has_peer_ip("127.0.0.1"));
+}
+
+TEST_F(BeaconFixture, NamesakeBeacon) {
+    LogCapture log;
+    send(from1, "VXR1|cam1|cam|jpeg|4851|4850");
+    rec.events.clear();
+    // Another host announces the same name while the first is still heard: nothing moves.
+    for (int s = 0; s < 8; ++s) {
+        clock.advance_sec(1.0);
+        send(from1, "VXR1|cam1|cam|jpeg|4851|4850");
+        send(from2, "VXR1|cam1|cam|h264|4853|4850");
+        EXPECT_EQ(node->get_peer("cam1")->ip, "127.0.0.1");
+    }
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(node->get_peer("cam1")->codec, "jpeg");
+    EXPECT_FALSE(node->has_peer_ip("127.0.0.2"));
+    const std::string said = "[LinkBeacon] 'cam1' is also announced from 127.0.0.2; keeping 127.0.0.1 while it is heard";
+    const std::string text = log.text();
+    const auto first = text.find(said);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(said, first + 1), std::string::npos);  // said once
+
+    // The first falls silent past expiry: the newcomer takes the name.
+    for (int s = 0; s < 7; ++s) {
+        clock.advance_sec(1.0);
+        send(from2, "VXR1|cam1|cam|h264|4853|4850");
+    }
+    ASSERT_TRUE(node->get_peer("cam1"));
+    EXPECT_EQ(node->get_peer("cam1")->ip, "127.0.0.2");
     EXPECT_FALSE(node->has_peer_ip("127.0.0.1"));
 }
 

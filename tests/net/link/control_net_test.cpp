@@ -1,14 +1,38 @@
 #include "net/link/link_control.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <set>
+#include <utility>
 
 #include "platform/os/log.h"
 
 namespace vxr {
 namespace {
+
+// A TCP connection from a chosen loopback source address (127.0.0.0/8 is all ours), closed when it goes.
+struct FromAddress {
+    int fd = -1;
+    FromAddress(const std::string& source, std::uint16_t port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    FromAddress(FromAddress&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    ~FromAddress() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // A channel listening on loopback, a peer table the test edits, and signal recorders.
 struct ControlFixture : ::testing::Test {
@@ -154,12 +178,34 @@ TEST_F(ControlFixture, ALineWithoutEndIsBoundedAtSixtyFourKilobytes) {
     EXPECT_EQ(events[0], "stop 2 127.0.0.1");
 }
 
-TEST_F(ControlFixture, ConnectionsAreCapped) {
-    std::vector<TcpStream> conns;
-    for (std::size_t i = 0; i < LinkControl::MAX_CONNECTIONS + 4; ++i) conns.push_back(connect_raw());
+TEST_F(ControlFixture, IdleConnectionFlood) {
+    // Listed strangers (each announced under a name of its own) open idle connections by the dozen.
+    for (const char* ip : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) listed.insert(ip);
     LogCapture log;
-    ASSERT_TRUE(frames_until([&] { return log.contains("connections already held"); }));
+    std::vector<FromAddress> idle;
+    for (int host = 2; host <= 5; ++host)
+        for (std::size_t i = 0; i < LinkControl::MAX_CONNECTIONS_PER_ADDRESS + 4; ++i) {
+            idle.emplace_back("127.0.0." + std::to_string(host), ctl->local_port());
+            ctl->process(0.016);  // taken as they come, as each frame does
+        }
+    ASSERT_TRUE(frames_until([&] { return log.contains("from that address already held"); })) << log.text();
     EXPECT_EQ(static_cast<std::size_t>(ctl->peer_count()), LinkControl::MAX_CONNECTIONS);
+
+    // The main's beats still get in: a full table makes room for an address that holds less.
+    LinkControl main_side(clock, "127.0.0.1");
+    for (int beat = 1; beat <= 3; ++beat) {
+        main_side.send_beat("127.0.0.1", ctl->local_port(), 120, beat, 0, 0);
+        ASSERT_TRUE(frames_until([&] {
+            main_side.process(0.016);
+            return events.size() == static_cast<std::size_t>(beat);
+        })) << log.text();
+    }
+    EXPECT_EQ(events.back(), "beat 120 3 0 0");
+
+    // Connections that never send a whole line are closed once their time is up.
+    clock.advance_sec(LinkControl::IDLE_LINE_SECS + 0.5);
+    ASSERT_TRUE(frames_until([&] { return ctl->peer_count() == 0; }));
+    EXPECT_TRUE(log.contains("closed — no complete line in 5 s")) << log.text();
 }
 
 TEST_F(ControlFixture, SendersReachAListeningPeerOneLinePerConnection) {
