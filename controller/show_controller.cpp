@@ -375,9 +375,8 @@ void ShowController::start() {
     // with their concerns).
     _step("storage");
     _clips.connect_storage();
-    _ctx.storage.folder_changed.connect([this, alive = std::weak_ptr<void>(_alive.token())](const std::string&) {
-        if (!alive.expired()) _panels.set_clips_folder_label(_ctx.storage.folder_label());
-    });
+    _ctx.storage.folder_changed.connect(
+        [this](const std::string&) { _panels.set_clips_folder_label(_ctx.storage.folder_label()); }, _alive.token());
     _ctx.camera.camera_failed.connect([this](const std::string& r) { _deck.on_camera_failed(r); });
     // 15. The render chain, and the preview with the chrome layer over it.
     _step("render_chain");
@@ -476,14 +475,12 @@ void ShowController::start() {
     // 19. Deferred to the end of the start-up frame.
     _step("deferred");
     {
-        std::weak_ptr<void> alive = _alive.token();
-        _ctx.host.defer([this, alive] {
-            if (alive.expired()) return;
+        _ctx.host.defer(while_alive(_alive.token(), [this] {
             if (_later.warp_editor.present()) _later.warp_editor->after_first_frame();
             if (_mask_editor) _mask_editor->after_first_frame();
             _route.refresh_region_routing();
             _refresh_nav_values();
-        });
+        }));
     }
     // 20-21. The presentation component, then the display mode and the interface flip.
     _step("presentation");
@@ -562,23 +559,15 @@ void ShowController::set_mode(int mode) {
 void ShowController::_connect_clock_and_sound() {
     _audio.connect_clock();
     _audio.connect_mic();
-    // The bus may outlive this controller (or go first): its handlers check that the controller is alive.
-    std::weak_ptr<void> alive = _alive.token();
-    _ctx.bus.band_beat.connect([this, alive](int band) {
-        if (alive.expired()) return;
+    // The bus may outlive this controller (or go first): its handlers end with the controller.
+    _ctx.bus.band_beat.connect([this](int band) {
         _switch.on_band_onset(band);
         if (band == GlobalBus::BAND_LOW) _flip.trigger(FlipTrig::KICK);
         if (band == GlobalBus::BAND_HIGH) _flip.trigger(FlipTrig::HATS);
-    });
-    _ctx.bus.beat.connect([this, alive] {
-        if (!alive.expired()) _flip.trigger(FlipTrig::ONSET);
-    });
-    _ctx.beat_clock.beat.connect([this, alive](int) {
-        if (!alive.expired()) _flip.trigger(FlipTrig::GRID);
-    });
-    _ctx.beat_clock.bar.connect([this, alive](int i) {
-        if (!alive.expired()) _flip.on_bar(i);
-    });
+    }, _alive.token());
+    _ctx.bus.beat.connect([this] { _flip.trigger(FlipTrig::ONSET); }, _alive.token());
+    _ctx.beat_clock.beat.connect([this](int) { _flip.trigger(FlipTrig::GRID); }, _alive.token());
+    _ctx.beat_clock.bar.connect([this](int i) { _flip.on_bar(i); }, _alive.token());
     // The beat: the lanes step, then the SEQUENTIAL cut (which stands aside while lane A's sequence
     // drives), then the crossfader. The bar-queued actions connect with their queue (right after this);
     // the link with its concern.
@@ -671,15 +660,11 @@ void ShowController::_build_controls() {
     _bar.build(chrome, _kit);
     _bar.set_out_present(_ctx.presentation.present());
     {
-        std::weak_ptr<void> alive = _alive.token();
-        _ctx.bus.beat.connect([this, alive] {
-            if (alive.expired()) return;
+        _ctx.bus.beat.connect([this] {
             _nav.pulse_tap_dot();
             _switch.on_audio_onset();
-        });
-        _ctx.bus.pcm_captured.connect([this, alive](const RecorderPcmBlock& b) {
-            if (!alive.expired()) _on_pcm_captured(b);
-        });
+        }, _alive.token());
+        _ctx.bus.pcm_captured.connect([this](const RecorderPcmBlock& b) { _on_pcm_captured(b); }, _alive.token());
     }
 }
 

@@ -24,6 +24,7 @@
 #include "net/drive/drive_browser.h"
 #include "net/drive/drive_client.h"
 #include "net/http/http_client.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {
@@ -97,7 +98,7 @@ private:
     std::shared_ptr<Theme> _theme;
     Ref<ClipBrowser> _clip_browser;
     Ref<DriveBrowser> _drive_browser;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;
 };
 
 }  // namespace vxr
