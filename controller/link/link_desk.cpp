@@ -1,0 +1,19 @@
+#include "controller/link/link_desk.h"
+
+namespace vxr {
+
+LinkDesk::LinkDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, LanesDesk& lanes,
+                   OutputsDesk& outputs, Optional<LinkEnv> env) {
+    if (!env.present()) return;
+    _link = std::make_unique<LinkShow>(env.get(),
+                                       LinkShowParts{s.timers, status, chrome.bar(), s.beat_clock, lanes.queue(),
+                                                     lanes.lane_b(), s.camera, deck.deck(), s.output_world,
+                                                     lanes.perf(), outputs.soak()});
+    lanes.queue().set_link(*_link);
+    deck.deck().set_link(*_link);
+    lanes.perf().set_link(*_link);
+    lanes.sequencer().set_link(*_link);
+    forward_settings(*_link);
+}
+
+}  // namespace vxr
