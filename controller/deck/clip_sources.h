@@ -76,7 +76,7 @@ public:
     DriveAuth* auth() const { return _auth.get(); }
     DriveClient* drive() const { return _drive.get(); }
 
-    // After a rescan for an arrived clip: the pool's order and lane B follow (the spine connects them).
+    // After a rescan for an arrived clip: the pool's order and lane B follow (the lanes desk connects them).
     Signal<> rescanned;
     // A screen is being shown: the side panels close.
     Signal<> panels_close_requested;
