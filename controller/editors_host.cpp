@@ -42,10 +42,8 @@ EditorsHost::~EditorsHost() {
 
 void EditorsHost::attach(ShowController& show) {
     _show = &show;
-    std::weak_ptr<void> alive = _alive.token();
-    show.screens().mask_image_selected.connect([this, alive](const std::string& path) {
-        if (!alive.expired()) _on_mask_image_selected(path);
-    });
+    show.screens().mask_image_selected.connect(
+        [this](const std::string& path) { _on_mask_image_selected(path); }, _alive.token());
 }
 
 void EditorsHost::build() {
@@ -77,10 +75,7 @@ void EditorsHost::build() {
         grid->draw(c, {static_cast<float>(stage->width()), static_cast<float>(stage->height())});
     });
 
-    std::weak_ptr<void> alive = _alive.token();
-    _storage.image_picked.connect([this, alive](const std::string& path) {
-        if (!alive.expired()) _on_mask_image_picked(path);
-    });
+    _storage.image_picked.connect([this](const std::string& path) { _on_mask_image_picked(path); }, _alive.token());
 }
 
 void EditorsHost::after_first_frame() {
@@ -235,12 +230,11 @@ void EditorsHost::_on_mask_image_picked(const std::string& path) {
     MaskOverlay* m = _mask ? _mask() : nullptr;
     if (!m || m->mask_path().empty() || !_show) return;
     const std::string name = std::filesystem::path(m->mask_path()).filename().string();
-    std::weak_ptr<void> alive = _alive.token();
     _show->dialogs().confirm(
         "MASK IMAGE", "No new image chosen. Clear the current mask image (" + name + ")?", "CLEAR",
-        [this, alive] {
-            if (!alive.expired()) _on_mask_image_selected("");
-        },
+        while_alive(_alive.token(), [this] {
+            _on_mask_image_selected("");
+        }),
         "CANCEL", nullptr);
 }
 

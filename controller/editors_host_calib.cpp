@@ -68,19 +68,13 @@ void CalibrationHost::build() {
     w->closed.connect([this](bool applied) { _on_calib_closed(applied); });
     _calib = w;
 
-    std::weak_ptr<void> alive = _alive.token();
-    show->heat().heat_changed.connect([this, alive](int) {
-        if (alive.expired()) return;
+    show->heat().heat_changed.connect([this](int) {
         if (CalibEditor* c = _calib.get()) c->refresh_hint();
-    });
+    }, _alive.token());
     // Texture output runs between the display's surface becoming ready and its loss.
     if (VextrelPresentation* p = _parts.presentation) {
-        p->texture_output_ready.connect([this, alive](int, int) {
-            if (!alive.expired()) _texture_output = true;
-        });
-        p->texture_output_lost.connect([this, alive] {
-            if (!alive.expired()) _texture_output = false;
-        });
+        p->texture_output_ready.connect([this](int, int) { _texture_output = true; }, _alive.token());
+        p->texture_output_lost.connect([this] { _texture_output = false; }, _alive.token());
     }
     _parts.editors.set_camera_request([this] { _enter_calibration(); });
 }
@@ -198,17 +192,15 @@ void CalibrationHost::_on_calib_closed(bool applied) {
                   n != 1 ? " (SLOT 1 IS THE ONE LOADED AT START.)" : "");
     char accept[32];
     std::snprintf(accept, sizeof accept, "SAVE SLOT %d", n);
-    std::weak_ptr<void> alive = _alive.token();
     _show->dialogs().confirm(
         "KEEP THIS KEYSTONE", body, accept,
-        [this, alive, n] {
-            if (alive.expired()) return;
+        while_alive(_alive.token(), [this, n] {
             WarpEditor* e = _parts.editors.warp_editor();
             const bool saved = e && e->save_slot(n);
             char b[64];
             std::snprintf(b, sizeof b, saved ? "KEYSTONE SAVED TO SLOT %d" : "COULD NOT SAVE THE KEYSTONE TO SLOT %d", n);
             if (_show) _show->status().flash(b);
-        },
+        }),
         "NOT NOW", nullptr);
 }
 

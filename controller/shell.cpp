@@ -14,19 +14,6 @@
 
 namespace vxr {
 
-ScreenTransform output_to_screen(Vec2 screen, Vec2 output, bool cover) {
-    ScreenTransform t;
-    if (output.x <= 0 || output.y <= 0) return t;
-    float sx = screen.x / output.x, sy = screen.y / output.y;
-    t.scale = cover ? std::max(sx, sy) : std::min(sx, sy);
-    t.offset = {(screen.x - output.x * t.scale) / 2.0f, (screen.y - output.y * t.scale) / 2.0f};
-    return t;
-}
-
-bool preview_covers(int display_mode, int mirror_fill) {
-    return display_mode == static_cast<int>(DisplayMode::MIRROR) && mirror_fill == 1;
-}
-
 void Shell::set_editors(CalibrationPort* wizard, WarpEditorPort* warp, MaskEditorPort* mask) {
     ShowModule* editors[3] = {wizard, warp, mask};
     for (int i = 0; i < 3; ++i) {

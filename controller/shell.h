@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/chrome/chrome_desk.h"
 #include "controller/kit/dialog_port.h"
 #include "controller/kit/show_later.h"
 #include "controller/kit/show_module.h"
@@ -23,17 +24,6 @@ class StatusBar;
 class StatusLine;
 class Storage;
 
-// Output pixels to screen pixels: a uniform scale (the larger ratio when the preview covers the screen,
-// else the smaller) and a centring offset.
-struct ScreenTransform {
-    float scale = 1.0f;
-    Vec2 offset;
-    Vec2 apply(Vec2 p) const { return {p.x * scale + offset.x, p.y * scale + offset.y}; }
-};
-ScreenTransform output_to_screen(Vec2 screen, Vec2 output, bool cover);
-// The preview covers the screen only when the display mirrors the output with the Cover fill; otherwise
-// it is fitted and centred.
-bool preview_covers(int display_mode, int mirror_fill);
 
 class Shell {
 public:

@@ -20,13 +20,11 @@ void HeatWatch::build() {
     _timer = std::make_unique<Timer>(_timers, HEAT_POLL_SEC, Timer::REPEAT);
     _timer->timeout.connect([this] { poll(); });
     _timer->start();
-    std::weak_ptr<void> alive = _alive.token();
-    auto first = [this, alive] {
-        if (alive.expired()) return;
+    auto first = while_alive(_alive.token(), [this] {
         poll();
         _probe->ask_camera();
         log_line("calib", "lens: %s", _probe->camera_note().c_str());
-    };
+    });
     _host.defer(first);
 }
 

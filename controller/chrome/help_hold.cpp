@@ -156,10 +156,9 @@ bool HelpHold::intercept(InputVec2 window_pos) {
     // it has reached its control, so the dialog's backdrop never receives this touch.
     _flags.row_suppressed = true;
     _flags.help_swallow = true;
-    std::weak_ptr<void> alive = _alive.token();
-    _ui.call_deferred([this, alive, key] {
-        if (!alive.expired()) show(key, true);
-    });
+    _ui.call_deferred(while_alive(_alive.token(), [this, key] {
+        show(key, true);
+    }));
     return true;
 }
 

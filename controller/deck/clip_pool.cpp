@@ -243,18 +243,16 @@ void ClipPool::on_grid_remove_requested(const ClipId& id) {
         _grid_flash(no);
         return;
     }
-    std::weak_ptr<void> alive = _alive.token();
     _dialogs.confirm_destructive("REMOVE CLIP", "Delete " + _name_of(id) + " from the device? The file is gone for good.",
                      "REMOVE",
-                     [this, alive, id, path] {
-                         if (alive.expired()) return;
+                     while_alive(_alive.token(), [this, id, path] {
                          // The decks moved on while the dialog was open: the clip may be playing now.
                          if (std::string no = _remove_refusal(id); !no.empty()) {
                              _grid_flash(no);
                              return;
                          }
                          remove_clip_file(id, path);
-                     },
+                     }),
                      "CANCEL", nullptr);
 }
 

@@ -41,10 +41,8 @@ void ClipSources::build(Control* layer, std::shared_ptr<Theme> theme) {
     // The download folder is set once: lane A's clips folder as it is at start-up.
     d.cache_dir = _lane_a.clips_dir().empty() ? fs::path(_data_dir) / "clips" : fs::path(_lane_a.clips_dir());
     _drive = std::make_unique<DriveClient>(_http, *_auth, d);
-    std::weak_ptr<int> alive = _alive;
-    _drive->download_done.connect([this, alive](const std::string& id, const std::string& path) {
-        if (!alive.expired()) on_drive_download_done(id, path);
-    });
+    _drive->download_done.connect(
+        [this](const std::string& id, const std::string& path) { on_drive_download_done(id, path); }, _alive.token());
 }
 
 void ClipSources::frame(double) {
@@ -116,9 +114,7 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
     r.connect_timeout_sec = _env.clip_server.connect_timeout_sec;
     if (ClipBrowser* b = _clip_browser.get()) r.max_bytes = b->announced_bytes(filename);
     HttpResult why = HttpResult::OK;
-    std::weak_ptr<int> alive = _alive;
-    const HttpClient::Id id = _http.start(r, [this, alive, dest, filename](const HttpReply& a) {
-        if (alive.expired()) return;
+    const HttpClient::Id id = _http.start(r, while_alive(_alive.token(), [this, dest, filename](const HttpReply& a) {
         if (!a.ok()) {
             _load_failed("DOWNLOAD FAILED \u2014 " + filename + " (" + utf8_upper(download_failure_text(a)) + ")");
             if (a.result != HttpResult::OK) {
@@ -138,7 +134,7 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
         if (found >= 0) _lane_a.play_index(found);
         _status.flash("LOADED \u2014 " + filename);
         if (ClipBrowser* b = _clip_browser.get()) b->hide();
-    }, &why);
+    }), &why);
     if (id == 0) {
         _load_failed(std::string("REQUEST ERROR \u2014 ") + http_result_text(why));
         return;

@@ -24,6 +24,7 @@
 #include "net/drive/drive_browser.h"
 #include "net/drive/drive_client.h"
 #include "net/http/http_client.h"
+#include "platform/scene/main_queue.h"
 #include "platform/scene/signal.h"
 
 namespace vxr {
@@ -75,7 +76,7 @@ public:
     DriveAuth* auth() const { return _auth.get(); }
     DriveClient* drive() const { return _drive.get(); }
 
-    // After a rescan for an arrived clip: the pool's order and lane B follow (the spine connects them).
+    // After a rescan for an arrived clip: the pool's order and lane B follow (the lanes desk connects them).
     Signal<> rescanned;
     // A screen is being shown: the side panels close.
     Signal<> panels_close_requested;
@@ -98,7 +99,7 @@ private:
     std::shared_ptr<Theme> _theme;
     Ref<ClipBrowser> _clip_browser;
     Ref<DriveBrowser> _drive_browser;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Lifetime _alive;
 };
 
 }  // namespace vxr

@@ -7,7 +7,7 @@
 // Main thread.
 //
 //   DeckViews views(timers, source, folders, lane_a, status, dialogs, flags, help);
-//   views.set_lanes(sequencer);      // the spine's constructor
+//   views.set_lanes(sequencer);      // the lanes desk's constructor
 //   views.set_pool(pool);
 //   views.toggle();                  // the LIB panel's "Clip Grid…" row
 //   Back chain: views.handle_back()  // true while the grid was shown
@@ -95,7 +95,7 @@ private:
     DialogPort& _dialogs;
     TouchFlags& _flags;
     HelpHold& _help;
-    Optional<LaneSequencer> _lanes;  // absent until the spine sets it: the strip shows no sequence, no lane marks
+    Optional<LaneSequencer> _lanes;  // absent until the lanes desk sets it: the strip shows no sequence, no lane marks
     Optional<Control> _layer;  // absent before the chrome layer exists: nothing is built
     // Absent (an owner with views only): a tap plays on lane A, the grid's other gestures change nothing
     // and the grid shows lane A's sequence and deck A's clip only.

@@ -54,12 +54,10 @@ void RenderRoute::refresh_output_source() {
         _mix_warmed = false;
         if (!_warm_pending) {
             _warm_pending = true;
-            std::weak_ptr<void> alive = _alive.token();
-            _graph.call_after_frames(1, [this, alive] {
-                if (alive.expired()) return;
+            _graph.call_after_frames(1, while_alive(_alive.token(), [this] {
                 _warm_pending = false;
                 _on_mix_warmed();
-            });
+            }));
         }
     }
 

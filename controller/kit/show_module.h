@@ -1,8 +1,8 @@
 #pragma once
 // How the show controller joins its concerns. Read this before adding one.
 //
-// A concern is a ShowModule. The spine (ShowController) owns every module as a member, declared and built
-// in the start-up order, and drives each through this contract, in this order:
+// A concern is a ShowModule. Its wing's desk (controller/kit/desk.h) owns it as a member, declared after the
+// neighbours it is given, and drives it through this contract, in this order:
 //   1. constructor   - takes its neighbours: required ones as references (a missing one does not compile),
 //                      one that can truly be absent as an `Optional<T>` whose absent behaviour is written
 //                      where it is declared. Makes no controls, opens nothing, emits nothing.
@@ -15,11 +15,11 @@
 //                      module's values out. const: collecting changes nothing.
 //   6. back()        - the Back key, offered in the chain's order; true when the module took it.
 //   7. pause()       - the app is being paused or closed: what must reach the disk goes now.
-// Upward, a module reports through its own signals (settings_changed and the like), which the spine
+// Upward, a module reports through its own signals (settings_changed and the like), which its desk
 // connects; downward it calls its neighbours. Main thread only.
 //
 // A neighbour that is made later than the module (lane B's engine on first arming, an editor on first
-// use) is an Optional filled by the spine when it is made.
+// use), or one of a wing above it, is an Optional filled by the desk that makes it.
 #include <cstdio>
 #include <cstdlib>
 

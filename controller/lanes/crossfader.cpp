@@ -58,13 +58,8 @@ void Crossfader::collect_settings(SettingsRecord& r) const {
 }
 
 void Crossfader::build() {
-    std::weak_ptr<void> alive = _alive.token();
-    _beat_clock.beat.connect([this, alive](int i) {
-        if (!alive.expired()) on_beat(i);
-    });
-    _bus.beat.connect([this, alive] {
-        if (!alive.expired()) on_onset();
-    });
+    _beat_clock.beat.connect([this](int i) { on_beat(i); }, _alive.token());
+    _bus.beat.connect([this] { on_onset(); }, _alive.token());
 }
 
 void Crossfader::set_xfade(double v) {

@@ -62,10 +62,9 @@ void LaneB::collect_settings(SettingsRecord& r) const {
 }
 
 void LaneB::build() {
-    std::weak_ptr<void> alive = _alive.token();
-    _lane_a.active_texture_changed.connect([this, alive](std::shared_ptr<Texture> t) {
-        if (!alive.expired() && _mix.present()) _mix->set_deck_a(std::move(t));
-    });
+    _lane_a.active_texture_changed.connect([this](std::shared_ptr<Texture> t) {
+        if (_mix.present()) _mix->set_deck_a(std::move(t));
+    }, _alive.token());
 }
 
 void LaneB::frame(double) {
@@ -108,17 +107,13 @@ bool LaneB::_ensure_lane_b() {
     DeckEngine& engine = _maker->make_lane_b_engine(world);
     engine.set_start_index(START_INDEX);
     // 4. Its signals.
-    std::weak_ptr<void> alive = _alive.token();
-    engine.active_texture_changed.connect([this, alive](std::shared_ptr<Texture> t) {
-        if (alive.expired() || !_mix.present()) return;
+    engine.active_texture_changed.connect([this](std::shared_ptr<Texture> t) {
+        if (!_mix.present()) return;
         if (_source == LaneBSource::CLIP) _mix->set_deck_b(std::move(t));
-    });
-    engine.swap_held.connect([this, alive] {
-        if (!alive.expired()) flash_held("B");
-    });
-    engine.clip_changed.connect([this, alive](const std::string&, int index, int) {
-        if (!alive.expired()) _on_lane_b_clip_changed(index);
-    });
+    }, _alive.token());
+    engine.swap_held.connect([this] { flash_held("B"); }, _alive.token());
+    engine.clip_changed.connect(
+        [this](const std::string&, int index, int) { _on_lane_b_clip_changed(index); }, _alive.token());
     _mix.fill(mix);
     _engine.fill(engine);
     // 5. Deck B shows lane B's picture; the sequencer takes the engine (its next-clip provider).

@@ -47,7 +47,7 @@ public:
     PerfMode(const PerfMode&) = delete;
     PerfMode& operator=(const PerfMode&) = delete;
 
-    // Filled by the spine once those concerns exist.
+    // Filled by the desks that make those concerns.
     void set_layer(Control& chrome, std::shared_ptr<Theme> theme);
     void set_lane_b(LaneBDeck& lane_b) { _lane_b.fill(lane_b); }
     void set_crossfader(CrossfaderPort& xfade) { _xfade.fill(xfade); }

@@ -14,10 +14,7 @@ std::string describe(const SeqAction& a) {
 }
 
 void SeqQueue::build() {
-    std::weak_ptr<void> alive = _alive.token();
-    _clock.bar.connect([this, alive](int index) {
-        if (!alive.expired()) on_beatclock_bar_link(index);
-    });
+    _clock.bar.connect([this](int index) { on_beatclock_bar_link(index); }, _alive.token());
 }
 
 void SeqQueue::on_beatclock_bar_link(int index) {

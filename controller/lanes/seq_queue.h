@@ -40,7 +40,7 @@ public:
 
     SeqQueue(BeatClock& clock, StatusLine& status) : _clock(clock), _status(status) {}
 
-    // Filled by the spine once those concerns exist.
+    // Filled by the desks that make those concerns.
     void set_sequencer(LaneSequencer& lanes) { _lanes.fill(lanes); }
     void set_link(LinkPort& link) { _link.fill(link); }
 
@@ -63,7 +63,7 @@ public:
 
     // A queued action was applied at a bar (whatever its outcome), for the strip's pending mark.
     Signal<const SeqAction&> applied_at_bar;
-    // A feature this build lacks was asked for ("SEQUENCER"); the spine flashes its refusal.
+    // A feature this build lacks was asked for ("SEQUENCER"); the lanes desk flashes its refusal.
     Signal<const std::string&> refused;
 
 private:

@@ -125,13 +125,11 @@ void Sequencer::load_sequence() {
     if (_lane_a_loaded) return;
     _lane_a_loaded = true;
     _lane_a_file_kept = _read_lane_file(lane_path(LaneIndex::A), _lane_a.sequence);
-    std::weak_ptr<void> alive = _alive.token();
-    _lane_a.sequence.changed.connect([this, alive] {
-        if (alive.expired()) return;
+    _lane_a.sequence.changed.connect([this] {
         _save_sequence(LaneIndex::A);
         _on_sequence_changed();
         _views.push_grid_decks();
-    });
+    }, _alive.token());
 }
 
 void Sequencer::_on_sequence_changed() {
@@ -142,13 +140,11 @@ void Sequencer::ensure_lane_b_model() {
     if (_lane_b_model_loaded) return;
     _lane_b_model_loaded = true;
     _lane_b_file_kept = _read_lane_file(lane_path(LaneIndex::B), _lane_b.sequence);
-    std::weak_ptr<void> alive = _alive.token();
-    _lane_b.sequence.changed.connect([this, alive] {
-        if (alive.expired()) return;
+    _lane_b.sequence.changed.connect([this] {
         _save_sequence(LaneIndex::B);
         _views.push_grid_decks();
         if (lane_b_drives()) _recue_lane_b();
-    });
+    }, _alive.token());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -157,13 +153,8 @@ void Sequencer::ensure_lane_b_model() {
 void Sequencer::build() {
     if (_connected) return;
     _connected = true;
-    std::weak_ptr<void> alive = _alive.token();
-    _beat.beat.connect([this, alive](int i) {
-        if (!alive.expired()) on_seq_beat(i);
-    });
-    _views.strip_built.connect([this, alive](SequenceStrip& strip) {
-        if (!alive.expired()) _connect_strip(strip);
-    });
+    _beat.beat.connect([this](int i) { on_seq_beat(i); }, _alive.token());
+    _views.strip_built.connect([this](SequenceStrip& strip) { _connect_strip(strip); }, _alive.token());
     if (SequenceStrip* s = _strip()) _connect_strip(*s);
 }
 
@@ -241,10 +232,7 @@ void Sequencer::bind_lane_b_engine(DeckEngine& engine) {
 
 void Sequencer::set_lane_b_deck(LaneBDeck& deck) {
     _deck_b.fill(deck);
-    std::weak_ptr<void> alive = _alive.token();
-    deck.changed.connect([this, alive] {
-        if (!alive.expired()) _on_lane_b_deck_changed();
-    });
+    deck.changed.connect([this] { _on_lane_b_deck_changed(); }, _alive.token());
 }
 
 void Sequencer::_on_lane_b_deck_changed() {
@@ -434,38 +422,18 @@ void Sequencer::reset_strip_playhead(LaneIndex l) {
 }
 
 void Sequencer::_connect_strip(SequenceStrip& strip) {
-    std::weak_ptr<void> alive = _alive.token();
-    auto guard = [alive] { return !alive.expired(); };
-    strip.lane_selected.connect([this, guard](int l) {
-        if (guard()) on_strip_lane_selected(l);
-    });
-    strip.slot_selected.connect([this, guard](int i) {
-        if (guard()) on_seq_slot_selected(i);
-    });
-    strip.reorder_requested.connect([this, guard](ReorderKind k, int from, int to) {
-        if (guard()) on_seq_reorder_requested(k, from, to);
-    });
-    strip.clear_pressed.connect([this, guard] {
-        if (guard()) on_seq_clear();
-    });
-    strip.auto_advance_toggled.connect([this, guard](bool on) {
-        if (guard()) on_seq_auto_toggled(on);
-    });
-    strip.beats_per_slot_changed.connect([this, guard](int b) {
-        if (guard()) on_seq_bps_changed(b);
-    });
-    strip.shuffle_pressed.connect([this, guard] {
-        if (guard()) on_seq_shuffle();
-    });
-    strip.save_slot_pressed.connect([this, guard](int slot, const std::string& label) {
-        if (guard()) on_seq_save_slot(slot, label);
-    });
-    strip.load_slot_pressed.connect([this, guard](int slot) {
-        if (guard()) on_seq_load_slot(slot);
-    });
-    strip.clear_slot_pressed.connect([this, guard](int slot) {
-        if (guard()) on_seq_clear_slot(slot);
-    });
+    strip.lane_selected.connect([this](int l) { on_strip_lane_selected(l); }, _alive.token());
+    strip.slot_selected.connect([this](int i) { on_seq_slot_selected(i); }, _alive.token());
+    strip.reorder_requested.connect(
+        [this](ReorderKind k, int from, int to) { on_seq_reorder_requested(k, from, to); }, _alive.token());
+    strip.clear_pressed.connect([this] { on_seq_clear(); }, _alive.token());
+    strip.auto_advance_toggled.connect([this](bool on) { on_seq_auto_toggled(on); }, _alive.token());
+    strip.beats_per_slot_changed.connect([this](int b) { on_seq_bps_changed(b); }, _alive.token());
+    strip.shuffle_pressed.connect([this] { on_seq_shuffle(); }, _alive.token());
+    strip.save_slot_pressed.connect(
+        [this](int slot, const std::string& label) { on_seq_save_slot(slot, label); }, _alive.token());
+    strip.load_slot_pressed.connect([this](int slot) { on_seq_load_slot(slot); }, _alive.token());
+    strip.clear_slot_pressed.connect([this](int slot) { on_seq_clear_slot(slot); }, _alive.token());
     _strip_lane = strip.current_lane() == 1 ? LaneIndex::B : LaneIndex::A;
     if (_strip_lane == LaneIndex::B) ensure_lane_b_model();
     SeqLane& L = lane_for_strip();
@@ -544,16 +512,14 @@ void Sequencer::on_seq_clear() {
     if (lane(l).sequence.is_empty()) return;
     const std::string title = std::string("CLEAR SEQ ") + lane_letter(l);
     const std::string body = format_text("Remove all %d slots? The playing clip keeps going.", lane(l).sequence.size());
-    std::weak_ptr<void> alive = _alive.token();
     _dialogs.confirm_destructive(title, body, "CLEAR",
-                     [this, alive, l] {
-                         if (alive.expired()) return;
+                     while_alive(_alive.token(), [this, l] {
                          SeqLane& L = lane(l);
                          L.sequence.clear();
                          L.index = -1;
                          L.beat_count = 0;
                          if (_strip_shows(l)) _strip()->set_active(-1);
-                     },
+                     }),
                      "CANCEL", nullptr);
 }
 
@@ -623,17 +589,15 @@ void Sequencer::on_seq_clear_slot(int slot) {
         _strip_flash(format_text("SLOT %d EMPTY", slot));
         return;
     }
-    std::weak_ptr<void> alive = _alive.token();
     _dialogs.confirm_destructive(format_text("CLEAR SLOT %d", slot),
                      format_text("Delete the saved arrangement in slot %d? The working sequence is untouched.", slot),
                      "DELETE",
-                     [this, alive, slot] {
-                         if (alive.expired()) return;
+                     while_alive(_alive.token(), [this, slot] {
                          std::error_code e;
                          fs::remove(slot_path(slot), e);
                          refresh_slot_labels();
                          _strip_flash(format_text("CLEARED SLOT %d", slot));
-                     },
+                     }),
                      "CANCEL", nullptr);
 }
 

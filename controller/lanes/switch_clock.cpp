@@ -22,10 +22,7 @@ void SwitchClock::collect_settings(SettingsRecord& r) const { r.deck.mode = stat
 void SwitchClock::build() {
     if (_connected) return;
     _connected = true;
-    std::weak_ptr<void> alive = _alive.token();
-    _beat.beat.connect([this, alive](int i) {
-        if (!alive.expired()) on_beat_clock_beat(i);
-    });
+    _beat.beat.connect([this](int i) { on_beat_clock_beat(i); }, _alive.token());
 }
 
 void SwitchClock::set_lfo_sec_per_clip(double sec) {

@@ -7,7 +7,7 @@
 // the camera or deck A holds at most one clip. Main thread.
 //
 //   SwitchClock sw(lane_a, beat_clock, deck_source);
-//   sw.set_sequencer(sequencer);      // in the spine's constructor
+//   sw.set_sequencer(sequencer);      // in the lanes desk's constructor
 //   sw.apply_settings(record);        // the saved mode, without the mode change's steps
 //   sw.build();                       // the beat connection
 //   sw.apply_cue_target();            // right after lane A's engine is bound to the library
@@ -34,7 +34,7 @@ public:
     // `picture`: no automatic cut while it shows the camera.
     SwitchClock(DeckEngine& lane_a, BeatClock& beat_clock, const PictureSource& picture)
         : _lane(lane_a), _beat(beat_clock), _picture(picture) {}
-    // The lanes, made after this object: filled by the spine's constructor before anything runs.
+    // The lanes, made after this object: filled by the lanes desk's constructor before anything runs.
     void set_sequencer(Sequencer& sequencer) { _seq.fill(sequencer); }
 
     void apply_settings(const SettingsRecord& r) override;
@@ -48,7 +48,7 @@ public:
     SwitchMode mode() const { return _mode; }
     // The mode change's own steps, in order: the mode, the beat grid's restart, the LFO from its start,
     // lane A's beat count, the strip's playhead when the sequence does not drive, the cue target with a
-    // recue. The captions, the save and the status are the spine's.
+    // recue. The captions, the save and the status are the lanes desk's.
     void set_mode(SwitchMode mode);
     // `_apply_cue_target`: deck A's next-clip provider, then (unless told not to) a recue from it.
     void apply_cue_target(bool recue = true);
@@ -75,7 +75,7 @@ private:
     DeckEngine& _lane;
     BeatClock& _beat;
     const PictureSource& _picture;
-    Optional<Sequencer> _seq;  // filled by the spine's constructor; never absent while the show runs
+    Optional<Sequencer> _seq;  // filled by the lanes desk's constructor; never absent while the show runs
     SwitchMode _mode = SwitchMode::MANUAL;
     double _lfo_sec_per_clip = 0.5;
     double _random_interval_sec = 1.0;

@@ -60,17 +60,10 @@ void LinkShow::collect_settings(SettingsRecord& r) const { r.link = _s; }
 std::string LinkShow::display_name() const { return _s.name.empty() ? _env.device_name() : _s.name; }
 
 void LinkShow::build() {
-    std::weak_ptr<void> alive = _alive.token();
-    _p.beat_clock.beat.connect([this, alive](int i) {
-        if (!alive.expired()) _bc_beat_index = i;
-    });
-    _p.beat_clock.bpm_changed.connect([this, alive](double) {
-        if (!alive.expired()) send_beat();
-    });
+    _p.beat_clock.beat.connect([this](int i) { _bc_beat_index = i; }, _alive.token());
+    _p.beat_clock.bpm_changed.connect([this](double) { send_beat(); }, _alive.token());
     // Lane B's source decides which layer shows.
-    _p.lane_b.changed.connect([this, alive] {
-        if (!alive.expired()) _refresh_layer_visibility();
-    });
+    _p.lane_b.changed.connect([this] { _refresh_layer_visibility(); }, _alive.token());
     _build_link();
 }
 
@@ -166,10 +159,7 @@ void LinkShow::_build_link() {
         } else {
             log_line("link", "video port %d refused \u2014 receiving dead", port);
         }
-        std::weak_ptr<void> alive = _alive.token();
-        rx.state_changed.connect([this, alive](Freshness f) {
-            if (!alive.expired()) _on_freshness(false, f);
-        });
+        rx.state_changed.connect([this](Freshness f) { _on_freshness(false, f); }, _alive.token());
         _pull_timer.start();
     }
     const int ctrl = _n.control->is_listening() ? _n.control->local_port() : ports.ctrl;
@@ -253,10 +243,7 @@ bool LinkShow::_ensure_td_source() {
     if (_n.td_rx) return true;
     if (!_n.peer_rx || !_n.control) return false;
     _n.td_rx = std::make_unique<LinkReceiver>(_env, "TdLayer", "h264");
-    std::weak_ptr<void> alive = _alive.token();
-    _n.td_rx->source().state_changed.connect([this, alive](Freshness f) {
-        if (!alive.expired()) _on_freshness(true, f);
-    });
+    _n.td_rx->source().state_changed.connect([this](Freshness f) { _on_freshness(true, f); }, _alive.token());
     _p.lane_b.set_link_receivers(Optional<LinkReceiverPort>(*_n.peer_rx), Optional<LinkReceiverPort>(*_n.td_rx));
     apply_layer_alphas();
     return true;

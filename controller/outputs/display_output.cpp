@@ -55,13 +55,9 @@ void DisplayOutput::collect_settings(SettingsRecord& r) const {
 void DisplayOutput::build() {
     if (_p.hdmi.present()) {
         log_line("hdmi", "plugin ready: %s", _p.hdmi->getDisplayInfo().c_str());
-        std::weak_ptr<void> alive = _alive.token();
-        _p.hdmi->texture_output_ready.connect([this, alive](int w, int h) {
-            if (!alive.expired()) on_texture_output_ready(w, h);
-        });
-        _p.hdmi->texture_output_lost.connect([this, alive] {
-            if (!alive.expired()) on_texture_output_lost();
-        });
+        _p.hdmi->texture_output_ready.connect(
+            [this](int w, int h) { on_texture_output_ready(w, h); }, _alive.token());
+        _p.hdmi->texture_output_lost.connect([this] { on_texture_output_lost(); }, _alive.token());
     } else {
         log_line("hdmi", "plugin not present (desktop/editor build)");
     }
@@ -193,17 +189,15 @@ void DisplayOutput::on_texture_output_lost() {
 }
 
 void DisplayOutput::send_output_texture() {
-    std::weak_ptr<void> alive = _alive.token();
-    _p.graph.call_after_frames(1, [this, alive] {
-        if (!alive.expired() && _tex_output_active) refresh_output_texture(true);
-    });
+    _p.graph.call_after_frames(1, while_alive(_alive.token(), [this] {
+        if (_tex_output_active) refresh_output_texture(true);
+    }));
 }
 
 void DisplayOutput::send_texture_for_take() {
-    std::weak_ptr<void> alive = _alive.token();
-    _p.graph.call_after_frames(1, [this, alive] {
-        if (!alive.expired() && _take_running) refresh_output_texture(true);
-    });
+    _p.graph.call_after_frames(1, while_alive(_alive.token(), [this] {
+        if (_take_running) refresh_output_texture(true);
+    }));
 }
 
 void DisplayOutput::refresh_output_texture(bool force) {

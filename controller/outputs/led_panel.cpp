@@ -123,13 +123,12 @@ void LedPanel::build() {
     _apply_life_rate();
     _life->set_bpm(static_cast<float>(_beat.bpm));
     // 3. The beat feed and the rule's row.
-    std::weak_ptr<void> alive = _alive.token();
-    _beat.beat.connect([this, alive](int) {
-        if (!alive.expired() && _life) _life->on_beat();
-    });
-    _beat.bpm_changed.connect([this, alive](double bpm) {
-        if (!alive.expired() && _life) _life->set_bpm(static_cast<float>(bpm));
-    });
+    _beat.beat.connect([this](int) {
+        if (_life) _life->on_beat();
+    }, _alive.token());
+    _beat.bpm_changed.connect([this](double bpm) {
+        if (_life) _life->set_bpm(static_cast<float>(bpm));
+    }, _alive.token());
     _life->rule_changed.connect([this](const std::string&, const std::string& label, const std::string& spec) {
         _on_rule_changed(label, spec);
     });
@@ -141,9 +140,9 @@ void LedPanel::build() {
         _status.flash("LED PANEL: " + upper_utf8(reason));
     });
     // The frame's picture is read and sent once the frame has been drawn.
-    _env.frame_drawn.connect([this, alive] {
-        if (!alive.expired() && _ddp) _ddp->on_frame_drawn();
-    });
+    _env.frame_drawn.connect([this] {
+        if (_ddp) _ddp->on_frame_drawn();
+    }, _alive.token());
     // 6. On or off as stored.
     _switch_output(_ddp_enabled);
 }

@@ -68,17 +68,10 @@ void OscSurface::collect_settings(SettingsRecord& r) const {
 }
 
 void OscSurface::build() {
-    std::weak_ptr<void> alive = _alive.token();
     // The latest beat and bar indices, and deck A's clip, for the output.
-    _beat_clock.beat.connect([this, alive](int i) {
-        if (!alive.expired()) _beat_index = i;
-    });
-    _beat_clock.bar.connect([this, alive](int i) {
-        if (!alive.expired()) _bar_index = i;
-    });
-    _lane_a.clip_changed.connect([this, alive](const std::string& name, int, int) {
-        if (!alive.expired()) _osc_out_clip = name;
-    });
+    _beat_clock.beat.connect([this](int i) { _beat_index = i; }, _alive.token());
+    _beat_clock.bar.connect([this](int i) { _bar_index = i; }, _alive.token());
+    _lane_a.clip_changed.connect([this](const std::string& name, int, int) { _osc_out_clip = name; }, _alive.token());
     _build_osc();
     if (_osc_out_enabled) _build_osc_out();
 }

@@ -123,13 +123,12 @@ void ShowTracking::build() {
     // Quantised lanes wait on the show's beat clock, which may outlive this concern.
     _engine->set_beat_clock(true);
     {
-        std::weak_ptr<void> alive = _alive.token();
-        _beat_clock.bar.connect([this, alive](int i) {
-            if (!alive.expired() && _engine) _engine->on_bar(i);
-        });
-        _beat_clock.beat.connect([this, alive](int i) {
-            if (!alive.expired() && _engine) _engine->on_beat(i);
-        });
+        _beat_clock.bar.connect([this](int i) {
+            if (_engine) _engine->on_bar(i);
+        }, _alive.token());
+        _beat_clock.beat.connect([this](int i) {
+            if (_engine) _engine->on_beat(i);
+        }, _alive.token());
     }
     // 4. The trigger lanes.
     _build_trigger_lanes();

@@ -8,7 +8,7 @@
 // start, released when it stops or fails); it restarts tracking 0.4 s after the mode, lens or hands
 // change; it gives the crowd effects their points (CrowdSource) and the deck source the tracker's camera
 // (TrackingCameraPort). Owns [tracking] and reads [triggers].
-// Does not: build the TRACKING rows (tracking_rows.h, which hear `rows_stale`); send OSC (the spine turns
+// Does not: build the TRACKING rows (tracking_rows.h, which hear `rows_stale`); send OSC (the outputs desk turns
 // `osc_event` into the OSC output's events). Main thread; frame() once a frame.
 //
 //   ShowTracking t(env, graph, output_world, overlay, camera, deck, status, timers, clock, beat, host, kit);

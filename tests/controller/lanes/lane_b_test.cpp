@@ -15,51 +15,27 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
 namespace vxr {
 namespace {
 
-struct LaneBShow : ::testing::Test {
-    test::TempDir dir;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;  // no backend: order and update modes only
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane_a;
-    test::FakeCamera camera;
-    test::FakeRegions regions{graph, output};
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    std::unique_ptr<Storage> storage;
-    test::FakeDeckSource views;
-    struct NoTabs : FolderSource {
-        std::vector<std::string> folder_ids() const override { return {"all"}; }
-        std::string folder_name(const std::string& id) const override { return id; }
-    } tabs;
-    test::FakeHost host;
+struct LaneBShow : test::ShowRig {
+    test::FakeDeck& lane_a = lane;
     test::FakeLaneBMaker maker{graph};
-    ShowController* show = nullptr;
 
     LaneBShow() {
         stage.target().set_parent(&output);
-        storage = test::desktop_storage(dir.path(), tree, clock);
-        host.tree = &tree;
         maker.engine.pool = {"/clips/a.mp4", "/clips/b.mp4", "/clips/c.mp4"};
         lane_a.pool = maker.engine.pool;
     }
-    ~LaneBShow() override {
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
+    ~LaneBShow() override { drop(); }
     void start() {
-        ShowContext c{output, lane_a, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, views, tabs, dir.path().string(), "", {}, {}, Optional<LaneBMaker>(maker)};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        ShowContext c = context();
+        c.lane_b_maker = Optional<LaneBMaker>(maker);
+        make(std::move(c));
         frame();
     }
     void frame() {

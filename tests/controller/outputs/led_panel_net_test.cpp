@@ -21,6 +21,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/net/ddp/panel_listener.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
@@ -51,24 +52,7 @@ private:
     int& _starts;
 };
 
-struct LedShow : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    Tabs tabs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
+struct LedShow : test::ShowRig {
     test::PanelListener panel;
     ImageDdpSource world{Image::blank(320, 180, 200, 0, 0)};  // the output world's picture
     Signal<> drawn;
@@ -78,24 +62,14 @@ struct LedShow : ::testing::Test {
                                                            std::make_unique<CountingScaler>(opens));
                     },
                     [this] { return std::make_unique<LifeSource>(nullptr, clock, 11); }, world, drawn};
-    ShowController* show = nullptr;
 
-    LedShow() {
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
-    }
-    ~LedShow() override {
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
+    ~LedShow() override { drop(); }
     void make(const std::string& ddp, int port = -1) {
         std::ofstream(dir / "settings.cfg") << "[help]\ntour_seen = true\n[ddp]\n" << ddp;
         env.panel_port = port >= 0 ? port : panel.port();
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
         ShowLaterParts later;
         later.led_panel.fill(env);
-        show = tree.root().make_child<ShowController>(std::move(c), later);
-        show->start();
+        test::ShowRig::make(context(), later);
     }
     LedPanel& led() { return *show->led_panel(); }
     // One frame: the controller's step, then the draw that the output sends after.

@@ -17,6 +17,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
@@ -59,39 +60,8 @@ void collect_buttons(Node* n, Texts& out) {
     for (std::size_t i = 0; i < n->child_count(); ++i) collect_buttons(n->child(i), out);
 }
 
-struct OutputRows : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    Tabs tabs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
-    ShowController* show = nullptr;
-
-    OutputRows() {
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
-    }
-    ~OutputRows() override {
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
-    void make() {
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
-    }
+struct OutputRows : test::ShowRig {
+    void make() { test::ShowRig::make(context()); }
     Node* lib() { return show->side_panels().lib_panel(); }
 };
 

@@ -19,33 +19,14 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
 namespace vxr::test {
 
-struct TrackingShow : ::testing::Test {
-    TempDir dir;
-    FakeClock clock;
+struct TrackingShow : ShowRig {
     MainQueue queue;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    FakeStage stage{graph};
-    FakeWarp warp;
-    FakeDeck lane;
-    FakeCamera camera;
-    FakeRegions regions{graph, output};
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    std::unique_ptr<Storage> storage;
-    FakeDeckSource views;
-    struct NoTabs : FolderSource {
-        std::vector<std::string> folder_ids() const override { return {"all"}; }
-        std::string folder_name(const std::string& id) const override { return id; }
-    } tabs;
-    FakeHost host;
     // The component the show is given; null: a show whose stand-in is "none".
     std::unique_ptr<FakeTracking> fake_owned = std::make_unique<FakeTracking>();
     FakeTracking* fake = fake_owned.get();
@@ -53,30 +34,23 @@ struct TrackingShow : ::testing::Test {
     TrackingEnv env;
     OscEnv osc_env{"127.0.0.1"};
     bool with_osc = false;
-    ShowController* show = nullptr;
 
     TrackingShow() {
-        host.tree = &tree;
         tree.set_input_handler(ui);
-        storage = desktop_storage(dir.path(), tree, clock);
         env.make_component = [this](TrackingStandIn) { return DesktopTracking(std::move(fake_owned), nullptr); };
     }
     ~TrackingShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     void write_settings(const std::string& text) {
         std::ofstream(dir.path() / "settings.cfg") << "[help]\ntour_seen = true\n" << text;
     }
     void start() {
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, views, tabs, dir.path().string(), "", Optional<VextrelPresentation>(),
-                      Optional<AndroidProbe>()};
         ShowLaterParts later;
         if (with_env) later.tracking.fill(env);
         if (with_osc) later.osc.fill(osc_env);
-        show = tree.root().make_child<ShowController>(std::move(c), later);
-        show->start();
+        make(context(), later);
         frame();
     }
     void frame(double dt = 1.0 / 60.0) {

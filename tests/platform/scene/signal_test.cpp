@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scene/main_queue.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,40 @@ TEST(Signal, NestedEmissionRunsEveryHandler) {
     s.connect([&](int depth) { log.push_back(10 + depth); });
     s.emit(0);
     EXPECT_EQ(log, (std::vector<int>{0, 1, 11, 10}));
+}
+
+// A connection scoped to its owner's lifetime ends when the owner goes, also when an earlier handler of the
+// same emission frees the owner; connections of other owners and unscoped ones keep running.
+TEST(Signal, AnOwnerScopedConnectionEndsWithItsOwner) {
+    struct Listener {
+        std::vector<std::string>* log;
+        std::string name;
+        Lifetime alive;
+        void heard(int v) { log->push_back(name + std::to_string(v)); }
+    };
+    Signal<int> s;
+    std::vector<std::string> log;
+    auto a = std::make_unique<Listener>();
+    auto b = std::make_unique<Listener>();
+    a->log = b->log = &log;
+    a->name = "a";
+    b->name = "b";
+    s.connect([&](int v) {
+        log.push_back("plain" + std::to_string(v));
+        if (v == 2) b.reset();  // frees b before its handler's turn
+    });
+    Listener* ra = a.get();
+    Listener* rb = b.get();
+    s.connect([ra](int v) { ra->heard(v); }, a->alive.token());
+    ConnectionId bid = s.connect([rb](int v) { rb->heard(v); }, b->alive.token());
+    s.emit(1);
+    a.reset();
+    EXPECT_EQ(s.connection_count(), 2u);
+    s.emit(2);
+    EXPECT_FALSE(s.is_connected(bid));
+    EXPECT_EQ(s.connection_count(), 1u);
+    s.emit(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"plain1", "a1", "b1", "plain2", "plain3"}));
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// SoundDesk: what the show hears. It owns the audio input (sound settings, microphone, learn floor, tap
+// tempo), the tempo prompt and the modulation matrix (the deck intensity, lane A's playback speed); the
+// tempo cell's tap reaches the beat clock through it.
+// Steps: audio_defaults, mod_defaults, clock_and_sound, the layer. Frame slots: the deck intensity, the
+// modulation, the noise-floor learner, lane A's speed. Settings: the audio input's, the matrix's.
+#include "controller/chrome/chrome_desk.h"
+#include "controller/deck/deck_desk.h"
+#include "controller/kit/desk.h"
+#include "controller/sound/audio_input.h"
+#include "controller/sound/mod_matrix.h"
+#include "controller/sound/tempo_prompt.h"
+
+namespace vxr {
+
+class TempoDetect;
+
+class SoundDesk : public Desk {
+public:
+    // `tempo_detect` absent: the tempo prompt's detector buttons refuse.
+    SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
+              Optional<TempoDetect> tempo_detect);
+
+    void apply_settings(const SettingsRecord& r) override;
+    void collect_settings(SettingsRecord& r) const override;
+    void start(StartStep step) override;
+    void frame(FrameSlot slot, double delta_sec) override;
+
+    AudioInput& audio() { return _audio; }
+    TempoPrompt& tempo() { return _tempo; }
+    ModMatrix& mod() { return _mod; }
+
+private:
+    ChromeDesk& _chrome;
+    DeckDesk& _deck;
+    AudioInput _audio;
+    TempoPrompt _tempo;
+    ModMatrix _mod;
+};
+
+}  // namespace vxr

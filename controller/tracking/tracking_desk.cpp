@@ -1,0 +1,24 @@
+#include "controller/tracking/tracking_desk.h"
+
+namespace vxr {
+
+TrackingDesk::TrackingDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
+                           Node& overlay, Optional<TrackingEnv> env)
+    : _deck(deck),
+      _track(env, s.graph, s.output_world, overlay, s.camera, deck.deck(), status, s.timers, s.clock, s.beat_clock,
+             s.host, chrome.kit()) {
+    forward_settings(_track);
+    deck.effects().set_crowd(_track);
+}
+
+void TrackingDesk::start(StartStep step) {
+    if (step != StartStep::OUTPUTS_TRACKING) return;
+    _track.build();
+    _deck.deck().set_tracking(_track);
+}
+
+void TrackingDesk::frame(FrameSlot slot, double delta_sec) {
+    if (slot == FrameSlot::TRACKING) _track.frame(delta_sec);
+}
+
+}  // namespace vxr
