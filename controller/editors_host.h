@@ -69,7 +69,7 @@ public:
     // index out of range). `back_to_masks` runs when that warp closes (the region editor opens again and
     // saves its file).
     bool enter_region_warp(int index, std::function<void()> back_to_masks) override;
-    // `_set_overlays_visible`: the deck chrome faded in or out (the chrome layer's `DeckChrome` does it).
+    // The deck chrome faded in or out (the chrome layer's `DeckChrome` does it).
     void set_overlays_visible(bool v);
 
     WarpEditor* warp_editor() const { return _warp.get(); }
@@ -147,7 +147,7 @@ public:
     void enter() override { _enter_calibration(); }
     int displaced_source() const override { return _calib_prev_source; }
 
-    // `_calib_gravity`: the down direction for the wizard, in camera axes; zero when there is none.
+    // The down direction for the wizard, in camera axes; zero when there is none.
     Vec3d calib_gravity() const;
     // Whether the presentation display shows the output texture (its surface is ready).
 

@@ -54,10 +54,10 @@ public:
 
     Shell& shell() { return _shell; }
     MaskEditor* mask_editor() const { return _mask_editor.get(); }  // null without the mask world
-    // `_output_size`: the output basis in pixels; `_output_to_screen`.
+    // `_output_size`: the output basis in pixels; `output_to_screen`.
     Vec2 output_size() { return _d.outputs.display().output_px(); }
     ScreenTransform output_to_screen();
-    // `_refresh_nav_values`: WRP and MSK from the warp editor and the regions.
+    // WRP and MSK from the warp editor and the regions.
     void refresh_nav_values();
     // Before the regions go: the route stops feeding them.
     void release_regions();

@@ -46,7 +46,7 @@ public:
 
     ChromeLayer();
 
-    // `_ui_add`: a control onto this layer (it inherits the layer's theme).
+    // A control onto this layer (it inherits the layer's theme).
     template <typename T, typename... Args>
     T* add(Args&&... args) {
         return make<T>(std::forward<Args>(args)...);

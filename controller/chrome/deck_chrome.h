@@ -20,7 +20,7 @@ class DeckChrome {
 public:
     // The objects it owns; a null one is left out, and one freed later is skipped.
     void set_parts(const std::vector<Control*>& parts);
-    // `_set_overlays_visible`: faded in (`show`) or out over `CHROME_FADE`.
+    // Faded in (`show`) or out over `CHROME_FADE`.
     void fade(bool show);
     void frame(double delta_sec);
 

@@ -15,8 +15,8 @@ class StatusBar;
 
 // The manual side of the deck intensity.
 struct ManualIntensity {
-    double value = 1.0;     // `_manual_intensity`, not saved
-    bool override = false;  // `_intensity_override`: while the fader is dragged
+    double value = 1.0;     // not saved
+    bool override = false;  // while the fader is dragged
 };
 
 class DeckReadouts {
@@ -27,16 +27,16 @@ public:
 
     DeckReadouts(ManualIntensity& manual, StatusBar& bar) : _manual(manual), _bar(bar) {}
 
-    // `_build_intensity_fader`, `_build_meter`: on `layer`, in this order; each lays the three out.
+    // On `layer`, in this order; each lays the three out.
     void build_intensity_fader(Control* layer);
     void build_meter(Control* layer, const GlobalBus* bus);
-    // `_position_fader`: from the screen size (interface px).
+    // From the screen size (interface px).
     void position(Vec2 screen);
     Slider* fader() const { return _fader; }
     J6Meter* meter() const { return _meter; }
     Label* fader_label() const { return _label; }  // "FX" under the fader
 
-    // `_update_fps`: every FPS_SAMPLE_SEC of frame time, the engine's rate, rewritten when it changed.
+    // Every FPS_SAMPLE_SEC of frame time, the engine's rate, rewritten when it changed.
     void update_fps(double delta_sec, double fps, bool heat_capped = false);
 
 private:

@@ -42,7 +42,7 @@ public:
     HelpHold(Timers& timers, TouchFlags& flags, UiRoot& ui, DialogPort& dialogs, StatusLine& status)
         : _timers(timers), _flags(flags), _ui(ui), _dialogs(dialogs), _status(status) {}
 
-    // `_help_register`: the key normalised part by part (trimmed, upper-cased).
+    // The key normalised part by part (trimmed, upper-cased).
     void add(Control* control, const std::string& key, const std::string& kind = "row");
     const std::vector<HelpTarget>& targets() const { return _targets; }
 
@@ -50,20 +50,20 @@ public:
     void on_input(const InputEvent& e);
     bool holding() const { return _timer && _timer->is_running(); }
 
-    // `_help_target_at`: the smallest live, visible registered control at `window_pos` (among the control
+    // The smallest live, visible registered control at `window_pos` (among the control
     // the pointer hovers and its ancestors when there is one, else by each entry's visible, clipped
     // rectangle); null for none. Drops entries of freed controls.
     const HelpTarget* target_at(InputVec2 window_pos);
-    // `_help_show`: the card for `key` as a note; false (and a log line) when there is none. The help-mode
+    // The card for `key` as a note; false (and a log line) when there is none. The help-mode
     // form adds a line about help mode, and flashes when there is no card.
     bool show(const std::string& key, bool in_help_mode = false);
 
-    // `_set_help_mode`: the flag, the "Help mode" toggle set to match without firing, the held prompt on
+    // The flag, the "Help mode" toggle set to match without firing, the held prompt on
     // the status line (on) or the line cleared (off).
     void set_help_mode(bool on);
     bool help_mode() const { return _help_mode; }
     void set_mode_toggle(Toggle* toggle) { _mode_toggle = toggle; }
-    // `_help_intercept`: a help-mode tap at `window_pos`; true when it took the tap (help mode ended, the
+    // A help-mode tap at `window_pos`; true when it took the tap (help mode ended, the
     // touch swallowed, the card shown once the event has been handled).
     bool intercept(InputVec2 window_pos);
 

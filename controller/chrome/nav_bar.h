@@ -20,7 +20,7 @@ class Timers;
 enum class NavCellId { PREV, NEXT, MODE, FX, SRC, TAP, WRP, MSK, LIB, PERF, REC, COUNT };
 inline constexpr int NAV_CELLS = static_cast<int>(NavCellId::COUNT);
 
-// `_j6_cell`'s three elements.
+// A nav cell's three elements.
 struct NavCell {
     Button* button = nullptr;
     Label* value = nullptr;
@@ -98,7 +98,7 @@ private:
     Lifetime _alive;
 };
 
-// `_cell_stylebox(active)`: active green at 0.1 with a 2 px green border; else a 1 px hairline at the right.
+// `cell_stylebox(active)`: active green at 0.1 with a 2 px green border; else a 1 px hairline at the right.
 StyleBox cell_stylebox(bool active);
 
 }  // namespace vxr

@@ -20,7 +20,7 @@ public:
 
     explicit StatusBar(Timers& timers);
 
-    // `_build_status_bar`: the bar on `layer`, and its blink timer started.
+    // The bar on `layer`, and its blink timer started.
     void build(Control* layer, PanelKit& kit);
     bool built() const { return _clip != nullptr; }
 

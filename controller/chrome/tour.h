@@ -20,7 +20,7 @@ public:
     void set_seen(bool seen) { _seen = seen; }
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
-    // `_show_tour(i)`.
+    // `show_tour(i)`.
     void show(int card);
 
 private:

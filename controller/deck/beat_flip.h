@@ -59,12 +59,12 @@ public:
 
     void apply_settings(const SettingsRecord& s) override;
     void collect_settings(SettingsRecord& s) const override;
-    // `_tick_flip`: a momentary flip ends when its time is up.
+    // A momentary flip ends when its time is up.
     void frame(double delta_sec) override;
 
-    // `_build_flip_material`: right after the output warp gets its source.
+    // Right after the output warp gets its source.
     void build_material();
-    // `_build_flip_section`: the BEAT FLIP section of the panel `kit` is building.
+    // The BEAT FLIP section of the panel `kit` is building.
     void build_section(PanelKit& kit);
 
     // The trigger signals.

@@ -27,7 +27,7 @@ class StatusLine;
 class Theme;
 class VextrelPresentation;
 
-// `_report_recording`'s table: the message for a component's answer to an open or a share.
+// `report_recording`'s table: the message for a component's answer to an open or a share.
 std::string recording_message(const std::string& answer, const std::string& path, const std::string& verb);
 
 // The shortcut folders of the local files screen on this machine: the camera, videos, downloads and
@@ -44,14 +44,13 @@ public:
     // The layer the screens are made on; before the first opening.
     void set_layer(Control& layer, std::shared_ptr<Theme> theme);
 
-    // `_toggle_local_browser`, `_toggle_rec_browser`: made on first use, then shown or hidden.
+    // Made on first use, then shown or hidden.
     void toggle_local_browser();
     void toggle_rec_browser();
-    // `_toggle_mask_browser`'s screen where the system has no image picker: the machine's images, a tap
+    // `toggle_mask_browser`'s screen where the system has no image picker: the machine's images, a tap
     // reported through mask_image_selected ("" from its "NO MASK IMAGE" row).
     void toggle_mask_browser();
     void hide_mask_browser();
-    // `_on_recording_open`, `_on_recording_share`, `_report_recording`.
     void on_recording_open(const std::string& path);
     void on_recording_share(const std::string& path);
     void report_recording(const std::string& result, const std::string& path, const std::string& verb);

@@ -75,17 +75,17 @@ public:
     void on_grid_grab_moved(Vec2 position);
     void on_grid_grab_ended(Vec2 position);
     void on_grid_deck_filter(int mode);
-    // `_remove_clip_file`: after the confirmation.
+    // After the confirmation.
     void remove_clip_file(const ClipId& id, const std::string& path);
 
-    // `_push_grid_decks`: both lanes' sequences and both decks' current clips to the grid.
+    // Both lanes' sequences and both decks' current clips to the grid.
     void push_grid_decks();
     // `_current_clip_id`: "" without an engine or a current clip.
     std::string current_clip_id(const Optional<DeckEngine>& engine) const;
     // `_engine_index_for_clip_id`: the clip's index in the engine's list (deck A's when absent), -1 when
     // the id is unknown or the clip is not listed.
     int engine_index_for_clip_id(const ClipId& id, const Optional<DeckEngine>& engine = {}) const;
-    // `_jump_to_clip_id`: deck A jumps to the clip when it lists it.
+    // Deck A jumps to the clip when it lists it.
     void jump_to_clip_id(const ClipId& id);
 
     // playlist.cfg.
@@ -94,7 +94,6 @@ public:
     // Also after a rescan (imports, downloads): the order changes the clip's place in the list, and the
     // list its length, so the deck's clip readout is due again (`readout_due`) while a clip is on air.
     void load_playlist_order();
-    // `_on_library_ready`.
     void on_library_ready();
 
     const ClipId& grabbed_id() const { return _grab_id; }

@@ -2,7 +2,7 @@
 // ClipSources: the clip sources on the network as the show reaches them: the clip server and the cloud
 // drive, their screens (made on first opening from the LIB panel's rows, kept hidden or shown over the
 // chrome layer), and the two handlers that bring their clips into lane A: a clip-server download
-// (`_on_clip_load_requested`) and a finished drive download (`_on_drive_download_done`).
+// (`on_clip_load_requested`) and a finished drive download (`on_drive_download_done`).
 // Owns the network services for the run: one HTTP client polled each frame, the clip server client, the
 // drive sign-in (its token store sealed under the environment's key store) and the drive client.
 // Names from a server become file names only when they are plain file names; downloads land whole or
@@ -62,10 +62,10 @@ public:
     void toggle_clip_browser();
     void toggle_drive_browser();
 
-    // `_on_clip_load_requested(url, filename)`: downloads the server's clip into lane A's clips folder
+    // `on_clip_load_requested(url, filename)`: downloads the server's clip into lane A's clips folder
     // and plays it.
     void on_clip_load_requested(const std::string& url, const std::string& filename);
-    // `_on_drive_download_done(file_id, path)`: lane A (and lane B) rescan, the playlist applies, and the
+    // `on_drive_download_done(file_id, path)`: lane A (and lane B) rescan, the playlist applies, and the
     // first clip plays when nothing does.
     void on_drive_download_done(const std::string& file_id, const std::string& path);
 

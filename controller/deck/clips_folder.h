@@ -34,12 +34,12 @@ public:
     void prompt_clips_folder();
     void on_storage_folder_changed(const std::string& dir);
     void on_storage_import_done(const std::vector<std::string>& names);
-    // `_import_clips`: the system's document picker; refused without the storage component.
+    // The system's document picker; refused without the storage component.
     void import_clips();
-    // `_on_local_clip_imported`: a file copied into the clips folder (or found there) from the local files
+    // A file copied into the clips folder (or found there) from the local files
     // screen: both lanes rescan, the saved order applies, the first clip plays when nothing was on air.
     void on_local_clip_imported(const std::string& path);
-    // `_open_more_clips`: the more-clips page in the system browser.
+    // The more-clips page in the system browser.
     void open_more_clips();
     // What opens web pages; absent: the page is not opened and the status line says so.
     void set_opener(Opener& opener) { _opener.fill(opener); }

@@ -56,15 +56,14 @@ public:
     void set_lanes(LaneSequencer& lanes) { _lanes.fill(lanes); }
     bool back() override { return handle_back(); }
 
-    // `_build_sequencer`; nothing without a layer or when built.
+    // Nothing without a layer or when built.
     void build();
-    // `_toggle_clip_grid`.
     void toggle();
     // The Back key's overlay step: the grid's own handle_back while it is shown.
     bool handle_back();
     // Frees the views and forgets the source, for an owner whose library goes before this object.
     void teardown();
-    // `_push_grid_decks`: both lanes' membership and each deck's clip on air.
+    // Both lanes' membership and each deck's clip on air.
     void push_grid_decks();
 
     ClipGrid* grid() const { return _grid.get(); }

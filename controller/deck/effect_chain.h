@@ -8,8 +8,8 @@
 // values), switches the history and slit-scan buffers as its flags say, writes the controller's values
 // into its shader and makes the next frame push "intensity" whatever its value. Every effect is read
 // from its description; no effect is named here.
-// Does not: the effect panel's rows, the modulation (both hear `effect_applied`), the route (quality asks
-// for it through `refresh_route`). Main thread.
+// Does not: the effect panel's rows, the modulation (both hear `effect_applied`), the route (a new quality
+// tells it through `stage_resized`). Main thread.
 //
 //   EffectChain fx(stage, status, output_size);
 //   fx.build_table();  fx.apply_settings(record);  ...  fx.apply_effect();
@@ -63,12 +63,12 @@ public:
     EffectValues& values() { return _values; }
     const EffectValues& values() const { return _values; }
 
-    // `_set_effect`: clamped to the table, then applied. `_cycle_effect`: the next, wrapping.
+    // Clamped to the table, then applied; `cycle_effect`: the next, wrapping.
     void set_effect(int index);
     void cycle_effect();
     // `_apply_effect`: the current effect on the stage (also start-up step 17).
     void apply_effect();
-    // `_apply_effect_params`: the current effect's own values into its shader.
+    // The current effect's own values into its shader.
     void apply_effect_params();
 
     // Frame step 6: "intensity" into the effect when it moved by more than INTENSITY_EPS since the last
@@ -81,7 +81,7 @@ public:
     void push_crowd();
     void set_crowd(CrowdSource& crowd) { _crowd.fill(crowd); }
 
-    // The effect stage's size (`_apply_quality`), and the choice.
+    // The effect stage's size (`apply_quality`), and the choice.
     Quality quality() const { return _quality; }
     void set_quality(Quality q);  // applies, marks the settings
     void apply_quality();

@@ -53,11 +53,11 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
 
-    // `_update_idle_output`: re-decides the idle screen; re-pushes the display when the state changed.
+    // Re-decides the idle screen; re-pushes the display when the state changed.
     void update_idle_output();
-    // `_push_clip_to_hdmi`: the player feed's file.
+    // The player feed's file.
     void push_clip_to_hdmi(int index);
-    // `_ensure_idle_world`: false when the build has no ident clip (or no maker).
+    // False when the build has no ident clip (or no maker).
     bool ensure_idle_world();
 
     // The "Idle screen" row: stores the setting, then re-decides.

@@ -12,13 +12,13 @@
 
 namespace vxr {
 
-// `_chip_row`: into the section being built, a caption (upper-cased, label font 15) over one row of equal
+// Into the section being built, a caption (upper-cased, label font 15) over one row of equal
 // chips 8 px apart (56 px high, font 22, upper-cased names); `buttons` is emptied and refilled with the
 // chips. A chip press calls on_pick(index) unless the touch became a scroll. Registered for help as
 // "section/caption".
 void chip_row(PanelKit& kit, const std::string& caption, const std::vector<std::string>& names,
               std::vector<Button*>& buttons, std::function<void(int)> on_pick);
-// `_highlight_chips`: the chip at `active` in accent green on a faint green box with a green border,
+// The chip at `active` in accent green on a faint green box with a green border,
 // every other chip plain again; null entries are skipped.
 void highlight_chips(const std::vector<Button*>& buttons, int active);
 

@@ -3,7 +3,7 @@
 // Does: one description per effect (index = effect id everywhere: [deck] effect, a region's effect
 // index) holding its name, shader, flags, panel rows (captions, ranges, steps, choices), saved settings
 // keys and defaults, and fixed writes; the kept values with their defaults; the uniform writes made when
-// an effect is chosen (as data, for `_apply_effect_params`); the ASCII effect's glyph table and text
+// an effect is chosen (as data, for `apply_effect_params`); the ASCII effect's glyph table and text
 // codes, the packing of the crowd uniforms, the effect stage's quality sizes, and a per-effect store
 // of uniform values so that two effects sharing a uniform name ("amount", "mode", "threshold"...) never
 // see each other's values on the stage's one material.

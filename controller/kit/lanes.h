@@ -71,7 +71,7 @@ class CrossfaderPort {
 public:
     virtual ~CrossfaderPort() = default;
     virtual double value() const = 0;  // 0 lane A only .. 1 lane B only
-    // `_set_xfade_manual`: an automatic mode gives way to MANUAL, with its flash.
+    // An automatic mode gives way to MANUAL, with its flash.
     virtual void set_manual(double v) = 0;
 };
 

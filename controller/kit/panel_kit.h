@@ -119,9 +119,9 @@ public:
     void set_help(HelpRegister help) { _help = std::move(help); }
     TouchFlags& flags() { return _flags; }
 
-    // `_make_panel`: a hidden panel on `layer`, left, between the bars; the panel being built.
+    // A hidden panel on `layer`, left, between the bars; the panel being built.
     SidePanel* make_panel(Control* layer, const std::string& name);
-    // `_add_collapsible`: an accordion section of the panel being built; its content gets the next rows.
+    // An accordion section of the panel being built; its content gets the next rows.
     void add_collapsible(const std::string& title, bool expanded);
     Button* add_button_row(const std::string& text, std::function<void()> on_press);
     ToggleRow add_toggle_row(const std::string& text, bool value, std::function<void(bool)> on_toggle);
@@ -130,7 +130,7 @@ public:
                               Control* parent = nullptr);
     Label* add_readout_row(const std::string& text);
     AudioScope* add_scope_row(const std::string& text, GlobalBus* bus);
-    // `_make_label`: text at size 20, centred vertically, letting touches pass.
+    // Text at size 20, centred vertically, letting touches pass.
     Label* make_label(Control* parent, const std::string& text);
 
     // The font of captions (glyph spacing +3) at `size`.
@@ -145,7 +145,7 @@ public:
 
 private:
     Control* _target();
-    Control* _wrap(Control* parent);  // `_row_wrap`: 18 px left and right, 6 px top and bottom
+    Control* _wrap(Control* parent);  // 18 px left and right, 6 px top and bottom
     void _register(Control* c, const std::string& caption);
 
     TouchFlags& _flags;

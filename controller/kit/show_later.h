@@ -152,7 +152,6 @@ public:
     virtual ~LinkPort() = default;
     virtual bool sends_camera() const = 0;  // it streams the camera to a peer, so VIDEO keeps it running
     virtual void send_beat() = 0;           // to the linked followers at once
-    // `_lane_b_provider`.
     virtual LaneBRemote lane_b_remote() const = 0;
     // Asks `to` to load arrangement `slot` into, or set the auto-advance of, its own lane A at its next bar;
     // false when the link's control channel is not there.
@@ -161,9 +160,9 @@ public:
     // The current peer's name (fader P) and the TD sender's (fader T), "" when none; a fader's move.
     virtual std::string layer_sender(int which) const = 0;
     virtual void set_peer_alpha(const std::string& name, double v, bool announce) = 0;
-    // `_apply_link_layer_alphas`: the layers' opacities, and both names and levels to the strip's faders.
+    // The layers' opacities, and both names and levels to the strip's faders.
     virtual void apply_layer_alphas() = 0;
-    // `_refresh_link_peer_rows`: the VIDEO LINK section's peer rows rebuilt from the beacon's table.
+    // The VIDEO LINK section's peer rows rebuilt from the beacon's table.
     virtual void refresh_peer_rows() = 0;
 };
 

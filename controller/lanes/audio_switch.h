@@ -48,14 +48,14 @@ public:
     bool enabled() const { return _enabled; }
     TrigBand band() const { return _band; }
 
-    // `_on_audio_onset`, `_on_band_onset`: the triggers; `_audio_fire`: the cut, true when it was asked.
+    // The triggers; `fire`: the cut, true when it was asked.
     void on_audio_onset();
     void on_band_onset(int band);
     bool fire();
 
     // The MODE SETTINGS rows: "Audio-switch on" and the band row.
     void build_rows(PanelKit& kit);
-    // `_audio_band_label`: "ADVANCE ON   %s"; `_cycle_audio_band`: ONSET, KICK, HATS, ONSET.
+    // "ADVANCE ON   %s"; `cycle_band`: ONSET, KICK, HATS, ONSET.
     std::string band_label() const;
     void cycle_band();
     Button* band_button() const { return _band_btn; }

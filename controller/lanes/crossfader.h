@@ -64,13 +64,13 @@ public:
 
     // CrossfaderPort.
     double value() const override { return _xfade; }
-    // `_set_xfade_manual`: the MODE panel's slider, the performance strip, OSC.
+    // The MODE panel's slider, the performance strip, OSC.
     void set_manual(double v) override;
 
-    // `_set_xfade` (and `_drive_xfade`, the automatic modes' entry, which is the same).
+    // The value and the slider; `drive_xfade`, the automatic modes' entry, is the same.
     void set_xfade(double v);
     void drive_xfade(double v) { set_xfade(v); }
-    // `_set_xfade_mode`: a value outside 0..3 is refused (nothing changes).
+    // A value outside 0..3 is refused (nothing changes).
     void set_mode(int mode);
     void cycle_mode();
     void cycle_every();
@@ -83,7 +83,6 @@ public:
     double target() const { return _target; }
     bool gliding() const { return _anim_t >= 0.0; }
 
-    // `_on_xfade_beat`, `_on_xfade_onset`, `_tick_xfade`.
     void on_beat(int index);
     void on_onset();
     void tick(double delta_sec);

@@ -62,7 +62,6 @@ public:
     bool armed() const override { return _armed; }
     LaneBSource source() const override { return _source; }
     Optional<DeckEngine> engine() const override { return _engine; }
-    // `_set_lane_b_armed`.
     void set_armed(bool on) override;
 
     // MixPort (only once the mix exists: see mix_made).
@@ -71,18 +70,18 @@ public:
     std::shared_ptr<Texture> texture() const override;
     void set_deck_a(std::shared_ptr<Texture> texture) override;
 
-    // `_set_lane_b_source` (a value outside 0..2 is refused), `_cycle_lane_b_source`, `_apply_lane_b_source`.
+    // A value outside 0..2 is refused.
     void set_source(int src);
     void cycle_source() { set_source((static_cast<int>(_source) + 1) % 3); }
     void apply_source();
-    // `_set_lane_b_auto`: the sequencer's, for the MODE panel's toggle and start-up.
+    // The sequencer's, for the MODE panel's toggle and start-up.
     void set_auto(bool on);
     // "B bar offset": lane B's first advance comes this many beats after a full slot (0..16).
     void set_bar_offset(int beats);
     int bar_offset() const { return _bar_offset; }
-    // `_rescan_engine_b`: after every change of the clips folder (`dir`: the folder lane A now reads).
+    // After every change of the clips folder (`dir`: the folder lane A now reads).
     void rescan_engine_b(const std::string& dir);
-    // `_flash_held`: a swap had to wait for its decoder.
+    // A swap had to wait for its decoder.
     void flash_held(const std::string& lane_tag);
     // Start-up's last step: armed again when the settings saved it armed, then auto when saved on too.
     void rearm();

@@ -55,10 +55,9 @@ public:
 
     // The display mode, as the settings hold it.
     void apply_settings(const SettingsRecord& r) override;
-    // `_build_perf_strip`: the strip, hidden; nothing before set_layer or when built.
+    // The strip, hidden; nothing before set_layer or when built.
     void build() override;
 
-    // `_enter_perf`, `_exit_perf`, `_toggle_perf`.
     void enter();
     void exit() override;
     void toggle() override;
@@ -67,12 +66,11 @@ public:
     // A change of the display mode shows or hides the strip while performance mode is on.
     void set_display_mode(DisplayMode mode);
     DisplayMode display_mode() const { return _display; }
-    // `_refresh_perf_strip`, `_push_perf_strip_all`, `_push_perf_lane_b`.
     void refresh_perf_strip();
     void push_perf_strip_all();
     void push_lane_b() override;
 
-    // The strip's signals: `_on_perf_slot`, `_on_perf_xfade`, `_on_perf_level`.
+    // The strip's signals: `on_perf_slot`, `on_perf_xfade`, `on_perf_level`.
     void on_perf_slot(int lane, int slot);
     void on_perf_xfade(double v);
     // The layer faders name the video link's current peer (P) and the TD sender (T); a fader without a

@@ -53,12 +53,10 @@ public:
     // The bar index of the latest bar (the link beat and the OSC output read it).
     int bar_index() const { return _bar_index; }
 
-    // `_on_beatclock_bar_link`.
     void on_beatclock_bar_link(int index);
-    // `_on_link_seq`: "now" applies at once and says nothing; any other `at` queues for the next bar and
+    // "now" applies at once and says nothing; any other `at` queues for the next bar and
     // shows "LINK SEQ: %s %s @ BAR".
     void on_link_seq(const std::string& lane, const std::string& op, int slot, bool on, const std::string& at);
-    // `_apply_remote_seq`.
     void apply_remote_seq(const SeqAction& a);
 
     // A queued action was applied at a bar (whatever its outcome), for the strip's pending mark.

@@ -57,14 +57,13 @@ public:
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
-    // `_load_sequence`: lane A's working file, then its change handlers; once.
+    // Lane A's working file, then its change handlers; once.
     void load_sequence();
     // The beat connection and the strip's handlers (the strip is made on the grid's first showing).
     void build() override;
-    // `_update_seq_playhead`.
     void frame(double delta_sec) override;
 
-    // `_snap_bps`: the nearest of 1, 2, 4, 8, a tie to the smaller.
+    // The nearest of 1, 2, 4, 8, a tie to the smaller.
     static int snap_bps(int beats);
 
     // LaneSequencer. Lane B handed out is lane B read from its file: an edit can never be lost to a

@@ -50,7 +50,7 @@ public:
     // lane A's beat count, the strip's playhead when the sequence does not drive, the cue target with a
     // recue. The captions, the save and the status are the lanes desk's.
     void set_mode(SwitchMode mode);
-    // `_apply_cue_target`: deck A's next-clip provider, then (unless told not to) a recue from it.
+    // Deck A's next-clip provider, then (unless told not to) a recue from it.
     void apply_cue_target(bool recue = true);
     // The SEQUENTIAL cut.
     void on_beat_clock_beat(int index);
@@ -61,8 +61,8 @@ public:
     double random_interval_sec() const { return _random_interval_sec; }
     void set_random_interval_sec(double sec);
 
-    // The LFO sweep: `_lfo_sweep_sec`, `_lfo_index` (the live clip the sweep wants now) and
-    // `_lfo_next_index` (the one it wants one dwell later).
+    // The LFO sweep: `lfo_sweep_sec`, `lfo_index` (the live clip the sweep wants now) and
+    // `lfo_next_index` (the one it wants one dwell later).
     double lfo_sweep_sec() const;
     int lfo_index() const { return _lfo_index_at(_lfo_phase); }
     int lfo_next_index() const;

@@ -35,7 +35,7 @@ public:
 
     void set_trim_ms(double ms);
     double trim_ms() const { return _trim_ms; }
-    // `_on_link_beat` on a follower. A message with a number that is not finite is dropped.
+    // On a follower. A message with a number that is not finite is dropped.
     Outcome on_beat(double bpm, double phase);
 
     int received() const { return _rx_count; }

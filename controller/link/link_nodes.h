@@ -59,9 +59,9 @@ struct LinkNodes {
     std::unique_ptr<LinkReceiver> td_rx;    // on demand; "NetSourceTD"
     std::unique_ptr<UdpSocket> tripwire;    // H.264 only
     LinkSlot peer, td;
-    bool pull_stopped = false;         // `_link_pull_stopped`
-    std::set<std::string> pre_m2;      // `_link_pre_m2`: addresses caught sending JPEG to the H.264 port
-    bool uses_camera = false;          // `_link_uses_camera`
+    bool pull_stopped = false;
+    std::set<std::string> pre_m2;      // addresses caught sending JPEG to the H.264 port
+    bool uses_camera = false;
     std::string role = "main";
 
     bool built() const { return beacon != nullptr; }

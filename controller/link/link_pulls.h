@@ -29,13 +29,11 @@ public:
     LinkPulls(LinkNodes& nodes, const LinkSettings& settings, const LinkPorts& ports, StatusLine& status,
               std::function<void()> apply_alphas, std::function<bool()> ensure_td);
 
-    // `_on_link_peer_appeared` (its flash included).
+    // A peer heard for the first time (its flash included).
     void on_peer_appeared(const std::string& name);
-    // `_on_link_pull_tick`: the tripwire first.
+    // The tripwire first.
     void on_tick();
-    // `_drain_link_tripwire`.
     void drain_tripwire();
-    // `_link_pull_from`.
     void pull_from(const std::string& name, const LinkPeer& peer, int stream_id);
     // A row's pull button ("CAM", "DECK", "PULL").
     void press_pull(const std::string& name, int stream_id, const std::string& caption);

@@ -48,7 +48,7 @@ public:
     // The section's rows, into the section just opened; the peer list goes at the end of `section`.
     void build(PanelKit& kit, VBox& section, const LinkRowValues& v);
     bool built() const { return _peers != nullptr; }
-    // `_refresh_link_peer_rows`; nothing before build().
+    // Nothing before build().
     void refresh(bool link_on, bool is_main, const std::vector<LinkPeer>& peers);
     void set_role_caption(const std::string& role);
 

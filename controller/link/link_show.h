@@ -85,20 +85,19 @@ public:
     // The VIDEO LINK section's rows (SidePanelActions::link_rows).
     void build_rows(PanelKit& kit, VBox& section);
 
-    // `_set_link_enabled`, `_cycle_link_role`, `_set_link_debug_counter`, and the auto-pull toggle and
+    // The rows' actions: the link on and off, its role, the debug counter, the auto-pull toggle and the
     // phase trim slider.
     void set_enabled(bool on);
     void cycle_role();
     void set_debug_counter(bool on);
     void set_auto_pull(bool on);
     void set_phase_trim(double ms);
-    // `_alpha_for_peer`, `_apply_link_layer_alphas`.
     double alpha_for_peer(const std::string& name) const;
     void apply_layer_alphas() override;
 
     // LinkPort.
     bool sends_camera() const override { return _n.uses_camera && _n.sender && _n.sender->is_active(); }
-    void send_beat() override;  // `_send_link_beat`
+    void send_beat() override;
     LaneBRemote lane_b_remote() const override;
     bool send_remote_slot(const LaneBRemote& to, int slot) override;
     bool send_remote_auto(const LaneBRemote& to, bool on) override;
@@ -116,7 +115,6 @@ public:
     // The soak log's "peer_slot" (false) or "td_slot" (true): "no-link" / "not-built" without that
     // receiver, else the sender's name ("-" when none) and the receiver's freshness.
     std::string slot_text(bool td) const;
-    // `_update_link_stats`.
     void update_stats();
 
     Signal<> settings_changed;

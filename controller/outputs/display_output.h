@@ -93,7 +93,6 @@ public:
     // The OUTPUT rows "Display: %s", "Mirror fill: %s", "Flip UI 180".
     void build_rows(PanelKit& kit);
 
-    // `_apply_display_mode`, `_display_mode_label`, `_set_display_mode`, `_cycle_display_mode`.
     void apply_display_mode();
     std::string display_mode_label() const;
     void set_display_mode(int mode);
@@ -103,29 +102,25 @@ public:
     bool player_mode() const { return _hdmi_enabled; }  // `_hdmi_enabled`
     bool presentation_ran() const;
 
-    // `_start_texture_output`, `_stop_texture_output`, `_on_texture_output_ready`, `_on_texture_output_lost`.
     void start_texture_output();
     void stop_texture_output();
     void on_texture_output_ready(int surface_w, int surface_h);
     void on_texture_output_lost();
     bool texture_output_active() const { return _tex_output_active; }
-    // `_send_output_texture`: after the current frame, a forced hand-over while texture output runs.
+    // After the current frame, a forced hand-over while texture output runs.
     void send_output_texture();
-    // `_rec_send_texture`: the same while a take runs.
+    // The same while a take runs.
     void send_texture_for_take();
-    // `_refresh_output_texture`.
     void refresh_output_texture(bool force = false);
     std::uint32_t last_gl_id() const { return _last_gl_id; }
     // The recording concern tells whether a take runs (the texture check runs for it too).
     void set_take_running(bool on) { _take_running = on; }
 
-    // `_preview_covers`, `_apply_preview_fill`, `_set_mirror_fill`, `_cycle_mirror_fill`.
     bool preview_covers() const;
     void apply_preview_fill();
     void set_mirror_fill(int mode);
     void cycle_mirror_fill() { set_mirror_fill(_mirror_fill == MirrorFill::FIT ? 1 : 0); }
     MirrorFill mirror_fill() const { return _mirror_fill; }
-    // `_apply_ui_flip`, `_set_ui_flip`.
     void apply_ui_flip();
     void set_ui_flip(bool on);
     bool ui_flipped() const { return _ui_flipped; }

@@ -68,7 +68,6 @@ public:
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
-    // `_build_ddp`.
     void build() override;
     // The output's step (status queries, pacing) and the Life source's clock.
     void frame(double delta_sec) override;
@@ -83,12 +82,12 @@ public:
     void build_rows(PanelKit& kit);
 
     // The rows' actions.
-    void set_ddp_enabled(bool on);      // `_set_ddp_enabled`
-    void prompt_ddp_ip();               // `_prompt_ddp_ip`
-    void apply_ddp_ip(const std::string& text);  // `_apply_ddp_ip`
-    void cycle_ddp_fit();               // `_cycle_ddp_fit`
-    void cycle_ddp_source();            // `_cycle_ddp_source`
-    void cycle_life_rate();             // `_cycle_life_rate`
+    void set_ddp_enabled(bool on);
+    void prompt_ddp_ip();
+    void apply_ddp_ip(const std::string& text);
+    void cycle_ddp_fit();
+    void cycle_ddp_source();
+    void cycle_life_rate();
     void next_life_rule();              // the row "Life rule: %s"
     void set_send_fps(double fps);      // the slider "LED send rate"
 

@@ -11,11 +11,11 @@
 
 namespace vxr {
 
-// `_osc_f` of the first argument: an int or float gives its value, any other argument 0; none without an
+// Of the first argument: an int or float gives its value, any other argument 0; none without an
 // argument (the command is then ignored).
 std::optional<double> osc_number(const std::vector<OscArg>& args);
 
-// `_osc_index`: a text first argument gives the index of the name it equals ignoring case; an int or
+// A text first argument gives the index of the name it equals ignoring case; an int or
 // float is truncated toward zero and taken when it is 0 .. count - 1; anything else, and no argument, none.
 std::optional<int> osc_index(const std::vector<OscArg>& args, const std::vector<std::string_view>& names);
 
@@ -24,7 +24,7 @@ std::optional<int> osc_index(const std::vector<OscArg>& args, const std::array<c
     return osc_index(args, std::vector<std::string_view>(names.begin(), names.end()));
 }
 
-// `_osc_lane(args, 1)`: "b" when the second argument is the text "b" in either case, else "a".
+// `osc_lane(args, 1)`: "b" when the second argument is the text "b" in either case, else "a".
 std::string osc_lane(const std::vector<OscArg>& args);
 
 // A received number as an int: truncated toward zero, clamped to the int range first.

@@ -64,14 +64,13 @@ public:
     void build() override;
     void frame(double delta_sec) override;
 
-    // `_on_osc`: one command of the table.
+    // One command of the table.
     void on_osc(const std::string& address, const std::vector<OscArg>& args);
-    // `_osc_out_snapshot`.
     OscSnapshot snapshot() const;
     // A one-off message at the head of the next bundle (the value 1); nothing without a sender.
     void event(const std::string& address);
 
-    // The "OSC out" row: toggles the sender and applies it (`_apply_osc_out`); marks the settings.
+    // The "OSC out" row: toggles the sender and applies it (`apply_osc_out`); marks the settings.
     void toggle_out();
     void apply_osc_out();
     bool out_enabled() const { return _osc_out_enabled; }

@@ -45,22 +45,19 @@ public:
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
-    // `_rec_poll`.
     void frame(double delta_sec) override;
 
     // The OUTPUT rows "Rec segment" and "Rec audio".
     void build_rows(PanelKit& kit);
 
-    // `_toggle_rec`, `_rec_start`, `_rec_stop`.
     void toggle();
     void start();
     void stop(const std::string& reason);
     bool active() const { return _rec_active; }
     bool records_sound() const { return _rec_audio_wanted; }
-    // `_on_pcm_captured`: to the recorder while a take runs.
+    // To the recorder while a take runs.
     void on_pcm_captured(const RecorderPcmBlock& block);
 
-    // `_rec_query_free`, `_rec_remaining_minutes`, `_rec_remaining_text`, `_update_rec_ui`.
     int query_free();
     double remaining_minutes() const;
     std::string remaining_text() const;

@@ -32,7 +32,7 @@ public:
 
     // Start-up step 26: logs and starts the delay, when a run is named. `context` is asked at the start.
     void arm(std::function<SoakContext()> context);
-    // `_start_s4`: nothing without a name or when a run already exists.
+    // Nothing without a name or when a run already exists.
     void start();
     // Frame step 9.
     void frame(double) override {

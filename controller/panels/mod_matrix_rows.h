@@ -27,7 +27,7 @@ public:
 
     void build_matrix_rows(PanelKit& kit);
     void build_audio_speed_rows(PanelKit& kit);
-    // `_refresh_mod_rows`: labels, depth sliders, invert and on toggles from the state, no handler run.
+    // Labels, depth sliders, invert and on toggles from the state, no handler run.
     void refresh();
 
     struct SlotRows {

@@ -103,7 +103,7 @@ public:
     SidePanels(PanelKit& kit, EffectChain& effects, AudioInput& audio, GlobalBus& bus)
         : _kit(kit), _fx(effects), _audio(audio), _bus(bus) {}
 
-    // `_build_mode_panel`, `_build_fx_panel`, `_build_params_panel`, each on `layer`.
+    // Each on `layer`.
     void build_mode_panel(Control* layer, SwitchMode mode, const SidePanelActions& a);
     void build_fx_panel(Control* layer, const SidePanelActions& a);
     void build_params_panel(Control* layer, const SidePanelActions& a);
@@ -116,7 +116,7 @@ public:
     Button* mask_fit_button() const { return _btn_mask_fit; }
     Toggle* mask_invert_toggle() const { return _mask_invert; }
     SliderRow* mask_opacity_slider() const { return _mask_opacity; }
-    // `_btn_clips_folder`: "CLIPS FOLDER: %s…" with the folder's label.
+    // "CLIPS FOLDER: %s…" with the folder's label.
     void set_clips_folder_label(const std::string& label);
     Button* clips_folder_row() const { return _clips_folder; }
     // The OUTPUT and VIDEO LINK rows that other concerns relabel; null when they were not built.
@@ -130,7 +130,7 @@ public:
     Label* intensity_out() const { return _intensity_out; }
     Label* sources() const { return _sources; }
 
-    // `_update_mode_buttons`: every mode row upper-cased, the current one active.
+    // Every mode row upper-cased, the current one active.
     void update_mode_buttons(SwitchMode mode);
     const std::vector<Button*>& mode_buttons() const { return _mode_buttons; }
     // The AUDIO INPUT rows (none when the panel was built without an AudioInput).
@@ -146,15 +146,15 @@ public:
     // The HELP section's "Help mode" toggle; null without the section.
     Toggle* help_mode_toggle() const { return _help_mode_toggle; }
 
-    // `_update_fx_buttons` and the quality rows' choice.
+    // The FX buttons' and the quality rows' choice.
     void update_fx_buttons();
     void update_quality_buttons();
-    // `_rebuild_fx_settings`: the EFFECT SETTINGS rows of the current effect, the old ones freed. Run
+    // The EFFECT SETTINGS rows of the current effect, the old ones freed. Run
     // after every effect change; never from a row inside the box itself (those defer it).
     void rebuild_fx_settings();
     VBox* fx_settings_box() const { return _fx_settings_box; }
     const std::vector<Button*>& fx_buttons() const { return _fx_buttons; }
-    // `_scroll_fx_to_active`: the current effect's row scrolled into view; nothing while the panel is
+    // The current effect's row scrolled into view; nothing while the panel is
     // hidden, the index has no row or the row is not shown (EFFECT closed). Runs after every opening.
     void scroll_fx_to_active();
 
@@ -214,7 +214,7 @@ private:
     Toggle* _help_mode_toggle = nullptr;
 };
 
-// `_bar8`: round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.
+// Round(v × 8) characters "#" (v clamped to 0..1), then dots to eight.
 std::string bar8(double v);
 
 }  // namespace vxr

@@ -3,7 +3,7 @@
 // on and off, mode, lens, range (zoom), AE lock, exposure, crowd slots, per-slot OSC, the filter's cutoff
 // and beta, rebaseline, OSC out with its targets read-out, the trigger lanes' read-out, the tracker view
 // and hands. Built before the tracking engine exists, so every row reaches it only when pressed.
-// `sync` (`_sync_track_rows`) re-captions the rows from the state; the head read-out follows the frame.
+// `sync` re-captions the rows from the state; the head read-out follows the frame.
 // Main thread.
 //
 //   TrackingRows rows(tracking, osc, status);
@@ -28,9 +28,9 @@ public:
     TrackingRows(ShowTracking& tracking, OscSurface& osc, StatusLine& status)
         : _track(tracking), _osc(osc), _status(status) {}
 
-    // `_build_tracking_section`'s rows, into the section just opened.
+    // The rows, into the section just opened.
     void build(PanelKit& kit);
-    // `_sync_track_rows`: every caption that follows the state.
+    // Every caption that follows the state.
     void sync();
     // The head read-out, while it is shown.
     void refresh_readout();

@@ -29,7 +29,7 @@ public:
     SettingsRecord& record() { return _record; }
     const SettingsRecord& record() const { return _record; }
 
-    // Reads the file into the record (`_load_settings`); true when a file was read. Once.
+    // Reads the file into the record (`load_settings`); true when a file was read. Once.
     bool load();
     // What load() found: a damaged or oversize file is kept as .bad (kept_as) and every default stays.
     const ConfigLoadResult& load_result() const { return _load; }

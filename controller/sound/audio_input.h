@@ -61,7 +61,7 @@ public:
     double floor() const { return _floor; }
     double sensitivity() const { return _sens; }
 
-    // `_tap_tempo`: the clock's tap, the beat to linked followers at once, then "TAP… %.1f BPM".
+    // The clock's tap, the beat to linked followers at once, then "TAP… %.1f BPM".
     void tap_tempo();
 
     // `_want_mic`: true when the microphone captures (asking for it first); otherwise the refusal on the

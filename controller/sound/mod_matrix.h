@@ -49,18 +49,18 @@ public:
     // `_want_mic`: asks for the microphone (the sound input's request, with its own refusal text).
     void set_want_mic(std::function<void()> want) { _want_mic = std::move(want); }
 
-    // `_mod_init_defaults` and the effect signals (start-up step 5, before the settings).
+    // The effect signals, connected at start-up step 5, before the settings.
     void build() override;
     void init_defaults();
     void apply_settings(const SettingsRecord& s) override;
     void collect_settings(SettingsRecord& s) const override;
 
-    // `_deck_intensity`, frame step 3.
+    // Frame step 3.
     double deck_intensity() const;
-    // `_apply_mod_targets`, frame step 5.
+    // Frame step 5.
     void frame(double delta_sec) override;
     void apply_mod_targets();
-    // `_drive_playback_speed`, near the end of the frame.
+    // Near the end of the frame.
     void drive_playback_speed();
 
     // State.

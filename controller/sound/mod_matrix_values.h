@@ -86,18 +86,18 @@ struct ModInputs {
 // STEP: the ramp within the current beat, fract(clamp(phase, 0, 1) x beats_per_bar).
 double mod_step_ramp(double bar_phase, int beats_per_bar);
 
-// `_slot_value`: 0 for NONE; else the source clamped to 0..1 (non-finite reads 0), inverted for INV,
+// 0 for NONE; else the source clamped to 0..1 (non-finite reads 0), inverted for INV,
 // curved, times depth and master.
 double mod_slot_value(const ModSlot& slot, const ModInputs& in, double master);
-// `_mod_target_sum`: the slot values routed to `dst`, not clamped.
+// The slot values routed to `dst`, not clamped.
 double mod_target_sum(const ModSlots& slots, const ModInputs& in, double master, ModTarget dst);
-// `_mod_routes`: a slot with a source routes to `dst`.
+// A slot with a source routes to `dst`.
 bool mod_routes(const ModSlots& slots, ModTarget dst);
-// `_mod_sum`: clamp(base + INTENSITY sum, 0, MOD_CEIL).
+// Clamp(base + INTENSITY sum, 0, MOD_CEIL).
 double mod_intensity(double base, double intensity_sum);
 // The playback speed a drive asks for: clamp(1 + drive x (speed_max - 1), 1, SPEED_MAX_CEIL).
 double mod_speed(double drive, double speed_max);
-// `_mod_ask_mic`'s test: a slot listens to the microphone (LEVEL, PULSE, LOW, MID, HIGH, HIT, BRIGHT).
+// Whether the matrix asks for the microphone: a slot listens to the microphone (LEVEL, PULSE, LOW, MID, HIGH, HIT, BRIGHT).
 bool mod_hears_mic(const ModSlots& slots);
 
 // ---- the effects' modulatable parameters ----
@@ -149,7 +149,7 @@ struct ModRecipe {
 };
 inline constexpr int MOD_RECIPE_COUNT = 5;
 extern const std::array<ModRecipe, MOD_RECIPE_COUNT> MOD_RECIPES;
-// `_apply_mod_recipe`'s slot fill: row k into slot k, the rest cleared; answers whether the matrix is to
+// `ModMatrix::apply_recipe`'s slot fill: row k into slot k, the rest cleared; answers whether the matrix is to
 // be on (the recipe has rows). False and nothing changed for an index outside the recipes.
 bool mod_apply_recipe(ModSlots& slots, int recipe, bool* enabled);
 
@@ -157,7 +157,7 @@ bool mod_apply_recipe(ModSlots& slots, int recipe, bool* enabled);
 
 // "SLOT %d   %s" with the slot number 1..4 and the source's caption.
 std::string mod_slot_label(int slot, const ModSlot& s);
-// `_mod_target_label`: FX A / FX B with the current effect's parameter ("FX A · BLOCK SIZE") or
+// FX A / FX B with the current effect's parameter ("FX A · BLOCK SIZE") or
 // "(NONE ON THIS EFFECT)"; INTENSITY and SPEED as their caption.
 std::string mod_target_label(ModTarget dst, int effect);
 // "  → %s" with the target label.

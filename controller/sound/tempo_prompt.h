@@ -36,9 +36,9 @@ public:
 
     // `_prompt_bpm`: the BPM cell.
     void prompt_bpm();
-    // `_apply_bpm_text`: SET.
+    // The prompt's SET.
     void apply_bpm_text(const std::string& text);
-    // `_detect_bpm_into`: a detector button ("IOI", "COMB" or "PERC") of `dialog`.
+    // A detector button ("IOI", "COMB" or "PERC") of `dialog`.
     void detect_bpm_into(J6Dialog* dialog, const std::string& which);
     // The prompt opened last, while it is open.
     J6Dialog* dialog() const;

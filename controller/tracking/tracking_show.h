@@ -60,12 +60,11 @@ public:
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
-    // `_build_tracking`.
     void build() override;
     // The component's own step (the live stand-in reads its camera), the engine's pull, the camera source.
     void frame(double delta_sec) override;
 
-    // `_track_start`, `_set_tracking_enabled`, the rows' operations. Each marks the settings when it
+    // The rows' operations. Each marks the settings when it
     // changes one (a refusal or failure does not).
     void track_start();
     void set_enabled(bool on);
@@ -91,7 +90,7 @@ public:
     Optional<TrackingEngine> engine() const;
     TrackCameraSource* camera_source() const { return _camera_src.get(); }
     TrackViewer* viewer() const { return _viewer; }
-    // `_track_trigger_state`: lane name -> 0 or 1, in lane order.
+    // Lane name -> 0 or 1, in lane order.
     const std::vector<std::pair<std::string, int>>& trigger_states() const { return _trigger_state; }
     // "Head x·y·z": what the readout shows now.
     std::string head_readout() const;
@@ -107,7 +106,7 @@ public:
     // CrowdSource: the points of the crowd effects this frame.
     int crowd_points(std::array<CrowdPoint, CROWD_POINTS>& points) const override;
 
-    Signal<> rows_stale;               // `_sync_track_rows` is due
+    Signal<> rows_stale;               // the rows' captions are due a re-sync
     Signal<std::string> osc_event;     // an OSC event address ("/vxr/out/track/acquired"), value 1
     Signal<> settings_changed;
 
@@ -134,7 +133,7 @@ private:
     PanelKit& _kit;
 
     TrackingSettings _cfg;
-    TriggerSpecs _triggers_cfg;  // `_track_triggers_cfg`
+    TriggerSpecs _triggers_cfg;
     // Declared so that each goes before what it calls: the camera source tells the engine to stop
     // writing, the engine lets go of the component.
     DesktopTracking _component;
