@@ -9,6 +9,8 @@ endif()
 file(GLOB fuzz_net_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/net/*.cpp)
 list(APPEND fuzz_net_srcs
   ${CMAKE_SOURCE_DIR}/platform/os/log.cpp
+  ${CMAKE_SOURCE_DIR}/platform/os/files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/os/temp_files.cpp
   ${CMAKE_SOURCE_DIR}/net/osc/osc_codec.cpp
   ${CMAKE_SOURCE_DIR}/net/link/link_beacon.cpp
   ${CMAKE_SOURCE_DIR}/net/link/link_control.cpp
@@ -23,7 +25,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/fuzz_net_replies.cmake)
 
 # The file formats: the sectioned config reader and the readers behind it (warp slots, regions, sequences).
 set(fuzz_files_srcs core/config_file.cpp core/config_value.cpp core/atomic_file.cpp core/clip_id.cpp
-  platform/os/files.cpp platform/os/temp_files.cpp engine/sequence.cpp mapping/warp_slot_check.cpp
+  engine/sequence.cpp mapping/warp_slot_check.cpp
   mapping/region_check.cpp)
 list(TRANSFORM fuzz_files_srcs PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(vxr_fuzz_files STATIC ${fuzz_files_srcs})
