@@ -14,6 +14,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb_server.h"
 
 namespace vxr {
 namespace {
@@ -41,32 +42,6 @@ ChildProcess start_app(const test::TempDir& data, const std::string& display = "
     return ChildProcess({VXR_BIN_DIR "/vxr"}, opts);
 }
 
-// A private X server on a display number it picks itself; empty display() when none could start.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        ChildOptions opts;
-        opts.keep_fd = fds[1];
-        _server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                                     "-nolisten", "tcp"},
-            opts);
-        ::close(fds[1]);
-        // The number and a newline, written once the server accepts clients; it may come in pieces.
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty() && c == '\n') _display = ":" + number;
-    }
-    const std::string& display() const { return _display; }
-
-private:
-    std::unique_ptr<ChildProcess> _server;
-    std::string _display;
-};
 
 struct Screen {
     std::vector<unsigned char> rgb;
@@ -141,7 +116,7 @@ TEST(AppE2e, InAWindowThePictureKeysAndClicksWorkAndTheSettingsComeBack) {
     for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"}) {
         if (!test::has_program(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
     }
-    VirtualDisplay x;
+    test::XvfbServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     test::TempDir data;
     // The welcome tour would open a card over the show two seconds in and take the click meant for NEXT.

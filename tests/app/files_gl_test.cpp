@@ -17,6 +17,7 @@
 #include "tests/app/app_run.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_find.h"
 #include "ui/local_browser.h"
 
 namespace fs = std::filesystem;
@@ -26,25 +27,8 @@ namespace {
 
 class FilesGl : public test::GlTest {};
 
-Button* find_button(Node* n, const std::string& text) {
-    if (auto* b = dynamic_cast<Button*>(n); b && b->text().rfind(text, 0) == 0) return b;
-    for (std::size_t i = 0; i < n->child_count(); ++i) {
-        if (Button* b = find_button(n->child(i), text)) return b;
-    }
-    return nullptr;
-}
-
-struct ScopedEnv {
-    std::string name;
-    std::optional<std::string> old;
-    ScopedEnv(const char* n, const char* value) : name(n) {
-        if (const char* v = getenv(n)) old = v;
-        if (value) setenv(n, value, 1); else unsetenv(n);
-    }
-    ~ScopedEnv() {
-        if (old) setenv(name.c_str(), old->c_str(), 1); else unsetenv(name.c_str());
-    }
-};
+using test::find_button;
+using test::ScopedEnv;
 
 std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t n = 0;

@@ -24,6 +24,7 @@
 #include "tests/support/clip_fixtures.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_find.h"
 
 namespace fs = std::filesystem;
 
@@ -32,26 +33,8 @@ namespace {
 
 class LocalImportGl : public test::GlTest {};
 
-Button* find_button(Node* n, const std::string& text) {
-    if (auto* b = dynamic_cast<Button*>(n); b && b->text().rfind(text, 0) == 0) return b;
-    for (std::size_t i = 0; i < n->child_count(); ++i) {
-        if (Button* b = find_button(n->child(i), text)) return b;
-    }
-    return nullptr;
-}
-
-// An environment variable set for the test's span.
-struct ScopedEnv {
-    std::string name;
-    std::optional<std::string> old;
-    ScopedEnv(const char* n, const char* value) : name(n) {
-        if (const char* v = getenv(n)) old = v;
-        if (value) setenv(n, value, 1); else unsetenv(n);
-    }
-    ~ScopedEnv() {
-        if (old) setenv(name.c_str(), old->c_str(), 1); else unsetenv(name.c_str());
-    }
-};
+using test::find_button;
+using test::ScopedEnv;
 
 TEST_F(LocalImportGl, AVideoPickedFromTheVideosFolderIntoAnEmptyPoolPlaysOnLaneA) {
     test::TempDir data;

@@ -9,6 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb_server.h"
 
 namespace vxr {
 namespace {
@@ -16,31 +17,6 @@ namespace {
 using test::ChildOptions;
 using test::ChildProcess;
 
-// Xvfb with one screen of `size` ("1024x600") on a number it picks itself.
-class Xvfb {
-public:
-    explicit Xvfb(const std::string& size) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        ChildOptions opts;
-        opts.keep_fd = fds[1];
-        _server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
-                                     "-nolisten", "tcp"},
-            opts);
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty() && c == '\n') _display = ":" + number;
-    }
-    const std::string& display() const { return _display; }
-
-private:
-    std::unique_ptr<ChildProcess> _server;
-    std::string _display;
-};
 
 }  // namespace
 
@@ -49,7 +25,7 @@ TEST(WindowFillE2e, TheWindowOpensFillingTheScreenWhateverItsSize) {
         if (!test::has_program(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
     }
     for (const std::string size : {"1024x600", "1920x1080"}) {
-        Xvfb x(size);
+        test::XvfbServer x(size);
         ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
         test::TempDir data;
         data.write("vxr/settings.cfg", "[help]\ntour_seen = true\n");
