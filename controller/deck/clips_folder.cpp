@@ -212,14 +212,13 @@ void ClipsFolder::on_lane_a_unplayable() {
 
 void ClipsFolder::rescan() {
     // Listed off the main thread, so a large folder does not stall the frame; the rest once it is applied.
-    _lane_a.rescan([this, alive = _alive.token()] {
-        if (alive.expired()) return;
+    _lane_a.rescan(while_alive(_alive.token(), [this] {
         // A scan lists the folder in name order: the pool's own order comes back with it.
         order_due.emit();
         _play_first_if(_nothing_current() || _lane_a_stuck);
         list_changed.emit();
         _status.flash(format_text("RESCANNED \u2014 %d CLIP(S)", static_cast<int>(_lane_a.clips().size())));
-    });
+    }));
 }
 
 }  // namespace vxr
