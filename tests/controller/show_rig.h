@@ -60,10 +60,12 @@ struct ShowRigOver : ::testing::Test {
     void drop() {
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
-    ShowContext context() { return context(bus); }
+    ShowContext context() { return context(lane, bus); }
     // The same over a fixture's own bus (one that hears a capture).
-    ShowContext context(GlobalBus& over) {
-        return ShowContext{{output, lane, camera, stage, warp, regions, *ui, *storage, over, beat, tree.timers(),
+    ShowContext context(GlobalBus& over) { return context(lane, over); }
+    // The same over another deck A too (a second start over a deck of its own).
+    ShowContext context(DeckEngine& deck_a, GlobalBus& over) {
+        return ShowContext{{output, deck_a, camera, stage, warp, regions, *ui, *storage, over, beat, tree.timers(),
                             graph, clock, host, views, tabs, dir.path().string(), "", {}, {}}};
     }
     ShowController* make(ShowContext c, ShowLaterParts later = {}) {
