@@ -242,6 +242,7 @@ struct FakeHost : ShowHost {
     double fps_value = 60.0;
     Vec2 screen{1920, 1080};
     int max_fps_value = 0;
+    std::string device = "desktop";
     std::vector<std::string>* order = nullptr;  // "bind_library" is noted here when set
     std::function<void()> on_bind;
     std::function<std::unique_ptr<SoakSampler>()> sampler;  // none: a recording FakeSampler
@@ -258,7 +259,7 @@ struct FakeHost : ShowHost {
     Vec2 screen_size() const override { return screen; }
     int max_fps() const override { return max_fps_value; }
     void set_max_fps(int f) override { max_fps_value = f; }
-    std::string device_name() const override { return "desktop"; }
+    std::string device_name() const override { return device; }
     void bind_library() override {
         if (order) order->push_back("bind_library");
         if (on_bind) on_bind();

@@ -20,6 +20,7 @@
 #include "platform/ui/ui_root.h"
 #include "core/storage.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/ui/deck_fixture.h"
 #include "tests/controller/fake_probe.h"
 #include "tests/native/presentation_fake.h"
@@ -64,89 +65,51 @@ struct NotedCalibration : CalibrationPort, Noted {
     void enter() override {}
 };
 
-struct Show : ::testing::Test {
-    test::TempDir dir;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
+struct Show : test::ShowRig {
     test::FakeDeck second_lane;  // lane A of a second start
     test::FakeDeck* deck = &lane;
-    test::FakeCamera camera;
-    test::FakeRegions regions{graph, output};
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
     VextrelPresentation* presentation = nullptr;
-    double fps = 42.0;
-    Vec2 screen{1920, 1080};
+    // The app's side as the tests set and read it: the rig's host's fields.
+    double& fps = host.fps_value;
+    Vec2& screen = host.screen;
+    int& max_fps = host.max_fps_value;  // the frame loop's limit the heat watch sets
     std::vector<std::string> order;  // what the later concerns saw, in order
     long recues_at_bind = -1;        // lane A's re-cues when the library was bound
     test::FakeSampler* sampler = nullptr;
     bool real_sampler = false;  // the frame sampler that writes the log
-    ShowController* show = nullptr;
     std::unique_ptr<AndroidProbe> probe;  // none: no heat watch
-    int max_fps = 0;                      // the frame loop's limit the heat watch sets
     GlobalBus* use_bus = nullptr;  // a bus fed by a capture, instead of the silent one
-    std::unique_ptr<Storage> storage;
-    test::FakeDeckSource views;
-    struct NoTabs : FolderSource {
-        std::vector<std::string> folder_ids() const override { return {"all"}; }
-        std::string folder_name(const std::string& id) const override { return id; }
-    } tabs;
     test::FakeLaneBMaker lane_b_maker{graph};
     NotedWarpEditor warp_editor{&order};
     NotedMaskEditor mask_editor;
     NotedCalibration calibration{&order};
 
-    // The app's side, read from the fixture's fields as the tests set them.
-    struct Host : ShowHost {
-        Show& s;
-        explicit Host(Show& show) : s(show) {}
-        void defer(std::function<void()> fn) override { s.tree.call_deferred(std::move(fn)); }
-        double fps() const override { return s.fps; }
-        Vec2 screen_size() const override { return s.screen; }
-        int max_fps() const override { return s.max_fps; }
-        void set_max_fps(int f) override { s.max_fps = f; }
-        std::string device_name() const override { return "desktop"; }
-        void bind_library() override {
-            s.order.push_back("bind_library");
-            s.recues_at_bind = std::count(s.deck->calls.begin(), s.deck->calls.end(), "recue");
-        }
-        std::unique_ptr<SoakSampler> make_sampler() override {
-            if (s.real_sampler) {
-                return std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(s.dir.path(), s.clock));
-            }
-            auto f = std::make_unique<test::FakeSampler>();
-            s.sampler = f.get();
-            return f;
-        }
-        std::shared_ptr<Texture> splash_still() override { return nullptr; }
-        std::unique_ptr<SplashClip> make_splash_clip() override { return nullptr; }
-    } host{*this};
-
     Show() {
         tree.set_input_handler(ui);
         regions.order = &order;
-        storage = test::desktop_storage(dir.path(), tree, clock);
+        fps = 42.0;
+        host.order = &order;
+        host.on_bind = [this] { recues_at_bind = std::count(deck->calls.begin(), deck->calls.end(), "recue"); };
+        host.sampler = [this]() -> std::unique_ptr<SoakSampler> {
+            if (real_sampler) return std::make_unique<FrameSamplerSoak>(std::make_unique<FrameSampler>(dir.path(), clock));
+            auto f = std::make_unique<test::FakeSampler>();
+            sampler = f.get();
+            return f;
+        };
     }
     ~Show() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
 
     bool bare = false;  // no later concern: the show as it stands without them
 
     ShowController* make() {
         if (show) tree.root().remove_child(show);
-        ShowContext c{output, *deck, camera, stage, warp, regions, *ui, *storage, use_bus ? *use_bus : bus, beat,
-                      tree.timers(), graph, clock, host, views, tabs, dir.path().string(), "",
-                      presentation ? Optional<VextrelPresentation>(*presentation) : Optional<VextrelPresentation>(),
-                      probe ? Optional<AndroidProbe>(*probe) : Optional<AndroidProbe>(),
-                      Optional<LaneBMaker>(lane_b_maker)};
+        ShowContext c = context(*deck, use_bus ? *use_bus : bus);
+        if (presentation) c.presentation = Optional<VextrelPresentation>(*presentation);
+        if (probe) c.probe = Optional<AndroidProbe>(*probe);
+        c.lane_b_maker = Optional<LaneBMaker>(lane_b_maker);
         ShowLaterParts later;
         if (bare) {
             show = tree.root().make_child<ShowController>(std::move(c), later);

@@ -27,7 +27,10 @@ struct OneTab : FolderSource {
     std::string folder_name(const std::string& id) const override { return id; }
 };
 
-struct ShowRig : ::testing::Test {
+// `Deck` stands for deck A, `Source` for the clip grid's source and `Folders` for its tabs, for a fixture
+// that needs more of them than the plain fakes do.
+template <class Deck = FakeDeck, class Source = FakeDeckSource, class Folders = OneTab>
+struct ShowRigOver : ::testing::Test {
     TempDir dir;
     FakeClock clock;
     SceneTree tree;
@@ -36,29 +39,33 @@ struct ShowRig : ::testing::Test {
     RenderTarget output{graph, "OutputWorld", 1920, 1080};
     FakeStage stage{graph};
     FakeWarp warp;
-    FakeDeck lane;
+    Deck lane;
     FakeCamera camera;
     FakeRegions regions{graph, output};
     GlobalBus bus{nullptr};
     BeatClock beat{clock};
     std::unique_ptr<Storage> storage;
-    FakeDeckSource views;
-    OneTab tabs;
+    Source views;
+    Folders tabs;
     FakeHost host;
     ShowController* show = nullptr;
 
-    ShowRig() {
+    ShowRigOver() {
         host.tree = &tree;
         storage = desktop_storage(dir.path(), tree, clock);
     }
-    ~ShowRig() override { drop(); }
+    ~ShowRigOver() override { drop(); }
     // The show and the interface go: a fixture whose own fakes the show holds calls this in its destructor,
     // before its members go.
     void drop() {
         while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
     }
-    ShowContext context() {
-        return ShowContext{{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(),
+    ShowContext context() { return context(lane, bus); }
+    // The same over a fixture's own bus (one that hears a capture).
+    ShowContext context(GlobalBus& over) { return context(lane, over); }
+    // The same over another deck A too (a second start over a deck of its own).
+    ShowContext context(DeckEngine& deck_a, GlobalBus& over) {
+        return ShowContext{{output, deck_a, camera, stage, warp, regions, *ui, *storage, over, beat, tree.timers(),
                             graph, clock, host, views, tabs, dir.path().string(), "", {}, {}}};
     }
     ShowController* make(ShowContext c, ShowLaterParts later = {}) {
@@ -67,5 +74,7 @@ struct ShowRig : ::testing::Test {
         return show;
     }
 };
+
+using ShowRig = ShowRigOver<>;
 
 }  // namespace vxr::test

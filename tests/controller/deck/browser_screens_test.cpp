@@ -18,6 +18,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/native/presentation_fake.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
@@ -27,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
-
-struct Tabs : FolderSource {
-    std::vector<std::string> folder_ids() const override { return {"all"}; }
-    std::string folder_name(const std::string& id) const override { return id; }
-};
 
 // Deck A over the clips folder: a scan lists the files as Storage does.
 struct DiskDeck : test::FakeDeck {
@@ -69,24 +65,8 @@ void collect_buttons(Node* n, Texts& out) {
     for (std::size_t i = 0; i < n->child_count(); ++i) collect_buttons(n->child(i), out);
 }
 
-struct LocalShow : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    Tabs tabs;
+struct LocalShow : test::ShowRigOver<DiskDeck> {
     test::FakeDialogs dialogs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    DiskDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
     std::vector<std::vector<std::string>> spawned;
     MainQueue opened;  // the opener's answers; nothing here waits for them
     Opener opener{opened, [this](const std::vector<std::string>& argv, const OutcomeReport& outcome) {
@@ -94,20 +74,16 @@ struct LocalShow : ::testing::Test {
         outcome(true);
         return true;
     }};
-    std::unique_ptr<Storage> storage;
-    ShowController* show = nullptr;
 
     LocalShow() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         lane.storage = storage.get();
         lane.dir = storage->clips_dir();
         fs::create_directories(lane.dir);
     }
     ~LocalShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     // The idle worlds made, and whether the last one draws.
     int worlds_made = 0;
@@ -120,8 +96,8 @@ struct LocalShow : ::testing::Test {
     };
 
     void make(Optional<VextrelPresentation> presentation = {}) {
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", presentation, {}};
+        ShowContext c = context();
+        c.presentation = presentation;
         c.opener = Optional<Opener>(opener);
         c.rec_dir_fallback = (dir / "recordings").string();
         c.local_places = {{"Movies", (dir / "movies").string()}};
@@ -129,8 +105,7 @@ struct LocalShow : ::testing::Test {
             ++worlds_made;
             return std::make_unique<FakeIdleWorld>(&world_active);
         };
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        ShowRigOver::make(std::move(c));
         show->dialogs().attach(dialogs);
         lane.scan();
     }

@@ -21,6 +21,7 @@
 #include "platform/ui/ui_root.h"
 #include "ui/clip_drag_picture.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
@@ -102,31 +103,12 @@ struct Tabs : FolderSource {
     std::string folder_name(const std::string& id) const override { return id; }
 };
 
-struct PoolShow : ::testing::Test {
-    test::TempDir dir;
-    PoolSource src;
-    Tabs tabs;
+struct PoolShow : test::ShowRigOver<DiskDeck, PoolSource, Tabs> {
+    PoolSource& src = views;
     test::FakeDialogs dialogs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    DiskDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
-    ShowController* show = nullptr;
 
     PoolShow() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         lane.storage = storage.get();
         lane.dir = storage->clips_dir();
         fs::create_directories(lane.dir);
@@ -138,7 +120,7 @@ struct PoolShow : ::testing::Test {
     }
     ~PoolShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     void add_clip(const std::string& n) { std::ofstream(lane.dir + "/" + n + ".mp4") << "x"; }
     std::string path(const std::string& n) const { return lane.dir + "/" + n + ".mp4"; }
@@ -159,10 +141,7 @@ struct PoolShow : ::testing::Test {
         lane.pool.clear();
         lane.live.clear();
         lane.current = -1;
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        ShowRigOver::make(context());
         show->dialogs().attach(dialogs);
         lane.scan();
         lane.clips_ready.emit((int)lane.pool.size());

@@ -19,6 +19,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/net/clip_sources/fake_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
@@ -44,11 +45,6 @@ Button* find_button(Node* n, const std::string& text) {
     return nullptr;
 }
 
-struct Tabs : FolderSource {
-    std::vector<std::string> folder_ids() const override { return {"all"}; }
-    std::string folder_name(const std::string& id) const override { return id; }
-};
-
 // Lane A over a real folder: a scan lists its clips by name, as the engine does (hidden files left out).
 struct FolderDeck : test::FakeDeck {
     void scan() override {
@@ -62,26 +58,9 @@ struct FolderDeck : test::FakeDeck {
     }
 };
 
-struct SourcesShow : ::testing::Test {
+struct SourcesShow : test::ShowRigOver<FolderDeck> {
     test::FakeServers srv;
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    Tabs tabs;
     test::FakeDialogs dialogs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    FolderDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
     MemoryKeyStore keys;
     std::vector<std::string> opened;
     bool browser_found = true;  // what xdg-open answers
@@ -93,12 +72,9 @@ struct SourcesShow : ::testing::Test {
                        },
                        keys,
                        [] { return 1'000'000.0; }, {}, 0};
-    ShowController* show = nullptr;
 
     SourcesShow() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         lane.dir = (dir.path() / "clips").string();
         fs::create_directories(lane.dir);
         // The drive's hosts are settings: here the loopback stand-in.
@@ -108,15 +84,12 @@ struct SourcesShow : ::testing::Test {
     }
     ~SourcesShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     void make() {
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
         ShowLaterParts later;
         later.clip_sources.fill(env);
-        show = tree.root().make_child<ShowController>(std::move(c), later);
-        show->start();
+        ShowRigOver::make(context(), later);
         show->dialogs().attach(dialogs);
     }
     // Frames until `done`, each also waiting a little for the loopback server.
@@ -249,10 +222,7 @@ TEST_F(SourcesShow, ASignInWithoutABrowserSaysItFailed) {
 }
 
 TEST_F(SourcesShow, RowsRefuseWithoutTheClipSources) {
-    ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                  clock, host, src, tabs, dir.path().string(), "", {}, {}};
-    show = tree.root().make_child<ShowController>(std::move(c));
-    show->start();
+    ShowRigOver::make(context());
     press_lib_row("GOOGLE DRIVE\u2026");
     EXPECT_EQ(status(), "GOOGLE DRIVE: NOT BUILT YET");
 }

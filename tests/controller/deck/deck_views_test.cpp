@@ -18,6 +18,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
@@ -39,32 +40,12 @@ Button* find_button(Node* n, const std::string& text) {
     return nullptr;
 }
 
-struct DeckViewsShow : ::testing::Test {
-    // Observed by the views: declared before the tree that holds them.
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    Tabs tabs;
+struct DeckViewsShow : test::ShowRigOver<test::FakeDeck, test::FakeDeckSource, Tabs> {
+    test::FakeDeckSource& src = views;
     test::FakeDialogs dialogs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
-    ShowController* show = nullptr;
 
     DeckViewsShow() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         // Paths are their own ids in the fake source.
         for (const ClipId& id : {A, B, C, D}) {
             src.add(id, "clip " + id);
@@ -75,26 +56,23 @@ struct DeckViewsShow : ::testing::Test {
     }
     ~DeckViewsShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     ShowController* make() {
         if (show) tree.root().remove_child(show);
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        ShowRigOver::make(context());
         show->dialogs().attach(dialogs);
         return show;
     }
-    DeckViews& views() { return show->deck_views(); }
+    DeckViews& desk() { return show->deck_views(); }
     Sequencer& lanes() { return show->sequencer(); }
     SeqLane& lane_a() { return lanes().lane(LaneIndex::A); }
     Sequence& seq() { return lane_a().sequence; }
     void open_grid() {
-        if (!views().shown()) views().toggle();
-        ASSERT_TRUE(views().shown());
+        if (!desk().shown()) desk().toggle();
+        ASSERT_TRUE(desk().shown());
     }
-    std::string flash() { return views().strip()->flash_label()->text(); }
+    std::string flash() { return desk().strip()->flash_label()->text(); }
     std::vector<ClipId> saved(const std::string& path) {
         auto r = read_sequence_file(path);
         return r ? r->entries : std::vector<ClipId>{"<unreadable>"};
@@ -112,20 +90,20 @@ TEST_F(DeckViewsShow, TheLibRowOpensTheGridOverTheChromeAndBackClosesIt) {
     ASSERT_NE(show->side_panels().lib_panel(), nullptr);
     Button* row = find_button(show->side_panels().lib_panel(), "CLIP GRID\u2026");
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(views().grid(), nullptr);  // built on first use
+    EXPECT_EQ(desk().grid(), nullptr);  // built on first use
     show->nav().toggle_fx_panel();
     row->pressed.emit();
-    ClipGrid* grid = views().grid();
+    ClipGrid* grid = desk().grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(grid->is_visible());
     EXPECT_EQ(show->nav().open_panel(), nullptr);  // showing it closes the side panels
     EXPECT_EQ(grid->parent(), show->chrome());
     EXPECT_EQ(show->chrome()->child(show->chrome()->child_count() - 1), grid);
-    ASSERT_NE(views().strip(), nullptr);
-    EXPECT_EQ(views().strip()->parent(), grid);
-    EXPECT_EQ(views().strip()->model(), &seq());
-    ASSERT_NE(views().tabs(), nullptr);
-    EXPECT_EQ(views().tabs()->built_ids().size(), 3u);
+    ASSERT_NE(desk().strip(), nullptr);
+    EXPECT_EQ(desk().strip()->parent(), grid);
+    EXPECT_EQ(desk().strip()->model(), &seq());
+    ASSERT_NE(desk().tabs(), nullptr);
+    EXPECT_EQ(desk().tabs()->built_ids().size(), 3u);
 
     show->on_back_requested();
     EXPECT_FALSE(grid->is_visible());
@@ -140,23 +118,23 @@ TEST_F(DeckViewsShow, TheLibRowOpensTheGridOverTheChromeAndBackClosesIt) {
 TEST_F(DeckViewsShow, ATapPlaysTheClipOnLaneAAndTheGridMarksDeckAAndTheSequence) {
     make();
     open_grid();
-    views().grid()->clip_activated.emit(C);
+    desk().grid()->clip_activated.emit(C);
     EXPECT_EQ(lane.current, 2);
     EXPECT_EQ(lane.calls.back(), "play_index 2");
     std::size_t calls = lane.calls.size();
-    views().grid()->clip_activated.emit("0000ffff");  // not held by deck A: nothing
+    desk().grid()->clip_activated.emit("0000ffff");  // not held by deck A: nothing
     EXPECT_EQ(lane.calls.size(), calls);
 
     seq().append(B);
-    EXPECT_EQ(views().grid()->highlight(0), 2);  // deck A's clip, found again after the push
-    EXPECT_EQ(views().strip()->shown_ids(), std::vector<ClipId>({B}));
+    EXPECT_EQ(desk().grid()->highlight(0), 2);  // deck A's clip, found again after the push
+    EXPECT_EQ(desk().strip()->shown_ids(), std::vector<ClipId>({B}));
 }
 
 TEST_F(DeckViewsShow, StripEditsAreSavedAndReadBackOnTheNextStart) {
     make();
     open_grid();
     for (const ClipId& id : {A, B, C, D}) seq().append(id);
-    SequenceStrip* strip = views().strip();
+    SequenceStrip* strip = desk().strip();
     strip->slot_selected.emit(1);  // B plays
     EXPECT_EQ(lane_a().index, 1);
     EXPECT_EQ(lane.current, 1);
@@ -194,7 +172,7 @@ TEST_F(DeckViewsShow, StripEditsAreSavedAndReadBackOnTheNextStart) {
 TEST_F(DeckViewsShow, ClearAsksFirstAndShuffleKeepsThePlayingClip) {
     make();
     open_grid();
-    SequenceStrip* strip = views().strip();
+    SequenceStrip* strip = desk().strip();
     strip->clear_pressed.emit();  // empty: no question
     EXPECT_TRUE(dialogs.open.empty());
     for (const ClipId& id : {A, B, C, D, A}) seq().append(id);
@@ -225,7 +203,7 @@ TEST_F(DeckViewsShow, ClearAsksFirstAndShuffleKeepsThePlayingClip) {
 TEST_F(DeckViewsShow, SavedSlotsRoundTripDropUnknownClipsAndAreDeletedOnlyOnConfirm) {
     make();
     open_grid();
-    SequenceStrip* strip = views().strip();
+    SequenceStrip* strip = desk().strip();
     for (const ClipId& id : {A, B, C}) seq().append(id);
     strip->save_slot_pressed.emit(2, "warm up");
     EXPECT_EQ(flash(), "SAVED SLOT 2 \u00B7 WARM UP");
@@ -283,26 +261,26 @@ TEST_F(DeckViewsShow, AutoAndBeatsPerSlotAreKeptAndTheEmptyGridLoadsTheDemoClips
     make();
     open_grid();
     std::size_t calls = lane.calls.size();
-    views().strip()->auto_advance_toggled.emit(true);
+    desk().strip()->auto_advance_toggled.emit(true);
     EXPECT_TRUE(lane_a().auto_advance);
-    EXPECT_TRUE(views().strip()->auto_enabled());
+    EXPECT_TRUE(desk().strip()->auto_enabled());
     // In MANUAL the lane does not drive: deck A only cues again from the mode's own provider.
     EXPECT_EQ(std::vector<std::string>(lane.calls.begin() + static_cast<long>(calls), lane.calls.end()),
               std::vector<std::string>({"recue"}));
-    views().strip()->beats_per_slot_changed.emit(8);
+    desk().strip()->beats_per_slot_changed.emit(8);
     EXPECT_EQ(lane_a().beats_per_slot, 8);
     ASSERT_TRUE(show->settings().flush_now());
     make();
     EXPECT_EQ(lane_a().beats_per_slot, 8);
     open_grid();
-    EXPECT_EQ(views().strip()->beats_per_slot(), 8);
+    EXPECT_EQ(desk().strip()->beats_per_slot(), 8);
 
     show->nav().toggle_fx_panel();
-    views().grid()->empty_action.emit("pack");  // no storage component here: refused
+    desk().grid()->empty_action.emit("pack");  // no storage component here: refused
     EXPECT_EQ(show->nav().open_panel(), nullptr);
     EXPECT_EQ(show->status().text(), "IMPORT PACK NEEDS THE ANDROID BUILD");
     show->nav().toggle_fx_panel();
-    views().grid()->empty_action.emit("demo");
+    desk().grid()->empty_action.emit("demo");
     EXPECT_EQ(show->nav().open_panel(), nullptr);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
@@ -29,11 +30,6 @@ namespace vxr {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct NoTabs : FolderSource {
-    std::vector<std::string> folder_ids() const override { return {"all"}; }
-    std::string folder_name(const std::string& id) const override { return id; }
-};
 
 // The lanes' sequencer: notes what it is asked in `log`; a load marks the slot active on the strip, as
 // the real one does, and may queue one more action while the queue is being applied.
@@ -85,52 +81,29 @@ struct FakeWizard : CalibrationPort {
     void enter() override {}
 };
 
-struct PerfShow : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    NoTabs tabs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
+struct PerfShow : test::ShowRig {
     Lines log;  // the lanes' calls and the clock's beats, in order
     FakeLanes lanes;
     FakeLaneB lane_b;
     FakeXfade xfade;
     FakeWizard wizard;
     bool with_lane_b = true;
-    ShowController* show = nullptr;
 
     PerfShow() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         lanes.log = &log;
         beat.beat.connect([this](int) { log.push_back("beat"); });
         std::ofstream(dir.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
     }
     ~PerfShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     ShowController* make() {
         if (show) tree.root().remove_child(show);
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
         ShowLaterParts later;
         later.calibration.fill(wizard);
-        show = tree.root().make_child<ShowController>(std::move(c), later);
-        show->start();
+        test::ShowRig::make(context(), later);
         // A fake in place of the show's own sequencer, to note what the queue asks of it.
         show->seq_queue().set_sequencer(lanes);
         // Fakes in place of the show's own lane B and crossfader, to set their state; without the fake

@@ -19,6 +19,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
@@ -50,36 +51,14 @@ struct CuttingDeck : test::FakeDeck {
     }
 };
 
-struct Lanes : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    struct NoTabs : FolderSource {
-        std::vector<std::string> folder_ids() const override { return {"all"}; }
-        std::string folder_name(const std::string& id) const override { return id; }
-    } tabs;
+struct Lanes : test::ShowRigOver<CuttingDeck> {
+    test::FakeDeckSource& src = views;
     test::FakeDialogs dialogs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    CuttingDeck lane;
     test::FakeDeck deck_b;
     FakeLaneB lane_b;
-    test::FakeCamera camera;
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
-    ShowController* show = nullptr;
 
     Lanes() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         // Paths are their own ids in the fake source.
         for (const ClipId& id : {A, B, C, D, E}) {
             src.add(id, "clip " + id);
@@ -93,14 +72,11 @@ struct Lanes : ::testing::Test {
     }
     ~Lanes() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     ShowController* make(bool with_lane_b = false) {
         if (show) tree.root().remove_child(show);
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        ShowRigOver::make(context());
         // A fake in place of the show's own lane B deck, to set its state.
         if (with_lane_b) show->sequencer().set_lane_b_deck(lane_b);
         show->dialogs().attach(dialogs);

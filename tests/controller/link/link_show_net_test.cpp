@@ -24,6 +24,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "ui/sequence_strip.h"
 #include "tests/ui/deck_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -79,26 +80,6 @@ struct TestLinkEnv : LinkEnv {
     std::string device_name() const override { return "testbox"; }
 };
 
-struct NoTabs : FolderSource {
-    std::vector<std::string> folder_ids() const override { return {"all"}; }
-    std::string folder_name(const std::string& id) const override { return id; }
-};
-
-struct Host : ShowHost {
-    SceneTree& tree;
-    explicit Host(SceneTree& t) : tree(t) {}
-    void defer(std::function<void()> fn) override { tree.call_deferred(std::move(fn)); }
-    double fps() const override { return 60; }
-    Vec2 screen_size() const override { return {1920, 1080}; }
-    int max_fps() const override { return 0; }
-    void set_max_fps(int) override {}
-    std::string device_name() const override { return "testbox"; }
-    void bind_library() override {}
-    std::unique_ptr<SoakSampler> make_sampler() override { return std::make_unique<test::FakeSampler>(); }
-    std::shared_ptr<Texture> splash_still() override { return nullptr; }
-    std::unique_ptr<SplashClip> make_splash_clip() override { return nullptr; }
-};
-
 // A phone on the other end: its beacon and control channel, on loopback.
 struct Peer {
     LinkBeacon beacon;
@@ -132,28 +113,10 @@ struct Peer {
     }
 };
 
-struct LinkShowNet : ::testing::Test {
-    test::TempDir dir;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    test::FakeRegions regions{graph, output};
-    GlobalBus bus{nullptr};
-    BeatClock beat{clock};
-    std::unique_ptr<Storage> storage;
-    test::FakeDeckSource views;
-    NoTabs tabs;
+struct LinkShowNet : test::ShowRig {
     test::FakeLaneBMaker lane_b_maker{graph};
-    Host host{tree};
     TestLinkEnv env{clock};
     FakeVideoLink comp;  // given to env by the tests that want one
-    ShowController* show = nullptr;
     LogCapture log;
     std::vector<Peer*> peers;
     // A scripted tracker for the tests that give the show one (`with_tracking`).
@@ -162,16 +125,13 @@ struct LinkShowNet : ::testing::Test {
     TrackingEnv tracking_env;
     bool with_tracking = false;
 
-    LinkShowNet() { storage = test::desktop_storage(dir.path(), tree, clock); }
-    ~LinkShowNet() override {
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
+    LinkShowNet() { host.device = "testbox"; }
+    ~LinkShowNet() override { drop(); }
 
     void make(const std::string& settings) {
         std::ofstream(dir.path() / "settings.cfg") << settings;
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph, clock,
-                      host, views, tabs, dir.path().string(), "", Optional<VextrelPresentation>(),
-                      Optional<AndroidProbe>(), Optional<LaneBMaker>(lane_b_maker)};
+        ShowContext c = context();
+        c.lane_b_maker = Optional<LaneBMaker>(lane_b_maker);
         ShowLaterParts later;
         later.link.fill(env);
         if (with_tracking) {

@@ -20,6 +20,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/native/presentation_fake.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
@@ -29,49 +30,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Tabs : FolderSource {
-    std::vector<std::string> folder_ids() const override { return {"all"}; }
-    std::string folder_name(const std::string& id) const override { return id; }
-};
-
-struct Outputs : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    Tabs tabs;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
+struct Outputs : test::ShowRig {
     MainQueue queue;
     CaptureBus capture{queue, CaptureBusOptions{.feed = CaptureFeed::EXTERNAL}};
-    GlobalBus bus{&capture};
-    BeatClock beat{clock};
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
+    GlobalBus heard{&capture};  // in place of the rig's, to hear the capture
     test::FakeLaneBMaker maker{graph};
     test::FakePresentation fake;
-    std::unique_ptr<Storage> storage;
-    ShowController* show = nullptr;
 
-    Outputs() {
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
-    }
-    ~Outputs() override {
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
-    }
+    ~Outputs() override { drop(); }
     void make(const std::string& settings = "") {
         std::ofstream(dir / "settings.cfg") << "[help]\ntour_seen = true\n" << settings;
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", Optional<VextrelPresentation>(fake), {},
-                      Optional<LaneBMaker>(maker)};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        ShowContext c = context(heard);
+        c.presentation = Optional<VextrelPresentation>(fake);
+        c.lane_b_maker = Optional<LaneBMaker>(maker);
+        test::ShowRig::make(std::move(c));
     }
     void frame(double dt = 1.0 / 60.0) {
         clock.advance_usec(static_cast<std::int64_t>(dt * 1e6));
@@ -232,7 +204,7 @@ TEST_F(Outputs, TheRecCellFollowsTheFreeSpaceAndAFullDiskStopsTheTake) {
 // once in a take with sound, an error stops the take with its text; a take stopped by the performer
 // says its whole minutes.
 TEST_F(Outputs, TheRecordersFiguresDriveTheTakeAndItsStop) {
-    ASSERT_TRUE(bus.request_mic());
+    ASSERT_TRUE(heard.request_mic());
     make();
     show->nav().press(NavCellId::REC);
     ASSERT_TRUE(show->recording().records_sound());

@@ -15,65 +15,28 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 
 namespace vxr {
 namespace {
 
-struct ModShow : ::testing::Test {
-    test::TempDir dir;
-    FakeClock clock;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    test::FakeRegions regions{graph, output};
-    GlobalBus bus{nullptr};  // its published values are set by hand
-    BeatClock beat{clock};
-    std::unique_ptr<Storage> storage;
-    test::FakeDeckSource views;
-    struct NoTabs : FolderSource {
-        std::vector<std::string> folder_ids() const override { return {"all"}; }
-        std::string folder_name(const std::string& id) const override { return id; }
-    } tabs;
+// The rig's bus hears no capture: the tests set its published values by hand.
+struct ModShow : test::ShowRig {
     std::vector<std::string> order;
-    struct Host : ShowHost {
-        void defer(std::function<void()> fn) override { tree->call_deferred(std::move(fn)); }
-        double fps() const override { return 60.0; }
-        Vec2 screen_size() const override { return {1920, 1080}; }
-        int max_fps() const override { return 0; }
-        void set_max_fps(int) override {}
-        std::string device_name() const override { return "desktop"; }
-        void bind_library() override {}
-        std::unique_ptr<SoakSampler> make_sampler() override { return std::make_unique<test::FakeSampler>(); }
-        std::shared_ptr<Texture> splash_still() override { return nullptr; }
-        std::unique_ptr<SplashClip> make_splash_clip() override { return nullptr; }
-        SceneTree* tree = nullptr;
-    } host;
-    ShowController* show = nullptr;
 
     ModShow() {
-        host.tree = &tree;
         tree.set_input_handler(ui);
         regions.order = &order;
-        storage = test::desktop_storage(dir.path(), tree, clock);
     }
     ~ModShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     void start() {
         if (show) tree.root().remove_child(show);
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, bus, beat, tree.timers(), graph,
-                      clock, host, views, tabs, dir.path().string(), "", Optional<VextrelPresentation>(),
-                      Optional<AndroidProbe>()};
-        show = tree.root().make_child<ShowController>(std::move(c));
-        show->start();
+        make(context());
         frame();
     }
     void frame(double dt = 1.0 / 60.0) {

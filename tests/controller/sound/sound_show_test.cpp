@@ -23,17 +23,13 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/show_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/deck_fixture.h"
 #include "ui/j6_dialog.h"
 
 namespace vxr {
 namespace {
-
-struct NoTabs : FolderSource {
-    std::vector<std::string> folder_ids() const override { return {"all"}; }
-    std::string folder_name(const std::string& id) const override { return id; }
-};
 
 struct FakeFlipPicture : FlipPicturePort {
     std::shared_ptr<Material> mat;
@@ -50,60 +46,37 @@ int uniform_int(const Material& m, const char* name) {
     return std::get<int>(*v);
 }
 
-struct SoundShow : ::testing::Test {
-    test::TempDir dir;
-    test::FakeDeckSource src;
-    NoTabs tabs;
-    FakeClock clock;
+struct SoundShow : test::ShowRig {
     MainQueue queue;
-    SceneTree tree;
-    UiRoot* ui = tree.root().make_child<UiRoot>();
-    RenderGraph graph;
-    RenderTarget output{graph, "OutputWorld", 1920, 1080};
-    test::FakeStage stage{graph};
-    test::FakeWarp warp;
-    test::FakeDeck lane;
-    test::FakeCamera camera;
-    test::FakeRegions regions{graph, output};
-    test::FakeHost host;
-    std::unique_ptr<Storage> storage;
     // A capture fed by the test (a desktop: the permission is held, so the microphone runs at once), or
     // none at all (no capture device).
     bool with_capture = true;
     std::unique_ptr<CaptureBus> capture;
-    std::unique_ptr<GlobalBus> bus;
-    BeatClock beat{clock};
+    std::unique_ptr<GlobalBus> sound_bus;  // in place of the rig's, to hear the capture
     std::unique_ptr<TempoDetect> tempo;
     FakeFlipPicture picture;
-    ShowController* show = nullptr;
 
     SoundShow() {
         tree.set_input_handler(ui);
-        host.tree = &tree;
-        storage = test::desktop_storage(dir.path(), tree, clock);
         std::ofstream(dir.path() / "settings.cfg") << "[help]\ntour_seen = true\n";
     }
     ~SoundShow() override {
         tree.set_input_handler(nullptr);
-        while (tree.root().child_count() > 0) tree.root().remove_child(tree.root().child(0));
+        drop();
     }
     void write_settings(const std::string& text) { std::ofstream(dir.path() / "settings.cfg") << text; }
     ShowController* make() {
         if (show) tree.root().remove_child(show);
         show = nullptr;
         tempo.reset();
-        bus.reset();
+        sound_bus.reset();
         if (with_capture) capture = std::make_unique<CaptureBus>(queue, CaptureBusOptions{.feed = CaptureFeed::EXTERNAL});
-        bus = std::make_unique<GlobalBus>(with_capture ? capture.get() : nullptr);
-        tempo = std::make_unique<TempoDetect>(*bus, clock, queue);
-        ShowContext c{output, lane, camera, stage, warp, regions, *ui, *storage, *bus, beat, tree.timers(), graph,
-                      clock, host, src, tabs, dir.path().string(), "", {}, {}};
+        sound_bus = std::make_unique<GlobalBus>(with_capture ? capture.get() : nullptr);
+        tempo = std::make_unique<TempoDetect>(*sound_bus, clock, queue);
         ShowLaterParts later;
         later.tempo_detect.fill(*tempo);
         later.flip_picture.fill(picture);
-        show = tree.root().make_child<ShowController>(std::move(c), later);
-        show->start();
-        return show;
+        return test::ShowRig::make(context(*sound_bus), later);
     }
     // One frame as the loop runs it: `pcm` (mono, one frame's worth or empty) into the capture, then the
     // services, then the tree.
@@ -116,7 +89,7 @@ struct SoundShow : ::testing::Test {
         }
         clock.advance_usec(static_cast<std::int64_t>(dt * 1e6));
         queue.drain();
-        bus->process(dt);
+        sound_bus->process(dt);
         beat.process(dt);
         tempo->process(dt);
         tree.process(dt);
@@ -229,7 +202,7 @@ TEST_F(SoundShow, LearnFloorSetsTheFloorAboveTheRoomAndAPressCancelsIt) {
     EXPECT_GT(floor, 0.15);
     EXPECT_LT(floor, 0.4);
     EXPECT_NEAR(floor * 100.0, std::round(floor * 100.0), 1e-6);  // the slider's 0.01 step
-    EXPECT_DOUBLE_EQ(bus->beat_min_level, floor);
+    EXPECT_DOUBLE_EQ(sound_bus->beat_min_level, floor);
     EXPECT_EQ(show->status().text().rfind("ROOM 0.", 0), 0u) << show->status().text();
     EXPECT_NE(show->status().text().find("  \u2192  FLOOR "), std::string::npos);
     EXPECT_TRUE(cap.contains("[LearnFloor] "));
@@ -463,11 +436,11 @@ TEST_F(SoundShow, TheFlipFollowsTheBusAndTheClockAndItsSettingsComeBackClamped) 
     EXPECT_EQ(f.chip_rows()[0][3]->text(), "8");  // div 9 reads as every 8th
     EXPECT_EQ(f.trig_button()->text(), "TRIGGER    KICK");
     EXPECT_TRUE(f.enabled_toggle()->is_pressed());
-    for (int i = 0; i < 7; ++i) bus->band_beat.emit(GlobalBus::BAND_LOW);
-    bus->band_beat.emit(GlobalBus::BAND_HIGH);
-    bus->beat.emit();
+    for (int i = 0; i < 7; ++i) sound_bus->band_beat.emit(GlobalBus::BAND_LOW);
+    sound_bus->band_beat.emit(GlobalBus::BAND_HIGH);
+    sound_bus->beat.emit();
     EXPECT_FALSE(f.state());
-    bus->band_beat.emit(GlobalBus::BAND_LOW);
+    sound_bus->band_beat.emit(GlobalBus::BAND_LOW);
     EXPECT_TRUE(f.state());
     EXPECT_EQ(uniform_int(*picture.mat, "flip_on"), 1);
     // Two bars of the clock step the treatment.
