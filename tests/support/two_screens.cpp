@@ -5,6 +5,8 @@
 #include <csignal>
 #include <fstream>
 
+#include "tests/support/xvfb_server.h"
+
 namespace vxr::test {
 
 namespace {
@@ -65,17 +67,12 @@ TwoScreenServer::TwoScreenServer(int width, int height) : _w(width), _h(height) 
                                  "-novtswitch", "-keeptty", "-displayfd", std::to_string(fds[1])},
         opts);
     ::close(fds[1]);
-    // The number and a newline, written once the server accepts clients; it may come in pieces.
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty() || c != '\n') {
+    _display = read_display_fd(fds[0]);
+    if (_display.empty()) {
         _error = "Xorg did not start: " + read_file(_dir.path() / "server.err");
         _server.reset();
         return;
     }
-    _display = ":" + number;
     const std::string mode = mode_name(_w, _h);
     if (xrandr({"--output", "DUMMY0", "--mode", mode}) != 0 || xrandr({"--addmode", "DUMMY1", mode}) != 0 ||
         !set_second(true)) {

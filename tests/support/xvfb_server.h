@@ -11,6 +11,16 @@
 
 namespace vxr::test {
 
+// The display number an X server started with -displayfd writes (a number and a newline, once it accepts
+// clients; it may come in pieces), as ":N"; empty when the server ended first. Closes `fd`.
+inline std::string read_display_fd(int fd) {
+    std::string number;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') number += c;
+    ::close(fd);
+    return !number.empty() && c == '\n' ? ":" + number : "";
+}
+
 class XvfbServer {
 public:
     explicit XvfbServer(const std::string& size = "1280x800") {
@@ -23,12 +33,7 @@ public:
                                      "-nolisten", "tcp"},
             opts);
         ::close(fds[1]);
-        // The number and a newline, written once the server accepts clients; it may come in pieces.
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty() && c == '\n') _display = ":" + number;
+        _display = read_display_fd(fds[0]);
     }
     const std::string& display() const { return _display; }
 

@@ -19,6 +19,7 @@
 #include "platform/scene/clock.h"
 #include "platform/scene/timers.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/panels/panels_rig.h"
 #include "tests/platform/ui/ui_events.h"
 #include "ui/j6_look.h"
 
@@ -70,22 +71,7 @@ void walk(Control* c, std::vector<ShownRow>& rows) {
 }
 
 // The FX panel on a chain built from `descriptions`, against a fake stage.
-struct Rig {
-    GlobalBus bus{nullptr};
-    FakeClock clock;
-    BeatClock beat{clock};
-    Timers timers;
-    StatusLine status{timers};
-    AudioInput audio{bus, beat, status};
-    test::UiHarness ui{1280, 720, make_j6_theme()};
-    TouchFlags flags;
-    PanelKit kit{flags, {}};
-    RenderGraph graph;
-    test::FakeStage stage{graph};
-    EffectChain effects{stage, status, Vec2{1920, 1080}};
-    SidePanels panels{kit, effects, audio, bus};
-    int dirty = 0;
-
+struct Rig : test::PanelsRig {
     explicit Rig(EffectDescriptions descriptions) {
         effects.build_table(std::move(descriptions));
         effects.settings_changed.connect([this] { ++dirty; });

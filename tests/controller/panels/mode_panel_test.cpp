@@ -10,6 +10,7 @@
 #include "platform/scene/clock.h"
 #include "platform/scene/timers.h"
 #include "tests/controller/controller_fakes.h"
+#include "tests/controller/panels/panels_rig.h"
 #include "tests/platform/ui/ui_events.h"
 #include "ui/j6_look.h"
 #include "ui/j6_meter.h"
@@ -28,23 +29,8 @@ bool inside(const Node* outer, const Node* n) {
     return false;
 }
 
-struct ModePanel : ::testing::Test {
-    // The analyser outlives the interface: the scope row listens to it.
-    GlobalBus bus{nullptr};
-    FakeClock clock;
-    BeatClock beat{clock};
-    Timers timers;
-    StatusLine status{timers};
-    AudioInput audio{bus, beat, status};
-    test::UiHarness ui{1280, 720, make_j6_theme()};
-    TouchFlags flags;
-    PanelKit kit{flags, {}};
-    RenderGraph graph;
-    test::FakeStage stage{graph};
-    EffectChain effects{stage, status, Vec2{1920, 1080}};
-    SidePanels panels{kit, effects, audio, bus};
+struct ModePanel : ::testing::Test, test::PanelsRig {
     std::vector<int> modes;
-    int dirty = 0;
     double lfo = -1, rate = -1;
 
     void build(SwitchMode start) {
