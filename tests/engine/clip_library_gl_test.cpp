@@ -138,7 +138,9 @@ TEST_F(ClipLibraryTest, ARescanListsOnTheWorkerAndAppliesWhatASynchronousScanGiv
     int scanned = 0, applied = 0;
     engine->clips_scanned.connect([&](int) { ++scanned; });
     auto drain_until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        // The worker's own pace decides; the cap is wall time and generous, so a busy machine only waits longer.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             queue.drain();
         }

@@ -106,7 +106,9 @@ TEST(Opener, XdgOpensOutcomeComesBackOnTheMainQueue) {
         ASSERT_TRUE(opener.open_url(c.url, [&](bool ok) { heard.push_back(ok); }, owner.token())) << c.url;
         ASSERT_TRUE(opener.open_url(c.url, [&](bool ok) { heard_gone.push_back(ok); }, gone.token())) << c.url;
         gone.expire();
-        for (int i = 0; i < 2000 && heard.empty(); ++i) {
+        // Until the outcome comes back; the cap is wall time and generous, so a busy machine only waits longer.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (heard.empty() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             queue.drain();
         }
