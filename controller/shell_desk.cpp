@@ -110,10 +110,7 @@ void ShellDesk::start(StartStep step) {
 }
 
 void ShellDesk::frame(FrameSlot slot, double delta_sec) {
-    if (slot == FrameSlot::EDITORS) {
-        // The editors' host: the deck chrome's fade.
-        if (_p.warp_editor.present()) _p.warp_editor->frame(delta_sec);
-    } else if (slot == FrameSlot::MASKS) {
+    if (slot == FrameSlot::MASKS) {
         // The projector guides follow the region editor.
         if (_p.mask_editor.present()) _p.mask_editor->frame(delta_sec);
     }

@@ -4,7 +4,7 @@
 // the editors (warp, masks, calibration) to the interface, turns the shortcut keys into the concerns'
 // actions, and joins the wings that stand beside each other (the sound to the lanes, the tracking and the
 // link). Steps: lane_a, the editors among the builders, deferred, the joins after the outputs, soak. Frame
-// slots: the editors' host, the projector guides. Settings: lane A's clip.
+// slots: the projector guides. Settings: lane A's clip.
 #include <memory>
 #include <string>
 

@@ -69,7 +69,7 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
           {_panels, {S::STORAGE, S::BUILD_PANELS}, {F::READOUTS}},
           {_shell,
            {S::LANE_A, S::BUILDERS, S::BUILD_EDITORS, S::DEFERRED, S::OUTPUTS_JOINED, S::SOAK},
-           {F::EDITORS, F::MASKS}},
+           {F::MASKS}},
       } {
     _by_step.resize(static_cast<std::size_t>(S::COUNT));
     for (const DeskRow& row : _table) {

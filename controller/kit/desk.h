@@ -88,7 +88,6 @@ enum class FrameSlot : int {
     OUTPUTS,     // the output texture's check, the recorder's poll, the OSC commands
     TRACKING,    // the tracker's values
     LED,         // the LED output and its Life source
-    EDITORS,     // the editors' host: the deck chrome's fade
     INTENSITY,   // the deck intensity of this frame
     READOUTS,    // the MODE panel's read-outs
     MODULATION,  // the modulation targets
