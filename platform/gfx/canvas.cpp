@@ -471,11 +471,11 @@ void Canvas::draw_text(Font& font, Vec2 top_left, std::string_view utf8, Color c
         }
     };
     if (font.outline_size() > 0) {
-        font.layout(utf8, top_left, true, quads);
+        font.layout(utf8, top_left, true, _transform, quads);
         emit(font.outline_color().with_alpha(color.a));
         quads.clear();
     }
-    font.layout(utf8, top_left, false, quads);
+    font.layout(utf8, top_left, false, _transform, quads);
     emit(color);
 }
 

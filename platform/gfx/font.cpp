@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/texture.h"
 #include "platform/os/log.h"
 
@@ -231,8 +232,28 @@ Font::Glyph& Font::glyph(char32_t cp, bool outline) {
     return g;
 }
 
-void Font::layout(std::string_view utf8, Vec2 top_left, bool outline, std::vector<GlyphQuad>& out) {
+Font& Font::_at_pixel_size(int px, float scale) {
+    const int outline_px = _outline > 0 ? std::max(1, static_cast<int>(std::lround(_outline * scale))) : 0;
+    auto& slot = _sized[{px, outline_px}];
+    if (!slot) {
+        slot = std::make_unique<Font>(_face, px);
+        slot->set_outline_size(outline_px);
+    }
+    return *slot;
+}
+
+void Font::layout(std::string_view utf8, Vec2 top_left, bool outline, const Transform2D& to_target,
+                  std::vector<GlyphQuad>& out) {
     if (!_face) return;
+    const Transform2D& t = to_target;
+    const float scale = std::abs(t.a);
+    // Target-sized glyphs need a map that keeps a pixel a pixel: a uniform scale, turned by 0 or 180 degrees.
+    const bool on_grid = t.b == 0 && t.c == 0 && t.a * t.d > 0 && std::abs(std::abs(t.d) - scale) <= scale * 1e-4f;
+    const bool sized = on_grid && scale < MIN_MINIFY && scale > 0;
+    Font* drawn = this;
+    if (sized) drawn = &_at_pixel_size(std::max(1, static_cast<int>(std::lround(_size * scale))), scale);
+    const float inv = 1.0f / PAGE_SIZE;
+    const float r = RING;
     float pen_x = top_left.x;
     float baseline = top_left.y + _ascent;
     for (char32_t cp : utf8_decode(utf8)) {
@@ -241,18 +262,28 @@ void Font::layout(std::string_view utf8, Vec2 top_left, bool outline, std::vecto
             baseline += _line_height;
             continue;
         }
-        Glyph& g = glyph(cp, outline);
+        const float advance = advance_of(cp);
+        Glyph& g = drawn->glyph(cp, outline);
         if (g.w > 0 && g.page >= 0) {
-            const float inv = 1.0f / PAGE_SIZE;
             GlyphQuad q;
-            const float r = RING;
-            q.rect = {std::round(pen_x) + static_cast<float>(g.left) - r, baseline - static_cast<float>(g.top) - r,
-                      static_cast<float>(g.w) + 2 * r, static_cast<float>(g.h) + 2 * r};
+            if (sized) {
+                // The pen on the nearest target pixel corner, brought back into layout units; the glyph's box
+                // is its raster's size over the scale, so it covers whole target pixels, one texel each.
+                const Vec2 at = t.apply({pen_x, baseline});
+                const float x = (std::floor(at.x + 0.5f) - t.tx) / t.a;
+                const float y = (std::floor(at.y + 0.5f) - t.ty) / t.d;
+                const float k = 1.0f / scale;
+                q.rect = {x + (static_cast<float>(g.left) - r) * k, y - (static_cast<float>(g.top) + r) * k,
+                          (static_cast<float>(g.w) + 2 * r) * k, (static_cast<float>(g.h) + 2 * r) * k};
+            } else {
+                q.rect = {std::round(pen_x) + static_cast<float>(g.left) - r, baseline - static_cast<float>(g.top) - r,
+                          static_cast<float>(g.w) + 2 * r, static_cast<float>(g.h) + 2 * r};
+            }
             q.uv = {(g.ax - r) * inv, (g.ay - r) * inv, (g.w + 2 * r) * inv, (g.h + 2 * r) * inv};
             q.page = _face->_pages[static_cast<size_t>(g.page)];
             out.push_back(q);
         }
-        pen_x += g.advance + static_cast<float>(_spacing);
+        pen_x += advance + static_cast<float>(_spacing);
     }
 }
 

@@ -5,7 +5,9 @@
 // becomes U+FFFD), measuring, and the glyph quads the canvas draws. Lines break at '\n'.
 // Does not: shape, kern, wrap, or lay out right-to-left. Measuring needs no GL; drawing does.
 // Main thread. The atlas is RGBA8 pages, white with coverage in alpha, so glyphs tint by modulate; one
-// atlas per face, shared by all its sizes.
+// atlas per face, shared by all its sizes. Text shrunk a lot by the canvas's transform (a small interface
+// scale) is drawn from the face rasterised at the size it appears on the target, not from this size's
+// glyphs minified, whose thin strokes would fall between pixel centres.
 //
 //   auto face = FontFace::load(VXR_SOURCE_DIR "/fonts/DejaVuSansMono.ttf");
 //   Font label(face, 15);
@@ -23,6 +25,7 @@
 namespace vxr {
 
 class Texture;
+struct Transform2D;
 
 // Decodes UTF-8 into code points; malformed sequences become U+FFFD, one per bad byte.
 std::u32string utf8_decode(std::string_view text);
@@ -78,9 +81,20 @@ public:
     float text_width(std::string_view utf8);
     Vec2 text_size(std::string_view utf8);  // width, lines x line height
 
-    // Appends the quads of `utf8` with its first line's top-left at `top_left`. `outline` gives the
-    // outline's glyphs (drawn first, in the outline colour). Needs GL: fills the atlas on first use.
-    void layout(std::string_view utf8, Vec2 top_left, bool outline, std::vector<GlyphQuad>& out);
+    // Appends the quads of `utf8` with its first line's top-left at `top_left`, for a canvas that maps them
+    // to its target through `to_target`. `outline` gives the outline's glyphs (drawn first, in the outline
+    // colour). The pen always advances by this size's widths, so text covers what text_width() measured;
+    // only the glyphs' pictures change with the transform (see MIN_MINIFY). Needs GL: fills the atlas on
+    // first use.
+    void layout(std::string_view utf8, Vec2 top_left, bool outline, const Transform2D& to_target,
+                std::vector<GlyphQuad>& out);
+
+    // The smallest shrink at which this size's own glyphs are drawn, minified (each keeps a ring of empty
+    // texels, so its edge strokes are sampled). Below it, and when the transform only scales (and turns
+    // by 180 degrees), the glyphs are rasterised at the target's pixel size and placed on whole target
+    // pixels, so every stroke lands on pixels. At 0.7 and above a minified stroke keeps at least about
+    // two fifths of its ink; lower, a one-texel stroke fades towards nothing as the sampled pixels spread.
+    static constexpr float MIN_MINIFY = 0.7f;
 
     // Pages of the face's atlas, shared by every size and outline of the face.
     int atlas_pages() const { return _face ? static_cast<int>(_face->_pages.size()) : 0; }
@@ -96,6 +110,8 @@ private:
     };
     float advance_of(char32_t cp);
     Glyph& glyph(char32_t cp, bool outline);
+    // This face at `px` with this font's outline scaled by `scale`, made on first use and kept.
+    Font& _at_pixel_size(int px, float scale);
     bool place(int w, int h, int* page, int* x, int* y);
 
     std::shared_ptr<FontFace> _face;
@@ -106,6 +122,9 @@ private:
     float _ascent = 0, _descent = 0, _line_height = 0;
     std::map<char32_t, float> _advances;
     std::map<std::pair<char32_t, int>, Glyph> _glyphs;  // (code point, outline px)
+    // Target-sized rasters of this font, by (px, outline px). Only sizes below size() x MIN_MINIFY are made,
+    // so there are at most that many per font (and their glyphs are smaller than this size's).
+    std::map<std::pair<int, int>, std::unique_ptr<Font>> _sized;
 };
 
 }  // namespace vxr
