@@ -3,9 +3,12 @@
 // offscreen driver when headless):
 //   - the batch drawn into an offscreen target, beside a bare clear of that target (no swap);
 //   - the batch drawn into the window and swapped, beside a bare clear-and-swap frame of the window.
-// Prints canvas.batch_ms, canvas.clear_ms, canvas.screen_batch_ms, canvas.clear_swap_ms (ms per frame),
-// canvas.batch.ratio (batch over clear), canvas.screen_batch.ratio (screen batch over clear-and-swap) and
-// canvas.batch_over_swap.ratio (offscreen batch over clear-and-swap).
+//   - the text runs alone, drawn as they are and shrunk to half size (an interface at half scale, whose
+//     glyphs are rasterised at the size they appear).
+// Prints canvas.batch_ms, canvas.clear_ms, canvas.screen_batch_ms, canvas.clear_swap_ms, canvas.text_ms,
+// canvas.text_half_ms (ms per frame), canvas.batch.ratio (batch over clear), canvas.screen_batch.ratio
+// (screen batch over clear-and-swap), canvas.batch_over_swap.ratio (offscreen batch over clear-and-swap)
+// and canvas.text_half.ratio (half-size text over text as it is).
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -71,6 +74,21 @@ int main() {
         target.set_draw(batch);
         batch_ms = bench::mean_frame_ms(render, FRAMES);
     }
+    double text_ms = 0, text_half_ms = 0;
+    {
+        RenderTarget target(gfx.graph(), "bench", W, H);
+        auto text = [&](float scale) {
+            Canvas& c = gfx.canvas();
+            const Transform2D kept = c.transform();
+            c.set_transform(Transform2D{scale, 0, 0, scale, 0, 0});
+            for (int i = 0; i < RUNS; ++i) c.draw_text(font, {runs[i].rect.x, runs[i].rect.y}, texts[i], runs[i].color);
+            c.set_transform(kept);
+        };
+        target.set_draw([&] { text(1.0f); });
+        text_ms = bench::mean_frame_ms(render, FRAMES);
+        target.set_draw([&] { text(0.5f); });
+        text_half_ms = bench::mean_frame_ms(render, FRAMES);
+    }
 
     // The window: a bare clear-and-swap, then the batch drawn by the screen pass and swapped.
     double clear_swap_ms = bench::mean_frame_ms([&] { bench::clear_and_swap(gl, sw, sh); }, SWAP_FRAMES);
@@ -86,9 +104,12 @@ int main() {
     std::printf("canvas.clear_ms = %.3f ms\n", clear_ms);
     std::printf("canvas.screen_batch_ms = %.3f ms\n", screen_batch_ms);
     std::printf("canvas.clear_swap_ms = %.3f ms\n", clear_swap_ms);
+    std::printf("canvas.text_ms = %.3f ms\n", text_ms);
+    std::printf("canvas.text_half_ms = %.3f ms\n", text_half_ms);
     std::printf("canvas.batch.ratio = %.3f\n", batch_ms / clear_ms);
     std::printf("canvas.screen_batch.ratio = %.3f\n", screen_batch_ms / clear_swap_ms);
     std::printf("canvas.batch_over_swap.ratio = %.3f\n", batch_ms / clear_swap_ms);
+    std::printf("canvas.text_half.ratio = %.3f\n", text_half_ms / text_ms);
     std::printf("# %d rects + %d text runs at %dx%d (window drawable %dx%d) on %s (%s video); batch.ratio = "
                 "offscreen batch over offscreen clear, screen_batch.ratio = batch in the window and swapped over a "
                 "bare clear-and-swap\n",
