@@ -14,6 +14,11 @@
 //   pass_<target>_ms / _blits: each render target's draw time per frame (medians over BREAKDOWN_FRAMES
 //                     frames taken after the soak, every pass timed alone; "screen_1280x720" is the window's
 //                     picture, the preview under the interface), in ms and in blits; _mean_blits the mean.
+//   pass_effect_stage_cpu_ms: the stage's pass in the software renderer's CPU work (its worker threads' and
+//                     the GL thread's run time over the pass, the mean), and beside each pass ratio below the
+//                     same in CPU work (_over_full_cpu.ratio): the scenes run minutes apart and the load
+//                     moves between them, and on a loaded machine a pass's wall time also holds the time its
+//                     threads waited for a CPU, which does not shrink with the picture.
 // Beside the three qualities with the effect Off and no regions, the same three with the effect Bloom
 // ("full_bloom", ...) and Feedback ("full_feedback", ...): the effect stage's pass at half and fast over its
 // pass at full (effect_<name>_<quality>_over_full.ratio, means; a lower quality must cost less), and each
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
         std::map<std::string, double> pass_means;
         double work_mean;
         double blit;  // this scene's blit: the median of those measured between its frames
+        std::map<std::string, double> pass_cpu;  // each pass's CPU work per frame on a software renderer (means)
     };
     std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""}};
     for (auto [name, effect] : {std::pair{"bloom", EFFECT_BLOOM}, std::pair{"feedback", EFFECT_FEEDBACK}})
@@ -178,7 +184,7 @@ int main(int argc, char** argv) {
         std::int64_t step_usec = 0;
         std::vector<double> work_ms;
         std::vector<double> step_us;  // the controller's step, frame by frame
-        std::map<std::string, double> passes, pass_means;
+        std::map<std::string, double> passes, pass_means, pass_cpu;
         {
             bench::PacedApp paced(data);
             auto& app = paced.app;
@@ -216,6 +222,7 @@ int main(int argc, char** argv) {
                 }
                 passes = timer.medians();
                 pass_means = timer.means();
+                if (timer.cpu_available()) pass_cpu = timer.cpu_means();
             }
         }
         rows[q] = {summary_value(data, run, "p50.0_ms"), summary_value(data, run, "p99.0_ms"),
@@ -224,6 +231,7 @@ int main(int argc, char** argv) {
                    percentile(step_us, 99.0),
                    step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes,
                    pass_means, mean(work_ms), 0.0};
+        rows[q].pass_cpu = pass_cpu;
         measure_blit();
         rows[q].blit = bench::median_of(scene_blits);
     }
@@ -253,6 +261,8 @@ int main(int argc, char** argv) {
             std::printf("app.%s_pass_%s_ms = %.3f ms\n", k, n.c_str(), ms);
             std::printf("app.%s_pass_%s_blits = %.2f\n", k, n.c_str(), ms / blit);
             std::printf("app.%s_pass_%s_mean_blits = %.2f\n", k, n.c_str(), rows[q].pass_means[name] / blit);
+            if (auto c = rows[q].pass_cpu.find(name); name == "effect_stage" && c != rows[q].pass_cpu.end())
+                std::printf("app.%s_pass_%s_cpu_ms = %.3f ms (mean)\n", k, n.c_str(), c->second);
             sum += ms;
             sum_means += rows[q].pass_means[name];
             if (name == "region_clip") clips += rows[q].pass_means[name];
@@ -288,6 +298,13 @@ int main(int argc, char** argv) {
             if (*fx && pass(full) > 0)
                 std::printf("app.effect%s_%s_over_full.ratio = %.3f (the effect stage's pass, means in blits)\n", fx, q,
                             pass(r) / pass(full));
+            auto cpu = [](const Row* row) {
+                auto it = row->pass_cpu.find("effect_stage");
+                return it == row->pass_cpu.end() ? 0.0 : it->second;
+            };
+            if (*fx && cpu(full) > 0)
+                std::printf("app.effect%s_%s_over_full_cpu.ratio = %.3f (the effect stage's pass, CPU work, means)\n", fx,
+                            q, cpu(r) / cpu(full));
         }
     }
     if (const Row* r = row_of("regions6_clips"); r && base) {
