@@ -19,6 +19,9 @@
 //                     same in CPU work (_over_full_cpu.ratio): the scenes run minutes apart and the load
 //                     moves between them, and on a loaded machine a pass's wall time also holds the time its
 //                     threads waited for a CPU, which does not shrink with the picture.
+//   effect_<name>_<quality>_over_full_in_turn.ratio (and _cpu): the effect's full-quality scene ends with the
+//                     three qualities drawn in turn in the same app, TURN_FRAMES frames each, TURN_ROUNDS
+//                     rounds: the stage's pass at each under the same load.
 // Beside the three qualities with the effect Off and no regions, the same three with the effect Bloom
 // ("full_bloom", ...) and Feedback ("full_feedback", ...): the effect stage's pass at half and fast over its
 // pass at full (effect_<name>_<quality>_over_full.ratio, means; a lower quality must cost less), and each
@@ -37,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +49,8 @@
 #include "app/show_app.h"
 #include "bench/support/app_bench.h"
 #include "bench/support/pass_timer.h"
+#include "controller/deck/effect_chain.h"
+#include "controller/kit/effect_table.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "platform/gfx/gfx_device.h"
@@ -61,6 +67,8 @@ namespace {
 
 constexpr double RUN_SECONDS = 60.0;
 constexpr int BREAKDOWN_FRAMES = 180;
+// An effect's qualities in turn: rounds, and timed frames per quality per round.
+constexpr int TURN_ROUNDS = 6, TURN_FRAMES = 10;
 
 // A run: its name in the figures, the quality, and the regions.cfg it starts with ("" for none).
 struct Scene {
@@ -141,6 +149,8 @@ int main(int argc, char** argv) {
         double work_mean;
         double blit;  // this scene's blit: the median of those measured between its frames
         std::map<std::string, double> pass_cpu;  // each pass's CPU work per frame on a software renderer (means)
+        // An effect's full scene: the stage's pass per quality, the three drawn in turn (ms, means; -1 none).
+        std::vector<double> turns, turns_cpu;
     };
     std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""}};
     for (auto [name, effect] : {std::pair{"bloom", EFFECT_BLOOM}, std::pair{"feedback", EFFECT_FEEDBACK}})
@@ -185,6 +195,7 @@ int main(int argc, char** argv) {
         std::vector<double> work_ms;
         std::vector<double> step_us;  // the controller's step, frame by frame
         std::map<std::string, double> passes, pass_means, pass_cpu;
+        std::vector<double> turns(QUALITY_COUNT, -1.0), turns_cpu(QUALITY_COUNT, -1.0);
         {
             bench::PacedApp paced(data);
             auto& app = paced.app;
@@ -224,6 +235,38 @@ int main(int argc, char** argv) {
                 pass_means = timer.means();
                 if (timer.cpu_available()) pass_cpu = timer.cpu_means();
             }
+            // An effect's full-quality scene then draws the three qualities in turn, a few frames each,
+            // round after round, in the same app on the same clip: the stage's pass at each under one load.
+            if (scene.effect != 0 && scene.quality == 0) {
+                EffectChain& fx = app->controller().effects();
+                std::vector<std::unique_ptr<bench::PassTimer>> timers;
+                for (int k = 0; k < QUALITY_COUNT; ++k) {
+                    timers.push_back(std::make_unique<bench::PassTimer>(gfx.graph()));
+                    gfx.graph().set_pass_probe(nullptr);
+                }
+                for (int r = 0; r < TURN_ROUNDS; ++r)
+                    for (int k = 0; k < QUALITY_COUNT; ++k) {
+                        fx.set_quality(static_cast<Quality>(k));
+                        for (int i = 0; i < 3; ++i) {  // the stage's new size settles
+                            paced.wait_for_frame();
+                            loop.tick();
+                        }
+                        glFinish();
+                        timers[static_cast<size_t>(k)]->resume();
+                        for (int i = 0; i < TURN_FRAMES; ++i) {
+                            paced.wait_for_frame();
+                            loop.tick();
+                            glFinish();
+                            timers[static_cast<size_t>(k)]->end_frame();
+                        }
+                        gfx.graph().set_pass_probe(nullptr);
+                    }
+                for (size_t k = 0; k < timers.size(); ++k) {
+                    turns[k] = timers[k]->means()["effect_stage"];
+                    turns_cpu[k] = timers[k]->cpu_available() ? timers[k]->cpu_means()["effect_stage"] : -1.0;
+                }
+                fx.set_quality(Quality::FULL);
+            }
         }
         rows[q] = {summary_value(data, run, "p50.0_ms"), summary_value(data, run, "p99.0_ms"),
                    percentile(work_ms, 50.0), percentile(work_ms, 99.0),
@@ -232,6 +275,8 @@ int main(int argc, char** argv) {
                    step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes,
                    pass_means, mean(work_ms), 0.0};
         rows[q].pass_cpu = pass_cpu;
+        rows[q].turns = turns;
+        rows[q].turns_cpu = turns_cpu;
         measure_blit();
         rows[q].blit = bench::median_of(scene_blits);
     }
@@ -305,6 +350,19 @@ int main(int argc, char** argv) {
             if (*fx && cpu(full) > 0)
                 std::printf("app.effect%s_%s_over_full_cpu.ratio = %.3f (the effect stage's pass, CPU work, means)\n", fx,
                             q, cpu(r) / cpu(full));
+        }
+    }
+    // The same pass ratios with the three qualities drawn in turn in one app (the full scene's last part).
+    for (const char* fx : {"_bloom", "_feedback"}) {
+        const Row* full = row_of((std::string("full") + fx).c_str());
+        if (!full || full->turns.size() != QUALITY_COUNT || full->turns[0] <= 0) continue;
+        for (int k = 1; k < QUALITY_COUNT; ++k) {
+            const char* q = k == 1 ? "half" : "fast";
+            std::printf("app.effect%s_%s_over_full_in_turn.ratio = %.3f (the effect stage's pass, qualities in turn, means)\n",
+                        fx, q, full->turns[static_cast<size_t>(k)] / full->turns[0]);
+            if (full->turns_cpu[0] > 0)
+                std::printf("app.effect%s_%s_over_full_in_turn_cpu.ratio = %.3f (the same in CPU work)\n", fx, q,
+                            full->turns_cpu[static_cast<size_t>(k)] / full->turns_cpu[0]);
         }
     }
     if (const Row* r = row_of("regions6_clips"); r && base) {
