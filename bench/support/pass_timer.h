@@ -70,7 +70,6 @@ public:
     RendererCpuClock& operator=(const RendererCpuClock&) = delete;
 
     bool available() const { return _workers > 0; }
-    int workers() const { return _workers; }
     double ms() const {
         if (!available()) return -1.0;
         double ns = 0;
