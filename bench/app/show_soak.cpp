@@ -14,6 +14,14 @@
 //   pass_<target>_ms / _blits: each render target's draw time per frame (medians over BREAKDOWN_FRAMES
 //                     frames taken after the soak, every pass timed alone; "screen_1280x720" is the window's
 //                     picture, the preview under the interface), in ms and in blits; _mean_blits the mean.
+//   pass_effect_stage_cpu_ms: the stage's pass in the software renderer's CPU work (its worker threads' and
+//                     the GL thread's run time over the pass, the mean), and beside each pass ratio below the
+//                     same in CPU work (_over_full_cpu.ratio): the scenes run minutes apart and the load
+//                     moves between them, and on a loaded machine a pass's wall time also holds the time its
+//                     threads waited for a CPU, which does not shrink with the picture.
+//   effect_<name>_<quality>_over_full_in_turn.ratio (and _cpu): the effect's full-quality scene ends with the
+//                     three qualities drawn in turn in the same app, TURN_FRAMES frames each, TURN_ROUNDS
+//                     rounds: the stage's pass at each under the same load.
 // Beside the three qualities with the effect Off and no regions, the same three with the effect Bloom
 // ("full_bloom", ...) and Feedback ("full_feedback", ...): the effect stage's pass at half and fast over its
 // pass at full (effect_<name>_<quality>_over_full.ratio, means; a lower quality must cost less), and each
@@ -32,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +49,8 @@
 #include "app/show_app.h"
 #include "bench/support/app_bench.h"
 #include "bench/support/pass_timer.h"
+#include "controller/deck/effect_chain.h"
+#include "controller/kit/effect_table.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "platform/gfx/gfx_device.h"
@@ -56,6 +67,8 @@ namespace {
 
 constexpr double RUN_SECONDS = 60.0;
 constexpr int BREAKDOWN_FRAMES = 180;
+// An effect's qualities in turn: rounds, and timed frames per quality per round.
+constexpr int TURN_ROUNDS = 6, TURN_FRAMES = 10;
 
 // A run: its name in the figures, the quality, and the regions.cfg it starts with ("" for none).
 struct Scene {
@@ -135,6 +148,9 @@ int main(int argc, char** argv) {
         std::map<std::string, double> pass_means;
         double work_mean;
         double blit;  // this scene's blit: the median of those measured between its frames
+        std::map<std::string, double> pass_cpu;  // each pass's CPU work per frame on a software renderer (means)
+        // An effect's full scene: the stage's pass per quality, the three drawn in turn (ms, means; -1 none).
+        std::vector<double> turns, turns_cpu;
     };
     std::vector<Scene> scenes = {{"full", 0, ""}, {"half", 1, ""}, {"fast", 2, ""}};
     for (auto [name, effect] : {std::pair{"bloom", EFFECT_BLOOM}, std::pair{"feedback", EFFECT_FEEDBACK}})
@@ -178,7 +194,8 @@ int main(int argc, char** argv) {
         std::int64_t step_usec = 0;
         std::vector<double> work_ms;
         std::vector<double> step_us;  // the controller's step, frame by frame
-        std::map<std::string, double> passes, pass_means;
+        std::map<std::string, double> passes, pass_means, pass_cpu;
+        std::vector<double> turns(QUALITY_COUNT, -1.0), turns_cpu(QUALITY_COUNT, -1.0);
         {
             bench::PacedApp paced(data);
             auto& app = paced.app;
@@ -216,6 +233,39 @@ int main(int argc, char** argv) {
                 }
                 passes = timer.medians();
                 pass_means = timer.means();
+                if (timer.cpu_available()) pass_cpu = timer.cpu_means();
+            }
+            // An effect's full-quality scene then draws the three qualities in turn, a few frames each,
+            // round after round, in the same app on the same clip: the stage's pass at each under one load.
+            if (scene.effect != 0 && scene.quality == 0) {
+                EffectChain& fx = app->controller().effects();
+                std::vector<std::unique_ptr<bench::PassTimer>> timers;
+                for (int k = 0; k < QUALITY_COUNT; ++k) {
+                    timers.push_back(std::make_unique<bench::PassTimer>(gfx.graph()));
+                    gfx.graph().set_pass_probe(nullptr);
+                }
+                for (int r = 0; r < TURN_ROUNDS; ++r)
+                    for (int k = 0; k < QUALITY_COUNT; ++k) {
+                        fx.set_quality(static_cast<Quality>(k));
+                        for (int i = 0; i < 3; ++i) {  // the stage's new size settles
+                            paced.wait_for_frame();
+                            loop.tick();
+                        }
+                        glFinish();
+                        timers[static_cast<size_t>(k)]->resume();
+                        for (int i = 0; i < TURN_FRAMES; ++i) {
+                            paced.wait_for_frame();
+                            loop.tick();
+                            glFinish();
+                            timers[static_cast<size_t>(k)]->end_frame();
+                        }
+                        gfx.graph().set_pass_probe(nullptr);
+                    }
+                for (size_t k = 0; k < timers.size(); ++k) {
+                    turns[k] = timers[k]->means()["effect_stage"];
+                    turns_cpu[k] = timers[k]->cpu_available() ? timers[k]->cpu_means()["effect_stage"] : -1.0;
+                }
+                fx.set_quality(Quality::FULL);
             }
         }
         rows[q] = {summary_value(data, run, "p50.0_ms"), summary_value(data, run, "p99.0_ms"),
@@ -224,6 +274,9 @@ int main(int argc, char** argv) {
                    percentile(step_us, 99.0),
                    step_us.empty() ? -1.0 : *std::max_element(step_us.begin(), step_us.end()), passes,
                    pass_means, mean(work_ms), 0.0};
+        rows[q].pass_cpu = pass_cpu;
+        rows[q].turns = turns;
+        rows[q].turns_cpu = turns_cpu;
         measure_blit();
         rows[q].blit = bench::median_of(scene_blits);
     }
@@ -253,6 +306,8 @@ int main(int argc, char** argv) {
             std::printf("app.%s_pass_%s_ms = %.3f ms\n", k, n.c_str(), ms);
             std::printf("app.%s_pass_%s_blits = %.2f\n", k, n.c_str(), ms / blit);
             std::printf("app.%s_pass_%s_mean_blits = %.2f\n", k, n.c_str(), rows[q].pass_means[name] / blit);
+            if (auto c = rows[q].pass_cpu.find(name); name == "effect_stage" && c != rows[q].pass_cpu.end())
+                std::printf("app.%s_pass_%s_cpu_ms = %.3f ms (mean)\n", k, n.c_str(), c->second);
             sum += ms;
             sum_means += rows[q].pass_means[name];
             if (name == "region_clip") clips += rows[q].pass_means[name];
@@ -288,6 +343,26 @@ int main(int argc, char** argv) {
             if (*fx && pass(full) > 0)
                 std::printf("app.effect%s_%s_over_full.ratio = %.3f (the effect stage's pass, means in blits)\n", fx, q,
                             pass(r) / pass(full));
+            auto cpu = [](const Row* row) {
+                auto it = row->pass_cpu.find("effect_stage");
+                return it == row->pass_cpu.end() ? 0.0 : it->second;
+            };
+            if (*fx && cpu(full) > 0)
+                std::printf("app.effect%s_%s_over_full_cpu.ratio = %.3f (the effect stage's pass, CPU work, means)\n", fx,
+                            q, cpu(r) / cpu(full));
+        }
+    }
+    // The same pass ratios with the three qualities drawn in turn in one app (the full scene's last part).
+    for (const char* fx : {"_bloom", "_feedback"}) {
+        const Row* full = row_of((std::string("full") + fx).c_str());
+        if (!full || full->turns.size() != QUALITY_COUNT || full->turns[0] <= 0) continue;
+        for (int k = 1; k < QUALITY_COUNT; ++k) {
+            const char* q = k == 1 ? "half" : "fast";
+            std::printf("app.effect%s_%s_over_full_in_turn.ratio = %.3f (the effect stage's pass, qualities in turn, means)\n",
+                        fx, q, full->turns[static_cast<size_t>(k)] / full->turns[0]);
+            if (full->turns_cpu[0] > 0)
+                std::printf("app.effect%s_%s_over_full_in_turn_cpu.ratio = %.3f (the same in CPU work)\n", fx, q,
+                            full->turns_cpu[static_cast<size_t>(k)] / full->turns_cpu[0]);
         }
     }
     if (const Row* r = row_of("regions6_clips"); r && base) {

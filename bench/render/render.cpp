@@ -12,7 +12,9 @@
 //     1280x720 whenever its clip has a new picture: that is the decoders' floor, not the compositing);
 //     own clips and playing ones at 1 and 6 (six decoders at most); six regions also with each pass's mean;
 //   - the chain at each quality also with the effects Bloom and Feedback: the stage's pass at 720 and 540
-//     over its pass at 1080 (with the effect Off the stage stands in for its input and has no pass);
+//     over its pass at 1080 (with the effect Off the stage stands in for its input and has no pass), in
+//     wall time and in the software renderer's CPU work (stage_pass_cpu); the three qualities drawn in
+//     turn, round after round, so that the machine's load falls on them alike;
 //   - one Life generation with its 64x64 upload, draw and read-back, beside the same GPU path alone.
 // Prints render.<figure>_ms (ms per frame) and render.<figure>.ratio (ours over the reference).
 #include <unistd.h>
@@ -21,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,7 +124,9 @@ int main() {
     std::printf("render.blit_1080_ms = %.3f ms\n", blit());
 
     // The chain at each quality with the effect Off (the stage stands in for its input: no pass of its own
-    // at any quality) and with Bloom and Feedback (the effect's pass at the quality's size).
+    // at any quality) and with Bloom and Feedback (the effect's pass at the quality's size). The three
+    // qualities' chains live on graphs of their own and are drawn in turn, a few frames each, round after
+    // round, with a blit between the rounds: a change in the machine's load falls on all three alike.
     const struct {
         const char* name;
         int w, h;
@@ -129,51 +135,86 @@ int main() {
         const char* suffix;  // in the figure's name
         const char* shader;  // "" for Off
     } effects[] = {{"", ""}, {"_bloom", "bloom"}, {"_feedback", "feedback"}};
+    struct Chain {
+        GfxDevice gfx{VXR_SOURCE_DIR "/shaders"};
+        ShaderSlot stage;
+        QuadWarp warp;
+        RenderTarget output{gfx.graph(), "output", OUT_W, OUT_H};
+        Chain(int w, int h) : stage(gfx, w, h) {}
+        void frame() {
+            stage.process(1.0 / 60);
+            gfx.graph().render_frame();
+        }
+    };
+    constexpr int ROUNDS = 5, ROUND_FRAMES = FRAMES / ROUNDS;
+    bool cpu_shown = false;
     for (const auto& fx : effects) {
-        double full_blits = 0, full_pass_blits = 0;
+        std::vector<std::unique_ptr<Chain>> chains;
         for (const auto& q : qualities) {
-            double blit_ms = blit();  // before this figure's targets exist: the graph renders every target
-            ShaderSlot stage(gfx, q.w, q.h);
-            stage.set_input(deck);
-            if (*fx.shader) stage.set_shader(gfx.shaders().load(fx.shader));
-            QuadWarp warp;
-            warp.fill_rect({OUT_W, OUT_H});
-            warp.set_corner(0, {120, 60});
-            warp.set_corner(1, {1800, 20});
-            warp.set_corner(2, {1860, 1050});
-            warp.set_corner(3, {60, 1000});
-            warp.set_source(stage.texture());
-            RenderTarget output(gfx.graph(), "output", OUT_W, OUT_H);
-            output.add_dependency(&stage.target());
-            output.set_draw([&] { warp.draw(gfx.canvas()); });
-            double ms = bench::mean_frame_ms([&] {
-                stage.process(1.0 / 60);
-                gfx.graph().render_frame();
-            }, FRAMES);
-            double pass_ms = 0;
-            {
-                bench::PassTimer timer(gfx.graph());
-                for (int i = 0; i < FRAMES; ++i) {
-                    stage.process(1.0 / 60);
-                    gfx.graph().render_frame();
-                    timer.end_frame();
+            auto c = std::make_unique<Chain>(q.w, q.h);
+            c->stage.set_input(deck);
+            if (*fx.shader) c->stage.set_shader(c->gfx.shaders().load(fx.shader));
+            c->warp.fill_rect({OUT_W, OUT_H});
+            c->warp.set_corner(0, {120, 60});
+            c->warp.set_corner(1, {1800, 20});
+            c->warp.set_corner(2, {1860, 1050});
+            c->warp.set_corner(3, {60, 1000});
+            c->warp.set_source(c->stage.texture());
+            c->output.add_dependency(&c->stage.target());
+            Chain* raw = c.get();
+            c->output.set_draw([raw] { raw->warp.draw(raw->gfx.canvas()); });
+            for (int i = 0; i < bench::WARMUP_FRAMES; ++i) c->frame();
+            chains.push_back(std::move(c));
+        }
+        std::vector<double> blits_ms, chain_ms(std::size(qualities), 0.0);
+        std::vector<std::unique_ptr<bench::PassTimer>> timers;
+        for (auto& c : chains) {
+            timers.push_back(std::make_unique<bench::PassTimer>(c->gfx.graph()));
+            c->gfx.graph().set_pass_probe(nullptr);  // timed passes only in frames of their own
+        }
+        for (int r = 0; r < ROUNDS; ++r) {
+            blits_ms.push_back(blit());  // no target of the main graph's but the blit's own
+            for (std::size_t k = 0; k < chains.size(); ++k) {
+                Chain& c = *chains[k];
+                chain_ms[k] += bench::mean_frame_ms([&] { c.frame(); }, ROUND_FRAMES, 1) / ROUNDS;
+                timers[k]->resume();
+                for (int i = 0; i < ROUND_FRAMES; ++i) {
+                    c.frame();
+                    timers[k]->end_frame();
                 }
-                pass_ms = timer.means()["effect_stage"];
+                c.gfx.graph().set_pass_probe(nullptr);
             }
+        }
+        const double blit_ms = bench::median_of(blits_ms);
+        double full_blits = 0, full_pass_ms = 0, full_cpu_ms = 0;
+        for (std::size_t k = 0; k < chains.size(); ++k) {
+            const auto& q = qualities[k];
+            const Chain& c = *chains[k];
+            const double ms = chain_ms[k], pass_ms = timers[k]->means()["effect_stage"];
+            const double cpu_ms = timers[k]->cpu_available() ? timers[k]->cpu_means()["effect_stage"] : -1.0;
             const double blits = ms / blit_ms, pass_blits = pass_ms / blit_ms;
-            if (q.w == OUT_W) full_blits = blits, full_pass_blits = pass_blits;
+            if (k == 0) full_blits = blits, full_pass_ms = pass_ms, full_cpu_ms = cpu_ms;
             std::printf("render.chain_%s%s_ms = %.3f ms\n", q.name, fx.suffix, ms);
             std::printf("render.chain_%s%s.ratio = %.3f\n", q.name, fx.suffix, blits);
             std::printf("render.chain_%s%s_stage_pass_blits = %.3f%s\n", q.name, fx.suffix, pass_blits,
-                        stage.passes_through() ? " (stands in: no pass)" : "");
-            if (q.w != OUT_W) {
-                std::printf("render.chain_%s%s_over_1080.ratio = %.3f\n", q.name, fx.suffix, blits / full_blits);
-                if (full_pass_blits > 0)
-                    std::printf("render.chain_%s%s_stage_pass_over_1080.ratio = %.3f\n", q.name, fx.suffix,
-                                pass_blits / full_pass_blits);
+                        c.stage.passes_through() ? " (stands in: no pass)" : "");
+            if (cpu_ms > 0) std::printf("render.chain_%s%s_stage_pass_cpu_ms = %.3f ms\n", q.name, fx.suffix, cpu_ms);
+            if (k == 0) continue;
+            std::printf("render.chain_%s%s_over_1080.ratio = %.3f\n", q.name, fx.suffix, blits / full_blits);
+            if (full_pass_ms > 0)
+                std::printf("render.chain_%s%s_stage_pass_over_1080.ratio = %.3f\n", q.name, fx.suffix,
+                            pass_ms / full_pass_ms);
+            if (full_cpu_ms > 0 && cpu_ms >= 0) {
+                std::printf("render.chain_%s%s_stage_pass_cpu_over_1080.ratio = %.3f\n", q.name, fx.suffix,
+                            cpu_ms / full_cpu_ms);
+                cpu_shown = true;
             }
         }
     }
+    if (cpu_shown)
+        std::printf("# stage_pass_cpu: the stage pass's CPU work on the software renderer (its worker threads' and\n"
+                    "# the GL thread's run time over the pass), without the time they waited for a CPU; the pass's\n"
+                    "# wall time holds that wait, which does not shrink with the picture on a loaded machine\n");
 
     const auto clip_dir = std::filesystem::temp_directory_path() / ("vxr_bench_render_" + std::to_string(getpid()));
     const std::vector<std::string> clip_files = make_region_clips(clip_dir);

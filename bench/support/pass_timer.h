@@ -9,8 +9,16 @@
 //   ... frames, each followed by passes.end_frame();
 //   for (auto& [name, ms] : passes.medians()) ...   (or passes.means())
 //   bench::BlitReference blit;  blit.measure(); ...; blit.median()   // one full-screen 1080p textured blit
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +37,61 @@ inline double median_of(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// The run time, in ms, of the software renderer's worker threads (llvmpipe names them "llvmpipe-N") and
+// of the thread that made it: the CPU work of the GL calls between two readings, without the time their
+// threads waited for a CPU. Not available (no worker threads found: a GPU driver) answers -1.
+class RendererCpuClock {
+public:
+    RendererCpuClock() {
+        const long self = syscall(SYS_gettid);
+        _open(self);
+        DIR* dir = opendir("/proc/self/task");
+        if (!dir) return;
+        while (dirent* e = readdir(dir)) {
+            const long tid = std::atol(e->d_name);
+            if (tid <= 0 || tid == self) continue;
+            char path[64], comm[32] = {};
+            std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", tid);
+            const int fd = ::open(path, O_RDONLY);
+            if (fd < 0) continue;
+            const ssize_t n = ::read(fd, comm, sizeof comm - 1);
+            ::close(fd);
+            if (n > 0 && std::strncmp(comm, "llvmpipe-", 9) == 0) {
+                _open(tid);
+                ++_workers;
+            }
+        }
+        closedir(dir);
+    }
+    ~RendererCpuClock() {
+        for (int fd : _fds) ::close(fd);
+    }
+    RendererCpuClock(const RendererCpuClock&) = delete;
+    RendererCpuClock& operator=(const RendererCpuClock&) = delete;
+
+    bool available() const { return _workers > 0; }
+    double ms() const {
+        if (!available()) return -1.0;
+        double ns = 0;
+        for (int fd : _fds) {
+            char buf[96] = {};
+            // schedstat: time on a CPU (ns), time waiting for one (ns), timeslices.
+            if (::pread(fd, buf, sizeof buf - 1, 0) > 0) ns += std::strtod(buf, nullptr);
+        }
+        return ns / 1e6;
+    }
+
+private:
+    void _open(long tid) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", tid);
+        const int fd = ::open(path, O_RDONLY);
+        if (fd >= 0) _fds.push_back(fd);
+    }
+    std::vector<int> _fds;
+    int _workers = 0;
+};
+
 class PassTimer {
 public:
     explicit PassTimer(RenderGraph& graph) : _graph(graph) { resume(); }
@@ -36,13 +99,16 @@ public:
     void resume() {
         _graph.set_pass_probe([this](const RenderTarget* t, bool after) {
             glFinish();
-            auto now = std::chrono::steady_clock::now();
             if (!after) {
-                _t0 = now;
+                _cpu0 = _cpu.ms();
+                _t0 = std::chrono::steady_clock::now();
                 return;
             }
+            auto now = std::chrono::steady_clock::now();
+            const double cpu = _cpu.ms();
             const std::string name = t ? t->name() : "screen";
             _frame[name] += std::chrono::duration<double, std::milli>(now - _t0).count();
+            if (_cpu.available()) _cpu_frame[name] += cpu - _cpu0;
         });
     }
     ~PassTimer() { _graph.set_pass_probe(nullptr); }
@@ -56,7 +122,9 @@ public:
             auto it = _frame.find(name);
             list.push_back(it == _frame.end() ? 0.0 : it->second);
         }
+        for (auto& [name, ms] : _cpu_frame) _cpu_sum[name] += ms;
         _frame.clear();
+        _cpu_frame.clear();
         ++_frames;
     }
     // Per name, the median over the frames of its per-frame sum.
@@ -80,12 +148,21 @@ public:
         }
         return out;
     }
+    // Per name, the mean CPU work per frame (RendererCpuClock); empty when the clock is not available.
+    std::map<std::string, double> cpu_means() const {
+        std::map<std::string, double> out;
+        for (auto& [name, sum] : _cpu_sum) out[name] = _frames > 0 ? sum / _frames : -1.0;
+        return out;
+    }
+    bool cpu_available() const { return _cpu.available(); }
     int frames() const { return _frames; }
 
 private:
     RenderGraph& _graph;
+    RendererCpuClock _cpu;
     std::chrono::steady_clock::time_point _t0;
-    std::map<std::string, double> _frame;
+    double _cpu0 = 0;
+    std::map<std::string, double> _frame, _cpu_frame, _cpu_sum;
     std::map<std::string, std::vector<double>> _seen;
     int _frames = 0;
 };

@@ -12,6 +12,7 @@
 #include "app/show_app.h"
 #include "controller/deck/effect_chain.h"
 #include "controller/deck/render_route.h"
+#include "controller/kit/effect_table.h"
 #include "controller/show_controller.h"
 #include "core/config_file.h"
 #include "engine/region_compositor.h"
@@ -141,7 +142,8 @@ TEST_F(FrameCostGl, BetweenAClipsFramesTheDecodersKeepTheSamePictures) {
 }
 
 // A lower quality never costs more than full: with the effect Off the stage stands in at every quality, so
-// a frame draws the same passes as at full; with an effect on, the stage draws at the quality's size.
+// a frame draws the same passes as at full; with an effect on, the stage and any target of the effect's own
+// draw at the quality's size.
 TEST_F(FrameCostGl, AtEveryQualityTheEffectOffAddsNoPassAndAnEffectDrawsAtTheQualitySize) {
     if (!std::filesystem::exists(VXR_SOURCE_DIR "/demo_clips")) GTEST_SKIP() << "run scripts/make-demo-clips";
     const struct {
@@ -172,6 +174,25 @@ TEST_F(FrameCostGl, AtEveryQualityTheEffectOffAddsNoPassAndAnEffectDrawsAtTheQua
         run.frame();
         EXPECT_FALSE(stage.passes_through());
         EXPECT_EQ(stage.texture()->width(), q.width);
+
+        // The effects that draw more than one pass or read their input many times: whatever they add to
+        // the frame's passes draws at the quality's size, never the output's.
+        for (const char* name : {"Bloom", "Feedback", "Trails", "Slit-Scan"}) {
+            SCOPED_TRACE(name);
+            run.app->controller().effects().set_effect(effect_index(name));
+            run.frame();
+            run.frame(0);
+            std::multiset<std::string> added;
+            gfx->graph().set_pass_probe([&](const RenderTarget* t, bool after) {
+                if (!after || !t || passes.count(t->name())) return;
+                added.insert(t->name());
+                EXPECT_EQ(t->width(), q.width) << t->name();
+                EXPECT_EQ(t->texture()->width(), q.width) << t->name();
+            });
+            run.frame(0);
+            gfx->graph().set_pass_probe(nullptr);
+            EXPECT_EQ(added.count("effect_stage"), 1u);
+        }
     }
 }
 
