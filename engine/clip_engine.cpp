@@ -132,17 +132,19 @@ void ClipEngine::_list_on_worker() {
     // The job holds copies; `this` is used only by the completion, which the lifetime guards.
     _lister->post([queue = _options.queue, alive = _alive.token(), dir = clips_dir, serial, this] {
         auto listing = std::make_shared<Storage::ClipListing>(Storage::list_clip_folder(dir));
-        queue->post(alive, [this, listing, serial] { _on_listed(*listing, serial); });
+        queue->post(alive, [this, listing, serial] { _on_listed(std::move(*listing), serial); });
     });
 }
 
-void ClipEngine::_on_listed(const Storage::ClipListing& listing, std::uint64_t serial) {
+void ClipEngine::_on_listed(Storage::ClipListing&& listing, std::uint64_t serial) {
     _listing_out = false;
-    if (_relist) {  // asked again while it was being listed: this listing may already be old
+    // Asked again while it was being listed, or the lane moved to another folder meanwhile: this listing
+    // may already be old, and its callers wait for the folder as it is now.
+    if (_relist || (serial == _scan_serial && listing.dir != clips_dir)) {
         _list_on_worker();
         return;
     }
-    if (serial == _scan_serial && listing.dir == clips_dir) _apply_clips(_options.storage->apply_listing(listing));
+    if (serial == _scan_serial) _apply_clips(_options.storage->apply_listing(std::move(listing)));
     auto calls = std::move(_on_rescanned);
     _on_rescanned.clear();
     for (auto& f : calls) f();

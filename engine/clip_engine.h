@@ -173,7 +173,7 @@ private:
     int _draw(int n);  // uniform in 0..n-1
     void _apply_clips(std::vector<ClipPath> listed);
     void _list_on_worker();
-    void _on_listed(const Storage::ClipListing& listing, std::uint64_t serial);
+    void _on_listed(Storage::ClipListing&& listing, std::uint64_t serial);
     void _defer(std::function<void()> fn);
 
     ClipEngineOptions _options;

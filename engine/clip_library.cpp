@@ -60,50 +60,60 @@ ClipId ClipLibrary::id_for_path(const ClipPath& path) const { return clip_id(_op
 void ClipLibrary::rebuild() {
     _rebuild_pending = false;
     if (!_engine) return;
-    std::error_code ec;
-    std::filesystem::create_directories(thumb_dir(), ec);
-    std::set<ClipId> seen;
+    if (!_thumb_dir_made) {  // once: the thumbnail service's worker makes it again before each write
+        std::error_code ec;
+        std::filesystem::create_directories(thumb_dir(), ec);
+        _thumb_dir_made = true;
+    }
+    // Records move node by node into the new table, so a kept record keeps its address.
+    std::unordered_map<ClipId, ClipData> next;
+    next.reserve(_engine->clips.size());
+    std::set<std::string> dirs;
+    const std::string* last_dir = nullptr;
+    int live = 0;
     _order.clear();
+    _order.reserve(_engine->clips.size());
     for (const ClipPath& path : _engine->clips) {
-        const ClipId id = id_for_path(path);
-        _order.push_back(id);
-        seen.insert(id);
-        auto it = _clips.find(id);
-        if (it == _clips.end()) {
-            ClipData d;
-            d.id = id;
-            d.source_type = SourceType::LOCAL;
-            d.display_name = file_name_of(path);
-            d.thumb_cache_path = thumb_path(id);
-            it = _clips.emplace(id, std::move(d)).first;
+        const ClipRelName rel = _options.storage->rel(path);
+        ClipId id = clip_id(rel);
+        auto it = next.find(id);
+        if (it == next.end()) {
+            if (auto node = _clips.extract(id)) {
+                it = next.insert(std::move(node)).position;
+            } else {
+                ClipData d;
+                d.id = id;
+                d.source_type = SourceType::LOCAL;
+                d.display_name = file_name_of(path);
+                d.thumb_cache_path = thumb_path(id);
+                it = next.emplace(id, std::move(d)).first;
+            }
         }
-        it->second.path = path;
-        it->second.is_live = _engine->is_live(path);
-        it->second.folder = _options.storage->folder_of(path);
+        _order.push_back(std::move(id));
+        ClipData& c = it->second;
+        c.path = path;
+        c.is_live = _engine->is_live(path);
+        const std::size_t slash = rel.find_last_of('/');
+        if (slash == std::string::npos) c.folder.clear();
+        else c.folder.assign(rel, 0, slash);
+        if (c.is_live) ++live;
+        // Play order keeps a sub-folder's clips mostly together: the set is asked only when it changes.
+        if (!c.folder.empty() && (!last_dir || *last_dir != c.folder)) last_dir = &*dirs.insert(c.folder).first;
     }
-    for (auto it = _clips.begin(); it != _clips.end();) {
-        if (seen.count(it->first)) ++it;
-        else it = _clips.erase(it);
-    }
+    _clips = std::move(next);  // the records of clips no longer listed go with the old table
+    _folder_ids = {"all", "live", "parked"};
+    for (const auto& d : dirs) _folder_ids.push_back(DIR_PREFIX + d);
     _ready_emitted = true;
     const int all = static_cast<int>(_order.size());
-    const int live = static_cast<int>(get_folder("live").clip_ids.size());
+    // A clip listed twice under one id (a hash collision) counts as often as the LIVE tab shows it.
+    if (static_cast<std::size_t>(all) != _clips.size()) live = static_cast<int>(get_folder("live").clip_ids.size());
     log_line("ClipLibrary", "%d clips · all=%d live=%d parked=%d", static_cast<int>(_clips.size()), all, live,
              all - live);
     library_ready.emit();
-    for (const FolderId& f : folder_ids()) folder_updated.emit(f);
+    for (const FolderId& f : _folder_ids) folder_updated.emit(f);
 }
 
-std::vector<FolderId> ClipLibrary::folder_ids() const {
-    std::vector<FolderId> out = {"all", "live", "parked"};
-    std::set<std::string> dirs;
-    for (const ClipId& id : _order) {
-        auto it = _clips.find(id);
-        if (it != _clips.end() && !it->second.folder.empty()) dirs.insert(it->second.folder);
-    }
-    for (const auto& d : dirs) out.push_back(DIR_PREFIX + d);
-    return out;
-}
+std::vector<FolderId> ClipLibrary::folder_ids() const { return _folder_ids; }
 
 Folder ClipLibrary::get_folder(const FolderId& folder_id) const {
     Folder f;

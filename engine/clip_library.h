@@ -3,7 +3,7 @@
 // order, and the folders the clip grid shows as tabs: "all", "live", "parked" and "dir:<sub-folder>".
 // Does: rebuild from the lane's list (at once on clips_ready, coalesced to one per frame on
 // clips_scanned), records that keep their identity across rebuilds, live flags read from the lane,
-// announcements (library_ready, folder_updated), the thumbnails folder made on every rebuild.
+// announcements (library_ready, folder_updated), the thumbnails folder made on the first rebuild.
 // Does not: scan, decode or make thumbnails (thumbnail_service.h). Main thread only.
 //
 //   ClipLibrary library({.storage = &storage, .data_dir = dir, .defer = defer});
@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clip_id.h"
@@ -86,8 +87,10 @@ private:
     ClipLibraryOptions _options;
     ClipEngine* _engine = nullptr;
     std::vector<ConnectionId> _connections;
-    std::map<ClipId, ClipData> _clips;
+    std::unordered_map<ClipId, ClipData> _clips;  // node-based: a record's address survives rebuilds
     std::vector<ClipId> _order;
+    std::vector<FolderId> _folder_ids = {"all", "live", "parked"};  // as of the last rebuild
+    bool _thumb_dir_made = false;
     bool _ready_emitted = false;
     bool _rebuild_pending = false;
     Lifetime _alive;
