@@ -276,39 +276,43 @@ void ClipPool::remove_clip_file(const ClipId& id, const std::string& path) {
     }
     log_line("pool", "removed %s", path.c_str());
 
-    _lane_a.scan();
-    _lane_a.set_order(order);
-    std::vector<std::string> clips = _lane_a.clips();
-    _lane_a.set_current_index(index_in(clips, on_air));
-    if (!_lane_a.live_set().empty()) {
-        std::vector<std::string> live;
-        for (const std::string& c : clips)
-            if (_lane_a.is_live(c)) live.push_back(c);
-        _lane_a.set_live(live.size() == clips.size() ? std::vector<std::string>{} : live);
-    }
+    // The folder is listed off the frame; the pool follows, and says so, once the new list is in place.
+    _lane_a.rescan(while_alive(_alive.token(), [this, id, order, on_air, thumb, name] {
+        if (!_source.present()) return;
+        _lane_a.set_order(order);
+        std::vector<std::string> clips = _lane_a.clips();
+        _lane_a.set_current_index(index_in(clips, on_air));
+        if (!_lane_a.live_set().empty()) {
+            std::vector<std::string> live;
+            for (const std::string& c : clips)
+                if (_lane_a.is_live(c)) live.push_back(c);
+            _lane_a.set_live(live.size() == clips.size() ? std::vector<std::string>{} : live);
+        }
 
-    _lanes.ensure_lane_b_model();
-    for (LaneIndex lane : {LaneIndex::A, LaneIndex::B}) {
-        Sequence* seq = _sequence(lane);
-        // From the last slot to the first, so every index still names the slot it named.
-        for (int r = seq->size() - 1; r >= 0; --r)
-            if (seq->get_id(r) == id) _remove_slot(r, lane);
-    }
+        _lanes.ensure_lane_b_model();
+        for (LaneIndex lane : {LaneIndex::A, LaneIndex::B}) {
+            Sequence* seq = _sequence(lane);
+            // From the last slot to the first, so every index still names the slot it named.
+            for (int r = seq->size() - 1; r >= 0; --r)
+                if (seq->get_id(r) == id) _remove_slot(r, lane);
+        }
 
-    _lane_a.recue();
-    if (Optional<DeckEngine> b = _deck_b(); b.present()) {
-        b->scan();
-        if (_lanes.lane_b_drives()) b->recue();
-    }
+        _lane_a.recue();
+        if (Optional<DeckEngine> b = _deck_b(); b.present()) {
+            b->rescan(while_alive(_alive.token(), [this, b] {
+                if (_lanes.lane_b_drives()) b->recue();
+            }));
+        }
 
-    if (!thumb.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(thumb, ec);
-    }
-    _source->rebuild_library();
-    save_playlist_order();
-    save_playlist_live();
-    _grid_flash("REMOVED \u2014 " + name);
+        if (!thumb.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(thumb, ec);
+        }
+        _source->rebuild_library();
+        save_playlist_order();
+        save_playlist_live();
+        _grid_flash("REMOVED \u2014 " + name);
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------------------
