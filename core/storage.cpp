@@ -307,7 +307,9 @@ std::vector<ClipPath> Storage::apply_listing(ClipListing listing) {
     return std::move(listing.paths);
 }
 
-ClipRelName Storage::rel(const std::string& path) const {
+ClipRelName Storage::rel(const std::string& path) const { return ClipRelName(rel_view(path)); }
+
+std::string_view Storage::rel_view(const std::string& path) const {
     // clips_dir() + "/" matched piece by piece: the library asks this for every clip of every rebuild.
     std::string_view rest(path);
     auto take = [&rest](std::string_view part) {
@@ -317,8 +319,10 @@ ClipRelName Storage::rel(const std::string& path) const {
     };
     const bool inside = has_folder() ? take(SCHEME) && take(_label.empty() ? std::string_view("clips") : _label)
                                      : take(_app_clips);
-    if (inside && take("/") && !rest.empty()) return ClipRelName(rest);
-    return base_name(path);
+    if (inside && take("/") && !rest.empty()) return rest;
+    const std::string_view whole(path);
+    const std::size_t slash = whole.find_last_of('/');
+    return slash == std::string_view::npos ? whole : whole.substr(slash + 1);
 }
 
 std::string Storage::folder_of(const std::string& path) const {

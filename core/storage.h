@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clip_id.h"
@@ -115,6 +116,8 @@ public:
     std::vector<ClipPath> apply_listing(ClipListing listing);
     std::vector<std::string> folders() const { return _folders; }
     ClipRelName rel(const std::string& path) const;
+    // rel() as a view into `path`, for callers that only read it (valid while `path` is).
+    std::string_view rel_view(const std::string& path) const;
     std::string folder_of(const std::string& path) const;
     std::string resolve(const std::string& dir, const std::string& key) const;
     bool exists(const std::string& path) const;

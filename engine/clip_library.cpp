@@ -55,7 +55,7 @@ std::string ClipLibrary::thumb_path(const ClipId& id) const {
     return thumb_dir() + "/" + id + ".webp";
 }
 
-ClipId ClipLibrary::id_for_path(const ClipPath& path) const { return clip_id(_options.storage->rel(path)); }
+ClipId ClipLibrary::id_for_path(const ClipPath& path) const { return clip_id(_options.storage->rel_view(path)); }
 
 void ClipLibrary::rebuild() {
     _rebuild_pending = false;
@@ -65,42 +65,38 @@ void ClipLibrary::rebuild() {
         std::filesystem::create_directories(thumb_dir(), ec);
         _thumb_dir_made = true;
     }
-    // Records move node by node into the new table, so a kept record keeps its address.
-    std::unordered_map<ClipId, ClipData> next;
-    next.reserve(_engine->clips.size());
+    // One look-up per clip: a record listed now is stamped with this rebuild, the rest go after the loop.
+    const std::uint64_t stamp = ++_rebuilds;
     std::set<std::string> dirs;
     const std::string* last_dir = nullptr;
     int live = 0;
     _order.clear();
     _order.reserve(_engine->clips.size());
     for (const ClipPath& path : _engine->clips) {
-        const ClipRelName rel = _options.storage->rel(path);
-        ClipId id = clip_id(rel);
-        auto it = next.find(id);
-        if (it == next.end()) {
-            if (auto node = _clips.extract(id)) {
-                it = next.insert(std::move(node)).position;
-            } else {
-                ClipData d;
-                d.id = id;
-                d.source_type = SourceType::LOCAL;
-                d.display_name = file_name_of(path);
-                d.thumb_cache_path = thumb_path(id);
-                it = next.emplace(id, std::move(d)).first;
-            }
+        const std::string_view rel = _options.storage->rel_view(path);
+        auto [it, made] = _clips.try_emplace(clip_id(rel));
+        Record& r = it->second;
+        ClipData& c = r.data;
+        if (made) {
+            c.id = it->first;
+            c.source_type = SourceType::LOCAL;
+            c.display_name = file_name_of(path);
+            c.thumb_cache_path = thumb_path(c.id);
         }
-        _order.push_back(std::move(id));
-        ClipData& c = it->second;
+        r.stamp = stamp;
+        _order.push_back(it->first);
         c.path = path;
         c.is_live = _engine->is_live(path);
         const std::size_t slash = rel.find_last_of('/');
-        if (slash == std::string::npos) c.folder.clear();
-        else c.folder.assign(rel, 0, slash);
+        c.folder.assign(slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash));
         if (c.is_live) ++live;
         // Play order keeps a sub-folder's clips mostly together: the set is asked only when it changes.
         if (!c.folder.empty() && (!last_dir || *last_dir != c.folder)) last_dir = &*dirs.insert(c.folder).first;
     }
-    _clips = std::move(next);  // the records of clips no longer listed go with the old table
+    for (auto it = _clips.begin(); it != _clips.end();) {
+        if (it->second.stamp == stamp) ++it;
+        else it = _clips.erase(it);
+    }
     _folder_ids = {"all", "live", "parked"};
     for (const auto& d : dirs) _folder_ids.push_back(DIR_PREFIX + d);
     _ready_emitted = true;
@@ -136,7 +132,7 @@ Folder ClipLibrary::get_folder(const FolderId& folder_id) const {
     for (const ClipId& id : _order) {
         auto it = _clips.find(id);
         if (it == _clips.end()) continue;
-        const ClipData& c = it->second;
+        const ClipData& c = it->second.data;
         const bool in = kind == Kind::ALL || (kind == Kind::LIVE && c.is_live) ||
                         (kind == Kind::PARKED && !c.is_live) || (kind == Kind::DIR && c.folder == dir);
         if (in) f.clip_ids.push_back(id);
@@ -146,7 +142,7 @@ Folder ClipLibrary::get_folder(const FolderId& folder_id) const {
 
 const ClipData* ClipLibrary::get_clip(const ClipId& id) const {
     auto it = _clips.find(id);
-    return it == _clips.end() ? nullptr : &it->second;
+    return it == _clips.end() ? nullptr : &it->second.data;
 }
 
 ClipPath ClipLibrary::path_for(const ClipId& id) const {
@@ -156,7 +152,7 @@ ClipPath ClipLibrary::path_for(const ClipId& id) const {
 
 void ClipLibrary::refresh_live() {
     if (!_engine) return;
-    for (auto& [id, c] : _clips) c.is_live = _engine->is_live(c.path);
+    for (auto& [id, r] : _clips) r.data.is_live = _engine->is_live(r.data.path);
     for (const char* f : {"all", "live", "parked"}) folder_updated.emit(f);
 }
 

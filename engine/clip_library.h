@@ -9,6 +9,7 @@
 //   ClipLibrary library({.storage = &storage, .data_dir = dir, .defer = defer});
 //   library.bind(lane_a);
 //   library.library_ready.connect([&] { grid.reload(); });
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,7 +88,12 @@ private:
     ClipLibraryOptions _options;
     ClipEngine* _engine = nullptr;
     std::vector<ConnectionId> _connections;
-    std::unordered_map<ClipId, ClipData> _clips;  // node-based: a record's address survives rebuilds
+    struct Record {
+        ClipData data;
+        std::uint64_t stamp = 0;  // the last rebuild that listed it
+    };
+    std::unordered_map<ClipId, Record> _clips;  // node-based: a record's address survives rebuilds
+    std::uint64_t _rebuilds = 0;
     std::vector<ClipId> _order;
     std::vector<FolderId> _folder_ids = {"all", "live", "parked"};  // as of the last rebuild
     bool _thumb_dir_made = false;
