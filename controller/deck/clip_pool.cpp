@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
 #include <system_error>
 
 #include "controller/deck/deck_views.h"
@@ -374,7 +376,15 @@ void ClipPool::save_playlist_order() {
     if (_playlist_path.empty()) return;
     std::vector<std::string> names;
     for (const std::string& c : _lane_a.clips()) names.push_back(_storage.rel(c));
-    if (!write_playlist_order(_playlist_path, names)) log_line("pool", "cannot write %s", _playlist_path.c_str());
+    if (!write_playlist_order(_playlist_path, names)) {
+        log_line("pool", "cannot write %s", _playlist_path.c_str());
+        return;
+    }
+    // The file now holds this order (a damaged file was replaced): the kept reading follows it.
+    if (_saved_read) {
+        if (!_saved) _saved.emplace();
+        _saved->order = std::move(names);
+    }
 }
 
 void ClipPool::save_playlist_live() {
@@ -388,7 +398,14 @@ void ClipPool::save_playlist_live() {
         for (const std::string& p : set)  // live clips that are away keep their place in the file
             if (index_in(clips, p) < 0) names.push_back(bare_file_name(p));
     }
-    if (!write_playlist_live(_playlist_path, names)) log_line("pool", "cannot write %s", _playlist_path.c_str());
+    if (!write_playlist_live(_playlist_path, names)) {
+        log_line("pool", "cannot write %s", _playlist_path.c_str());
+        return;
+    }
+    if (_saved_read) {
+        if (!_saved) _saved.emplace();
+        _saved->live = std::move(names);
+    }
 }
 
 std::string ClipPool::_resolve_name(const std::string& name) const {
@@ -408,7 +425,13 @@ void ClipPool::load_playlist_order() {
 
 void ClipPool::_apply_playlist() {
     if (_playlist_path.empty()) return;
-    std::optional<PlaylistNames> names = read_playlist_file(_playlist_path);
+    // Read once; this pool is the file's only writer and keeps its reading in step with every write, so
+    // the rescans that follow re-apply it without touching the disk in the frame.
+    if (!_saved_read) {
+        _saved = read_playlist_file(_playlist_path);
+        _saved_read = true;
+    }
+    const std::optional<PlaylistNames>& names = _saved;
     if (!names) return;
     if (!names->order.empty()) {
         std::vector<std::string> order;
@@ -421,7 +444,8 @@ void ClipPool::_apply_playlist() {
         // Names of clips that are gone stay in the set (they come back with their clip); a set that names
         // none of this folder's clips would park them all, so it counts as no set at all.
         const std::vector<std::string> clips = _lane_a.clips();
-        bool any = std::any_of(live.begin(), live.end(), [&](const std::string& p) { return index_in(clips, p) >= 0; });
+        const std::unordered_set<std::string_view> listed(clips.begin(), clips.end());
+        bool any = std::any_of(live.begin(), live.end(), [&](const std::string& p) { return listed.count(p) > 0; });
         _lane_a.set_live(any ? live : std::vector<std::string>{});
     }
 }
