@@ -72,19 +72,38 @@ void ClipLibrary::rebuild() {
     int live = 0;
     _order.clear();
     _order.reserve(_engine->clips.size());
+    // A rescan mostly lists what the last one did, in the same order, give or take a clip: the record at
+    // the last rebuild's next place (or the one after it, a clip gone) is tried before the table.
+    std::vector<Record*> last = std::move(_by_place);
+    _by_place.clear();
+    _by_place.reserve(_engine->clips.size());
+    std::size_t next_last = 0;
     for (const ClipPath& path : _engine->clips) {
         const std::string_view rel = _options.storage->rel_view(path);
-        auto [it, made] = _clips.try_emplace(clip_id(rel));
-        Record& r = it->second;
-        ClipData& c = r.data;
-        if (made) {
-            c.id = it->first;
-            c.source_type = SourceType::LOCAL;
-            c.display_name = file_name_of(path);
-            c.thumb_cache_path = thumb_path(c.id);
+        ClipId id = clip_id(rel);
+        Record* found = nullptr;
+        for (std::size_t j = next_last; j < std::min(next_last + 2, last.size()) && !found; ++j) {
+            if (last[j]->data.id == id) {
+                found = last[j];
+                next_last = j + 1;
+            }
         }
+        if (!found) {
+            auto [it, made] = _clips.try_emplace(id);
+            found = &it->second;
+            if (made) {
+                ClipData& c = found->data;
+                c.id = id;
+                c.source_type = SourceType::LOCAL;
+                c.display_name = file_name_of(path);
+                c.thumb_cache_path = thumb_path(c.id);
+            }
+        }
+        Record& r = *found;
+        ClipData& c = r.data;
         r.stamp = stamp;
-        _order.push_back(it->first);
+        _by_place.push_back(&r);
+        _order.push_back(std::move(id));
         c.path = path;
         c.is_live = _engine->is_live(path);
         const std::size_t slash = rel.find_last_of('/');

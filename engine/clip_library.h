@@ -94,6 +94,7 @@ private:
     };
     std::unordered_map<ClipId, Record> _clips;  // node-based: a record's address survives rebuilds
     std::uint64_t _rebuilds = 0;
+    std::vector<Record*> _by_place;  // the records in _order's order, as of the last rebuild
     std::vector<ClipId> _order;
     std::vector<FolderId> _folder_ids = {"all", "live", "parked"};  // as of the last rebuild
     bool _thumb_dir_made = false;
