@@ -1,7 +1,5 @@
 #include "core/clip_id.h"
 
-#include <cstdio>
-
 namespace vxr {
 
 std::uint32_t clip_hash(std::string_view rel_name) {
@@ -14,9 +12,13 @@ std::uint32_t clip_hash(std::string_view rel_name) {
 }
 
 ClipId clip_id(std::string_view rel_name) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", clip_hash(rel_name));
-    return buf;
+    // "%08x" by hand: the library makes one id per clip on every rebuild, and a formatted print costs
+    // more than the hash.
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::uint32_t h = clip_hash(rel_name);
+    ClipId out(8, '0');
+    for (int i = 7; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = HEX[h & 0xf];
+    return out;
 }
 
 bool is_clip_id(std::string_view text) {

@@ -264,10 +264,8 @@ std::vector<ClipPath> Storage::scan(const std::string& dir) {
     _folders.assign(folder_set.begin(), folder_set.end());
     std::vector<ClipPath> out;
     out.reserve(rels.size());
-    for (const auto& r : rels) {
-        _index.insert(r);
-        out.push_back(join(dir, r));
-    }
+    for (const auto& r : rels) out.push_back(join(dir, r));
+    _index = std::move(rels);  // sorted, and each once: _docs took every name once
     return out;
 }
 
@@ -292,30 +290,39 @@ Storage::ClipListing Storage::list_clip_folder(const std::string& dir) {
             if (is_video_name(f)) out.rels.push_back(sub + "/" + f);
     }
     std::sort(out.rels.begin(), out.rels.end());
+    out.paths.reserve(out.rels.size());
+    for (const auto& r : out.rels) out.paths.push_back(join(dir, r));
     return out;
 }
 
-std::vector<ClipPath> Storage::apply_listing(const ClipListing& listing) {
+std::vector<ClipPath> Storage::apply_listing(ClipListing listing) {
     _index.clear();
     if (!listing.ok) {
         log_line("storage", "could not open %s (err %s)", listing.dir.c_str(), std::strerror(listing.err));
         _folders.clear();
         return {};
     }
-    _folders = listing.folders;
-    std::vector<ClipPath> out;
-    out.reserve(listing.rels.size());
-    for (const auto& r : listing.rels) {
-        _index.insert(_index.end(), r);  // sorted already: each insertion lands at the end
-        out.push_back(join(listing.dir, r));
-    }
-    return out;
+    _folders = std::move(listing.folders);
+    _index = std::move(listing.rels);  // sorted; a folder holds each name once
+    return std::move(listing.paths);
 }
 
-ClipRelName Storage::rel(const std::string& path) const {
-    const std::string d = clips_dir() + "/";
-    if (path.size() > d.size() && path.compare(0, d.size(), d) == 0) return path.substr(d.size());
-    return base_name(path);
+ClipRelName Storage::rel(const std::string& path) const { return ClipRelName(rel_view(path)); }
+
+std::string_view Storage::rel_view(const std::string& path) const {
+    // clips_dir() + "/" matched piece by piece: the library asks this for every clip of every rebuild.
+    std::string_view rest(path);
+    auto take = [&rest](std::string_view part) {
+        if (rest.substr(0, part.size()) != part) return false;
+        rest.remove_prefix(part.size());
+        return true;
+    };
+    const bool inside = has_folder() ? take(SCHEME) && take(_label.empty() ? std::string_view("clips") : _label)
+                                     : take(_app_clips);
+    if (inside && take("/") && !rest.empty()) return rest;
+    const std::string_view whole(path);
+    const std::size_t slash = whole.find_last_of('/');
+    return slash == std::string_view::npos ? whole : whole.substr(slash + 1);
 }
 
 std::string Storage::folder_of(const std::string& path) const {
@@ -326,7 +333,7 @@ std::string Storage::folder_of(const std::string& path) const {
 
 std::string Storage::resolve(const std::string& dir, const std::string& key) const {
     if (key.empty()) return "";
-    if (_index.count(key)) return join(dir, key);
+    if (std::binary_search(_index.begin(), _index.end(), key)) return join(dir, key);
     if (key.find('/') != std::string::npos) return "";
     for (const auto& r : _index)
         if (base_name(r) == key) return join(dir, r);
@@ -372,7 +379,8 @@ bool Storage::delete_clip(const std::string& path) {
         auto it = _docs.find(r);
         if (it == _docs.end() || !_plugin || !_plugin->deleteDocument(it->second.document_uri)) return false;
         _docs.erase(it);
-        _index.erase(r);
+        if (auto at = std::lower_bound(_index.begin(), _index.end(), r); at != _index.end() && *at == r)
+            _index.erase(at);
         return true;
     }
     // Only a clip inside the clips folder, at most one level down: a path built from a hand-edited

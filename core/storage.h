@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clip_id.h"
@@ -98,20 +99,25 @@ public:
 
     std::vector<ClipPath> scan(const std::string& dir);
     // A local clips folder's listing, split in two so the file-system half can run off the main thread:
-    // list_clip_folder reads only the file system (any thread; the folder's clips' relative names sorted,
-    // its sub-folders), apply_listing makes it the last scan (main thread) and gives the clip paths, as
-    // scan() would. A picked folder (a virtual path) is listed through the component by scan() alone.
+    // list_clip_folder reads the file system and builds every string (any thread; the folder's clips'
+    // relative names sorted, their paths in the same order, its sub-folders), apply_listing makes it the
+    // last scan (main thread) and gives the clip paths, as scan() would, moving them out of the listing
+    // rather than building anything per clip. A picked folder (a virtual path) is listed through the
+    // component by scan() alone.
     struct ClipListing {
         std::string dir;
         bool ok = false;
         int err = 0;  // errno when the folder could not be opened
         std::vector<ClipRelName> rels;
+        std::vector<ClipPath> paths;  // rels[i] in dir
         std::vector<std::string> folders;
     };
     static ClipListing list_clip_folder(const std::string& dir);
-    std::vector<ClipPath> apply_listing(const ClipListing& listing);
+    std::vector<ClipPath> apply_listing(ClipListing listing);
     std::vector<std::string> folders() const { return _folders; }
     ClipRelName rel(const std::string& path) const;
+    // rel() as a view into `path`, for callers that only read it (valid while `path` is).
+    std::string_view rel_view(const std::string& path) const;
     std::string folder_of(const std::string& path) const;
     std::string resolve(const std::string& dir, const std::string& key) const;
     bool exists(const std::string& path) const;
@@ -176,7 +182,7 @@ private:
     std::string _tree_uri;
     std::string _label;
     std::map<ClipRelName, MediaEntry> _docs;  // last listing of the picked folder
-    std::set<ClipRelName> _index;             // rels of the last scan of any folder, sorted
+    std::vector<ClipRelName> _index;          // rels of the last scan of any folder, sorted, each once
     std::vector<std::string> _folders;
     std::string _stamp;
     bool _setup_done = false;

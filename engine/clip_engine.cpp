@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/os/log.h"
 
@@ -132,17 +134,19 @@ void ClipEngine::_list_on_worker() {
     // The job holds copies; `this` is used only by the completion, which the lifetime guards.
     _lister->post([queue = _options.queue, alive = _alive.token(), dir = clips_dir, serial, this] {
         auto listing = std::make_shared<Storage::ClipListing>(Storage::list_clip_folder(dir));
-        queue->post(alive, [this, listing, serial] { _on_listed(*listing, serial); });
+        queue->post(alive, [this, listing, serial] { _on_listed(std::move(*listing), serial); });
     });
 }
 
-void ClipEngine::_on_listed(const Storage::ClipListing& listing, std::uint64_t serial) {
+void ClipEngine::_on_listed(Storage::ClipListing&& listing, std::uint64_t serial) {
     _listing_out = false;
-    if (_relist) {  // asked again while it was being listed: this listing may already be old
+    // Asked again while it was being listed, or the lane moved to another folder meanwhile: this listing
+    // may already be old, and its callers wait for the folder as it is now.
+    if (_relist || (serial == _scan_serial && listing.dir != clips_dir)) {
         _list_on_worker();
         return;
     }
-    if (serial == _scan_serial && listing.dir == clips_dir) _apply_clips(_options.storage->apply_listing(listing));
+    if (serial == _scan_serial) _apply_clips(_options.storage->apply_listing(std::move(listing)));
     auto calls = std::move(_on_rescanned);
     _on_rescanned.clear();
     for (auto& f : calls) f();
@@ -183,12 +187,29 @@ void ClipEngine::set_order(const std::vector<ClipPath>& order) {
                                 ? clips[current_index] : ClipPath();
     const ClipPath cued = _cued_index >= 0 && _cued_index < static_cast<int>(clips.size())
                               ? clips[_cued_index] : ClipPath();
+    // Positions, not copies: a saved order is applied again after every rescan, on lists of thousands.
+    // A path listed twice counts as its first listing, as the order names paths, not places.
+    const std::size_t n = clips.size();
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(n);
+    std::vector<std::size_t> first_of(n);
+    for (std::size_t i = 0; i < n; ++i) first_of[i] = first.emplace(clips[i], i).first->second;
+    std::vector<char> taken(n, 0);
+    std::vector<std::size_t> picks;
+    picks.reserve(n);
+    for (const auto& p : order) {
+        auto it = first.find(p);
+        if (it != first.end() && !taken[it->second]) {
+            taken[it->second] = 1;
+            picks.push_back(it->second);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!taken[first_of[i]]) picks.push_back(i);
+    first.clear();  // its views name the strings moved below
     std::vector<ClipPath> next;
-    std::set<ClipPath> have(clips.begin(), clips.end()), taken;
-    for (const auto& p : order)
-        if (have.count(p) && taken.insert(p).second) next.push_back(p);
-    for (const auto& p : clips)
-        if (!taken.count(p)) next.push_back(p);
+    next.reserve(picks.size());
+    for (std::size_t i : picks) next.push_back(std::move(clips[i]));
     clips = std::move(next);
     if (!on_air.empty()) current_index = _index_of(on_air);
     if (!cued.empty()) _cued_index = _index_of(cued);

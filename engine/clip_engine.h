@@ -103,7 +103,9 @@ public:
     // scan() with the folder listed on a worker thread: the main thread only applies the listing, in a
     // later frame, then calls `applied` (when given). Asked again while a listing is out: one listing more
     // follows it and only that one is applied. A scan() meanwhile makes the listing out of date: it is
-    // dropped and `applied` still called. A picked folder (virtual) is scanned at once.
+    // dropped and `applied` still called. A listing of a folder the lane has left meanwhile (clips_dir
+    // set anew) is not applied: the new folder is listed instead, and `applied` waits for it. A picked
+    // folder (virtual) is scanned at once.
     void rescan(std::function<void()> applied = {});
     bool rescan_pending() const { return _listing_out; }
     void set_order(const std::vector<ClipPath>& order);
@@ -173,7 +175,7 @@ private:
     int _draw(int n);  // uniform in 0..n-1
     void _apply_clips(std::vector<ClipPath> listed);
     void _list_on_worker();
-    void _on_listed(const Storage::ClipListing& listing, std::uint64_t serial);
+    void _on_listed(Storage::ClipListing&& listing, std::uint64_t serial);
     void _defer(std::function<void()> fn);
 
     ClipEngineOptions _options;

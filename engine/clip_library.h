@@ -3,16 +3,18 @@
 // order, and the folders the clip grid shows as tabs: "all", "live", "parked" and "dir:<sub-folder>".
 // Does: rebuild from the lane's list (at once on clips_ready, coalesced to one per frame on
 // clips_scanned), records that keep their identity across rebuilds, live flags read from the lane,
-// announcements (library_ready, folder_updated), the thumbnails folder made on every rebuild.
+// announcements (library_ready, folder_updated), the thumbnails folder made on the first rebuild.
 // Does not: scan, decode or make thumbnails (thumbnail_service.h). Main thread only.
 //
 //   ClipLibrary library({.storage = &storage, .data_dir = dir, .defer = defer});
 //   library.bind(lane_a);
 //   library.library_ready.connect([&] { grid.reload(); });
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clip_id.h"
@@ -86,8 +88,16 @@ private:
     ClipLibraryOptions _options;
     ClipEngine* _engine = nullptr;
     std::vector<ConnectionId> _connections;
-    std::map<ClipId, ClipData> _clips;
+    struct Record {
+        ClipData data;
+        std::uint64_t stamp = 0;  // the last rebuild that listed it
+    };
+    std::unordered_map<ClipId, Record> _clips;  // node-based: a record's address survives rebuilds
+    std::uint64_t _rebuilds = 0;
+    std::vector<Record*> _by_place;  // the records in _order's order, as of the last rebuild
     std::vector<ClipId> _order;
+    std::vector<FolderId> _folder_ids = {"all", "live", "parked"};  // as of the last rebuild
+    bool _thumb_dir_made = false;
     bool _ready_emitted = false;
     bool _rebuild_pending = false;
     Lifetime _alive;

@@ -11,7 +11,9 @@
 //   - rescans: the main thread's work per rescan of the folder, the synchronous scan beside the rescan
 //     whose listing runs on a worker (the call, the frame that applies the listing and the end-of-frame
 //     rebuild of the library; the wait for the worker is not the main thread's), at 300, 1000 and CLIPS
-//     clips: medians of RESCANS each, and the microseconds per clip at each size (flat when linear).
+//     clips: medians of RESCANS each, in wall time and in the main thread's own CPU time, and the
+//     microseconds per clip at each size (flat when linear); and the same with a saved order and live set
+//     applied again once the listing is in, as the clip pool does after every rescan.
 // `bench_library_thumbs_rescan SECONDS` (or VXR_BENCH_LIBRARY_SECS) sets another run length.
 #include <time.h>
 #include <unistd.h>
@@ -45,7 +47,7 @@ namespace {
 
 constexpr int CLIPS = 3000;
 constexpr double RUN_SECONDS = 20.0;
-constexpr int RESCANS = 15;
+constexpr int RESCANS = 31;
 constexpr double FRAME_SEC = 1.0 / 60.0;
 
 using Wall = std::chrono::steady_clock;
@@ -170,9 +172,10 @@ int main(int argc, char** argv) {
         // Rescans at each size: the synchronous scan, then the worker's, each with the library's rebuild.
         std::printf("# rescans: median of %d each, main thread only\n", RESCANS);
         std::vector<std::pair<int, double>> per_clip;
+        std::vector<double> per_clip_cpu;
         for (int n : {300, 1000, CLIPS}) {
             if (n > 300 && !link_clips(clips, n == 1000 ? 300 : 1000, n)) return 1;
-            std::vector<double> sync_ms, async_ms;
+            std::vector<double> sync_ms, async_ms, async_cpu_ms, ordered_cpu_ms;
             for (int r = 0; r < RESCANS; ++r) {
                 auto t0 = Wall::now();
                 lane.scan();
@@ -181,27 +184,65 @@ int main(int argc, char** argv) {
 
                 bool done = false;
                 t0 = Wall::now();
+                double c0 = thread_cpu_ms();
                 lane.rescan([&] { done = true; });
-                double main_ms = ms_since(t0);
+                double main_ms = ms_since(t0), cpu_ms = thread_cpu_ms() - c0;
                 while (!done) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));  // the worker lists
                     t0 = Wall::now();
+                    c0 = thread_cpu_ms();
                     queue.drain();
                     run_deferred();
                     main_ms += ms_since(t0);
+                    cpu_ms += thread_cpu_ms() - c0;
                 }
                 async_ms.push_back(main_ms);
+                async_cpu_ms.push_back(cpu_ms);
+
+                // As the pool answers a rescan: its saved order (here the list reversed) and live set (every
+                // other clip) applied again once the listing is in, before the library's rebuild.
+                std::vector<std::string> order(lane.clips.rbegin(), lane.clips.rend()), live;
+                for (std::size_t i = 0; i < order.size(); i += 2) live.push_back(order[i]);
+                done = false;
+                c0 = thread_cpu_ms();
+                lane.rescan([&] {
+                    lane.set_order(order);
+                    lane.set_live(live);
+                    done = true;
+                });
+                cpu_ms = thread_cpu_ms() - c0;
+                while (!done) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    c0 = thread_cpu_ms();
+                    queue.drain();
+                    run_deferred();
+                    cpu_ms += thread_cpu_ms() - c0;
+                }
+                ordered_cpu_ms.push_back(cpu_ms);
+                lane.set_live({});
             }
             const double s = bench::median_of(sync_ms), a = bench::median_of(async_ms);
+            const double a_cpu = bench::median_of(async_cpu_ms);
             std::printf("library.rescan_%d_sync_main_ms = %.3f ms\n", n, s);
             std::printf("library.rescan_%d_main_ms = %.3f ms\n", n, a);
+            // The main thread's own CPU time over the same calls: without the time a loaded machine keeps
+            // it off the CPU meanwhile.
+            std::printf("library.rescan_%d_main_cpu_ms = %.3f ms\n", n, a_cpu);
+            std::printf("library.rescan_%d_main_cpu_us_per_clip = %.3f us\n", n, a_cpu * 1000.0 / n);
+            const double o_cpu = bench::median_of(ordered_cpu_ms);
+            std::printf("library.rescan_%d_with_order_main_cpu_ms = %.3f ms (a saved order and live set applied)\n", n,
+                        o_cpu);
+            std::printf("library.rescan_%d_with_order_main_cpu_us_per_clip = %.3f us\n", n, o_cpu * 1000.0 / n);
             std::printf("library.rescan_%d_main.ratio = %.3f (worker's over synchronous)\n", n, a / s);
             std::printf("library.rescan_%d_main_us_per_clip = %.3f us\n", n, a * 1000.0 / n);
             std::printf("library.rescan_%d_sync_main_us_per_clip = %.3f us\n", n, s * 1000.0 / n);
             per_clip.push_back({n, a * 1000.0 / n});
+            per_clip_cpu.push_back(a_cpu * 1000.0 / n);
         }
         std::printf("library.rescan_per_clip_%d_over_300.ratio = %.3f (1 when linear)\n", CLIPS,
                     per_clip.back().second / per_clip.front().second);
+        std::printf("library.rescan_cpu_per_clip_%d_over_300.ratio = %.3f (1 when linear)\n", CLIPS,
+                    per_clip_cpu.back() / per_clip_cpu.front());
 
         // Thumbnails: a run without, then one while they are made.
         paced(2.0, nullptr);  // the deck's clip is up

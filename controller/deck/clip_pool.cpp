@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
 #include <system_error>
 
 #include "controller/deck/deck_views.h"
@@ -276,39 +278,43 @@ void ClipPool::remove_clip_file(const ClipId& id, const std::string& path) {
     }
     log_line("pool", "removed %s", path.c_str());
 
-    _lane_a.scan();
-    _lane_a.set_order(order);
-    std::vector<std::string> clips = _lane_a.clips();
-    _lane_a.set_current_index(index_in(clips, on_air));
-    if (!_lane_a.live_set().empty()) {
-        std::vector<std::string> live;
-        for (const std::string& c : clips)
-            if (_lane_a.is_live(c)) live.push_back(c);
-        _lane_a.set_live(live.size() == clips.size() ? std::vector<std::string>{} : live);
-    }
+    // The folder is listed off the frame; the pool follows, and says so, once the new list is in place.
+    _lane_a.rescan(while_alive(_alive.token(), [this, id, order, on_air, thumb, name] {
+        if (!_source.present()) return;
+        _lane_a.set_order(order);
+        std::vector<std::string> clips = _lane_a.clips();
+        _lane_a.set_current_index(index_in(clips, on_air));
+        if (!_lane_a.live_set().empty()) {
+            std::vector<std::string> live;
+            for (const std::string& c : clips)
+                if (_lane_a.is_live(c)) live.push_back(c);
+            _lane_a.set_live(live.size() == clips.size() ? std::vector<std::string>{} : live);
+        }
 
-    _lanes.ensure_lane_b_model();
-    for (LaneIndex lane : {LaneIndex::A, LaneIndex::B}) {
-        Sequence* seq = _sequence(lane);
-        // From the last slot to the first, so every index still names the slot it named.
-        for (int r = seq->size() - 1; r >= 0; --r)
-            if (seq->get_id(r) == id) _remove_slot(r, lane);
-    }
+        _lanes.ensure_lane_b_model();
+        for (LaneIndex lane : {LaneIndex::A, LaneIndex::B}) {
+            Sequence* seq = _sequence(lane);
+            // From the last slot to the first, so every index still names the slot it named.
+            for (int r = seq->size() - 1; r >= 0; --r)
+                if (seq->get_id(r) == id) _remove_slot(r, lane);
+        }
 
-    _lane_a.recue();
-    if (Optional<DeckEngine> b = _deck_b(); b.present()) {
-        b->scan();
-        if (_lanes.lane_b_drives()) b->recue();
-    }
+        _lane_a.recue();
+        if (Optional<DeckEngine> b = _deck_b(); b.present()) {
+            b->rescan(while_alive(_alive.token(), [this, b] {
+                if (_lanes.lane_b_drives()) b->recue();
+            }));
+        }
 
-    if (!thumb.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(thumb, ec);
-    }
-    _source->rebuild_library();
-    save_playlist_order();
-    save_playlist_live();
-    _grid_flash("REMOVED \u2014 " + name);
+        if (!thumb.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(thumb, ec);
+        }
+        _source->rebuild_library();
+        save_playlist_order();
+        save_playlist_live();
+        _grid_flash("REMOVED \u2014 " + name);
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -370,7 +376,15 @@ void ClipPool::save_playlist_order() {
     if (_playlist_path.empty()) return;
     std::vector<std::string> names;
     for (const std::string& c : _lane_a.clips()) names.push_back(_storage.rel(c));
-    if (!write_playlist_order(_playlist_path, names)) log_line("pool", "cannot write %s", _playlist_path.c_str());
+    if (!write_playlist_order(_playlist_path, names)) {
+        log_line("pool", "cannot write %s", _playlist_path.c_str());
+        return;
+    }
+    // The file now holds this order (a damaged file was replaced): the kept reading follows it.
+    if (_saved_read) {
+        if (!_saved) _saved.emplace();
+        _saved->order = std::move(names);
+    }
 }
 
 void ClipPool::save_playlist_live() {
@@ -384,7 +398,14 @@ void ClipPool::save_playlist_live() {
         for (const std::string& p : set)  // live clips that are away keep their place in the file
             if (index_in(clips, p) < 0) names.push_back(bare_file_name(p));
     }
-    if (!write_playlist_live(_playlist_path, names)) log_line("pool", "cannot write %s", _playlist_path.c_str());
+    if (!write_playlist_live(_playlist_path, names)) {
+        log_line("pool", "cannot write %s", _playlist_path.c_str());
+        return;
+    }
+    if (_saved_read) {
+        if (!_saved) _saved.emplace();
+        _saved->live = std::move(names);
+    }
 }
 
 std::string ClipPool::_resolve_name(const std::string& name) const {
@@ -404,7 +425,13 @@ void ClipPool::load_playlist_order() {
 
 void ClipPool::_apply_playlist() {
     if (_playlist_path.empty()) return;
-    std::optional<PlaylistNames> names = read_playlist_file(_playlist_path);
+    // Read once; this pool is the file's only writer and keeps its reading in step with every write, so
+    // the rescans that follow re-apply it without touching the disk in the frame.
+    if (!_saved_read) {
+        _saved = read_playlist_file(_playlist_path);
+        _saved_read = true;
+    }
+    const std::optional<PlaylistNames>& names = _saved;
     if (!names) return;
     if (!names->order.empty()) {
         std::vector<std::string> order;
@@ -417,7 +444,8 @@ void ClipPool::_apply_playlist() {
         // Names of clips that are gone stay in the set (they come back with their clip); a set that names
         // none of this folder's clips would park them all, so it counts as no set at all.
         const std::vector<std::string> clips = _lane_a.clips();
-        bool any = std::any_of(live.begin(), live.end(), [&](const std::string& p) { return index_in(clips, p) >= 0; });
+        const std::unordered_set<std::string_view> listed(clips.begin(), clips.end());
+        bool any = std::any_of(live.begin(), live.end(), [&](const std::string& p) { return listed.count(p) > 0; });
         _lane_a.set_live(any ? live : std::vector<std::string>{});
     }
 }

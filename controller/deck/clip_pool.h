@@ -3,8 +3,9 @@
 // (a tap plays on the strip's lane, curate taps park and unpark, a drop on another cell reorders the pool,
 // a curate long press deletes the clip file after a confirmation, a long press dragged onto the strip
 // inserts or queues the clip in the strip lane's sequence), pushes both lanes' membership and both decks'
-// current clips to the grid, keeps playlist.cfg (controller/deck/playlist_file.h) and applies it after every
-// scan that may bring a saved order, and asks for every thumbnail once the library is first ready.
+// current clips to the grid, keeps playlist.cfg (controller/deck/playlist_file.h; read once, its reading
+// kept in step with this pool's writes) and applies it after every scan that may bring a saved order, and
+// asks for every thumbnail once the library is first ready.
 // Refusals go to the strip's flash line, drops to the status line. Main thread.
 //
 //   ClipPool pool(timers, source, lane_a, storage, status, dialogs, views, data_dir);
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/deck/playlist_file.h"
 #include "controller/kit/lanes.h"
 #include "controller/kit/show_module.h"
 #include "controller/kit/show_ports.h"
@@ -128,6 +130,9 @@ private:
     // highlighted and never refuses a removal.
     Optional<LaneBDeck> _lane_b;
     LaneSequencer& _lanes;  // both lanes' sequences
+    // playlist.cfg as last read or written by this pool (nothing: no usable file); read on the first apply.
+    std::optional<PlaylistNames> _saved;
+    bool _saved_read = false;
     ConnectionId _c_ready = 0;
     bool _thumbs_asked = false;
     ClipId _grab_id;

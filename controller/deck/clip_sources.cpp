@@ -122,18 +122,20 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
             }
             return;
         }
-        _lane_a.scan();
-        const std::vector<std::string> clips = _lane_a.clips();
-        int found = -1;
-        for (std::size_t i = 0; i < clips.size() && found < 0; ++i) {
-            if (clips[i] == dest.string()) found = static_cast<int>(i);
-        }
-        for (std::size_t i = 0; i < clips.size() && found < 0; ++i) {
-            if (fs::path(clips[i]).filename() == filename) found = static_cast<int>(i);
-        }
-        if (found >= 0) _lane_a.play_index(found);
-        _status.flash("LOADED \u2014 " + filename);
-        if (ClipBrowser* b = _clip_browser.get()) b->hide();
+        // Listed off the frame; the clip plays, and is said loaded, once it is in the list.
+        _lane_a.rescan(while_alive(_alive.token(), [this, dest, filename] {
+            const std::vector<std::string> clips = _lane_a.clips();
+            int found = -1;
+            for (std::size_t i = 0; i < clips.size() && found < 0; ++i) {
+                if (clips[i] == dest.string()) found = static_cast<int>(i);
+            }
+            for (std::size_t i = 0; i < clips.size() && found < 0; ++i) {
+                if (fs::path(clips[i]).filename() == filename) found = static_cast<int>(i);
+            }
+            if (found >= 0) _lane_a.play_index(found);
+            _status.flash("LOADED \u2014 " + filename);
+            if (ClipBrowser* b = _clip_browser.get()) b->hide();
+        }));
     }), &why);
     if (id == 0) {
         _load_failed(std::string("REQUEST ERROR \u2014 ") + http_result_text(why));
@@ -143,12 +145,13 @@ void ClipSources::on_clip_load_requested(const std::string& url, const std::stri
 }
 
 void ClipSources::on_drive_download_done(const std::string&, const std::string& path) {
-    _lane_a.scan();
-    rescanned.emit();
-    const int n = static_cast<int>(_lane_a.clips().size());
-    const int cur = _lane_a.current_index();
-    if (n > 0 && (cur < 0 || cur >= n)) _lane_a.play_index(0);
-    _status.flash("DRIVE READY \u2014 " + fs::path(path).filename().string());
+    _lane_a.rescan(while_alive(_alive.token(), [this, path] {
+        rescanned.emit();
+        const int n = static_cast<int>(_lane_a.clips().size());
+        const int cur = _lane_a.current_index();
+        if (n > 0 && (cur < 0 || cur >= n)) _lane_a.play_index(0);
+        _status.flash("DRIVE READY \u2014 " + fs::path(path).filename().string());
+    }));
 }
 
 }  // namespace vxr

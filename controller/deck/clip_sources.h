@@ -63,10 +63,10 @@ public:
     void toggle_drive_browser();
 
     // `on_clip_load_requested(url, filename)`: downloads the server's clip into lane A's clips folder
-    // and plays it.
+    // and plays it once lane A's rescan (listed off the frame) has it in the list.
     void on_clip_load_requested(const std::string& url, const std::string& filename);
     // `on_drive_download_done(file_id, path)`: lane A (and lane B) rescan, the playlist applies, and the
-    // first clip plays when nothing does.
+    // first clip plays when nothing does; all of it, and the status word, once lane A's listing is applied.
     void on_drive_download_done(const std::string& file_id, const std::string& path);
 
     ClipBrowser* clip_browser() const { return _clip_browser.get(); }

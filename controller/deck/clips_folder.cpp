@@ -70,19 +70,20 @@ void ClipsFolder::prompt_clips_folder() {
 void ClipsFolder::on_storage_folder_changed(const std::string& dir) {
     DeckEngine* e = &_lane_a;
     e->set_clips_dir(dir);
-    e->scan();
-    order_due.emit();
-    list_changed.emit();
-    int n = static_cast<int>(e->clips().size());
-    if (n == 0) {
-        no_clips.emit(dir);
-    } else if (_nothing_current()) {
-        e->play_index(0);
-    } else {
-        e->play_index(e->current_index());
-    }
-    std::string label = upper_utf8(_storage.folder_label());
-    _status.flash(format_text("CLIPS: %s \u2014 %d CLIP(S)", label.c_str(), n));
+    e->rescan(while_alive(_alive.token(), [this, e, dir] {
+        order_due.emit();
+        list_changed.emit();
+        int n = static_cast<int>(e->clips().size());
+        if (n == 0) {
+            no_clips.emit(dir);
+        } else if (_nothing_current()) {
+            e->play_index(0);
+        } else {
+            e->play_index(e->current_index());
+        }
+        std::string label = upper_utf8(_storage.folder_label());
+        _status.flash(format_text("CLIPS: %s \u2014 %d CLIP(S)", label.c_str(), n));
+    }));
 }
 
 void ClipsFolder::on_storage_import_done(const std::vector<std::string>& names) {
@@ -99,13 +100,14 @@ void ClipsFolder::on_local_clip_imported(const std::string& path) {
 }
 
 // Lane A rescans, then lane B (list_changed) with the saved order applied; a pool that had nothing on air
-// plays its first clip.
+// plays its first clip. All of it, and the word, once the new list is in place.
 void ClipsFolder::_imported(const std::string& what) {
-    _lane_a.scan();
-    order_due.emit();
-    list_changed.emit();
-    _play_first_if(_nothing_current());
-    _status.flash("IMPORTED \u2014 " + what);
+    _lane_a.rescan(while_alive(_alive.token(), [this, what] {
+        order_due.emit();
+        list_changed.emit();
+        _play_first_if(_nothing_current());
+        _status.flash("IMPORTED \u2014 " + what);
+    }));
 }
 
 void ClipsFolder::import_clips() {
@@ -134,19 +136,20 @@ void ClipsFolder::load_demo_clips() {
 
 void ClipsFolder::on_demo_clips_done(int copied, int skipped) {
     DeckEngine* e = &_lane_a;
-    bool was_empty = e->clips().empty();
-    e->scan();
-    order_due.emit();
-    list_changed.emit();
-    _play_first_if(was_empty || _nothing_current());
-    std::string label = upper_utf8(_storage.folder_label());
-    if (copied == 0 && skipped == 0) {
-        _status.flash("NO DEMO CLIPS IN THIS BUILD");
-    } else if (copied == 0) {
-        _status.flash(format_text("DEMO CLIPS ALREADY IN %s (%d)", label.c_str(), skipped));
-    } else {
-        _status.flash(format_text("DEMO CLIPS \u2014 %d ADDED TO %s", copied, label.c_str()));
-    }
+    const bool was_empty = e->clips().empty();
+    e->rescan(while_alive(_alive.token(), [this, was_empty, copied, skipped] {
+        order_due.emit();
+        list_changed.emit();
+        _play_first_if(was_empty || _nothing_current());
+        std::string label = upper_utf8(_storage.folder_label());
+        if (copied == 0 && skipped == 0) {
+            _status.flash("NO DEMO CLIPS IN THIS BUILD");
+        } else if (copied == 0) {
+            _status.flash(format_text("DEMO CLIPS ALREADY IN %s (%d)", label.c_str(), skipped));
+        } else {
+            _status.flash(format_text("DEMO CLIPS \u2014 %d ADDED TO %s", copied, label.c_str()));
+        }
+    }));
 }
 
 void ClipsFolder::import_pack() {
@@ -188,21 +191,27 @@ void ClipsFolder::on_pack_done(int imported, int skipped, const std::string& sta
     bool open = _pack_open;
     _pack_open = false;
     if (open) _dialogs.dismiss_topmost();
-    if (imported > 0) {
-        DeckEngine* e = &_lane_a;
-        e->scan();
+    std::string text;
+    if (status == "cancelled") {
+        text = format_text("IMPORT CANCELLED \u2014 %d CLIP%s KEPT", imported, plural(imported));
+    } else if (status.rfind("error", 0) == 0) {
+        std::string why = status.size() > 7 ? status.substr(7) : "";
+        text = format_text("IMPORT FAILED \u2014 %s (%d IMPORTED)", upper_utf8(why).c_str(), imported);
+    } else {
+        text = format_text("IMPORTED %d CLIP%s, SKIPPED %d", imported, plural(imported), skipped);
+    }
+    if (imported == 0) {
+        _status.flash(text);
+        return;
+    }
+    // The clips kept are counted once they are in the list.
+    DeckEngine* e = &_lane_a;
+    e->rescan(while_alive(_alive.token(), [this, e, imported, text] {
         order_due.emit();
         list_changed.emit();
         _play_first_if(_nothing_current() || static_cast<int>(e->clips().size()) == imported);
-    }
-    if (status == "cancelled") {
-        _status.flash(format_text("IMPORT CANCELLED \u2014 %d CLIP%s KEPT", imported, plural(imported)));
-    } else if (status.rfind("error", 0) == 0) {
-        std::string why = status.size() > 7 ? status.substr(7) : "";
-        _status.flash(format_text("IMPORT FAILED \u2014 %s (%d IMPORTED)", upper_utf8(why).c_str(), imported));
-    } else {
-        _status.flash(format_text("IMPORTED %d CLIP%s, SKIPPED %d", imported, plural(imported), skipped));
-    }
+        _status.flash(text);
+    }));
 }
 
 void ClipsFolder::on_lane_a_unplayable() {

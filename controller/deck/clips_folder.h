@@ -1,8 +1,9 @@
 #pragma once
 // ClipsFolder: the controller's side of the clips folder: the first-run prompt to pick a folder, the
 // reaction to a new folder, imports, clip packs, the demo clips and rescans, each answered on the status
-// line. The storage work itself is Storage's; after any change of the clip list lane A rescans and
-// something plays, and list_changed tells the neighbours that follow the list. Main thread.
+// line. The storage work itself is Storage's; after any change of the clip list lane A rescans (the folder
+// listed off the frame) and, once the new list is in place, something plays, list_changed tells the
+// neighbours that follow the list and the status line answers. Main thread.
 #include <string>
 #include <vector>
 

@@ -236,9 +236,12 @@ void LaneB::set_bar_offset(int beats) {
 void LaneB::rescan_engine_b(const std::string& dir) {
     if (!_engine.present()) return;
     _engine->set_clips_dir(dir);
-    _engine->scan();
-    if (_armed && _source == LaneBSource::CLIP) _play_if_idle();
-    if (_sequencer.lane_b_drives()) _engine->recue();
+    // Listed off the frame, as lane A's list was; lane B plays and recues once its list is in place.
+    _engine->rescan(while_alive(_alive.token(), [this] {
+        if (!_engine.present()) return;
+        if (_armed && _source == LaneBSource::CLIP) _play_if_idle();
+        if (_sequencer.lane_b_drives()) _engine->recue();
+    }));
 }
 
 void LaneB::flash_held(const std::string& lane_tag) {

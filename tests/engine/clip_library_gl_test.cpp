@@ -179,6 +179,14 @@ TEST_F(ClipLibraryTest, ARescanListsOnTheWorkerAndAppliesWhatASynchronousScanGiv
     ASSERT_TRUE(drain_until([&] { return applied == 3; }));
     EXPECT_EQ(scanned, scans);
     EXPECT_EQ(engine->clips, storage->scan(engine->clips_dir));
+
+    // The lane moves to another folder while a listing of the old one is out: the caller is answered
+    // with the new folder's list, not the old one's.
+    tmp.write("other/o.mp4", "x");
+    engine->rescan([&] { ++applied; });
+    engine->clips_dir = tmp.path().string() + "/other";
+    ASSERT_TRUE(drain_until([&] { return applied == 4; }));
+    EXPECT_EQ(engine->clips, std::vector<std::string>{tmp.path().string() + "/other/o.mp4"});
 }
 
 }  // namespace

@@ -368,6 +368,14 @@ TEST_F(PoolShow, ThePlaylistComesBackOnTheNextStartAndADamagedOneIsKeptUntilTheF
     add_clip("f");
     show->clips_folder().rescan();
     EXPECT_EQ(file_names(), Names({"a", "e", "b", "c", "d", "f"}));
+    // A change made since is what the next rescan brings back.
+    src.rebuild_library();
+    open_grid()->clip_reorder_requested.emit(id("f"), id("a"));
+    open_grid()->clip_park_toggled.emit(id("c"));
+    show->clips_folder().rescan();
+    EXPECT_EQ(file_names(), Names({"f", "a", "e", "b", "c", "d"}));
+    EXPECT_EQ(lane.live, Names({path("e"), path("b"), path("d")}));
+    EXPECT_EQ(key("order"), Names({"f.mp4", "a.mp4", "e.mp4", "b.mp4", "c.mp4", "d.mp4"}));
 
     std::ofstream(playlist()) << "[playlist\norder = texts[\"b.mp4\"\n";
     make();
