@@ -43,7 +43,7 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
     bool back() override {
         _shell.on_back_requested();
         return true;

@@ -76,10 +76,11 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
         for (StartStep step : row.steps) _by_step[static_cast<std::size_t>(step)].push_back(&row.desk);
         row.desk.settings_changed.connect([this] { _settings.mark_dirty(); });
     }
-    for (int slot = 0; slot < static_cast<int>(F::COUNT); ++slot) {
+    for (int i = 0; i < static_cast<int>(F::COUNT); ++i) {
+        const auto slot = static_cast<FrameSlot>(i);
         for (const DeskRow& row : _table) {
             for (FrameSlot f : row.slots) {
-                if (static_cast<int>(f) == slot) _frame_order.emplace_back(&row.desk, f);
+                if (f == slot) row.desk.frame_calls(slot, _frame_calls);
             }
         }
     }
@@ -154,7 +155,7 @@ bool ShowController::unhandled_input(const InputEvent& event) { return _chrome.i
 void ShowController::process(double delta_sec) {
     std::int64_t t0 = thread_cpu_usec();
     ++_frames;
-    for (const auto& [desk, slot] : _frame_order) desk->frame(slot, delta_sec);
+    for (const FrameCall& call : _frame_calls) call.step(call.object, delta_sec);
     // The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);
     _step_usec += thread_cpu_usec() - t0;

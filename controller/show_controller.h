@@ -217,9 +217,9 @@ private:
     PanelsDesk _panels;
     ShellDesk _shell;
     const std::vector<DeskRow> _table;
-    // The table read by step and by slot, in their orders.
+    // The table read by step, in their order, and the frame's calls, in the order of the slots.
     std::vector<std::vector<Desk*>> _by_step;
-    std::vector<std::pair<Desk*, FrameSlot>> _frame_order;
+    std::vector<FrameCall> _frame_calls;
 
     std::uint64_t _frames = 0;
     std::int64_t _step_usec = 0;

@@ -134,24 +134,24 @@ void DeckDesk::start(StartStep step) {
     }
 }
 
-void DeckDesk::frame(FrameSlot slot, double delta_sec) {
+void DeckDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
     switch (slot) {
         case FrameSlot::SOURCES:
-            if (_sources) _sources->frame(delta_sec);
+            if (_sources) out.push_back(frame_call(*_sources));
             break;
-        case FrameSlot::EFFECT:
-            // "intensity" into the effect when it moved (at once after an effect change; never into Off), the
-            // crowd values for Crowd, HUD and HUD Rings, and "intensity" into the regions with their own last
-            // value.
-            _effects.push_intensity(_intensity);
-            _effects.push_crowd();
-            if (_s.regions.has_regions() &&
-                _route.region_intensity_due(_intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
-                _s.regions.set_intensity(static_cast<float>(_intensity));
-            }
-            break;
-        case FrameSlot::FLIP: _flip.frame(delta_sec); break;
+        case FrameSlot::EFFECT: out.push_back(frame_call<&DeckDesk::_push_intensity>(*this)); break;
+        case FrameSlot::FLIP: out.push_back(frame_call(_flip)); break;
         default: break;
+    }
+}
+
+void DeckDesk::_push_intensity() {
+    // "intensity" into the effect when it moved (at once after an effect change; never into Off), the crowd
+    // values for Crowd, HUD and HUD Rings, and "intensity" into the regions with their own last value.
+    _effects.push_intensity(_intensity);
+    _effects.push_crowd();
+    if (_s.regions.has_regions() && _route.region_intensity_due(_intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
+        _s.regions.set_intensity(static_cast<float>(_intensity));
     }
 }
 

@@ -48,7 +48,7 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
     void pause() override;
 
     EffectChain& effects() { return _effects; }
@@ -65,6 +65,9 @@ public:
     double frame_intensity() const { return _intensity; }
 
 private:
+    // "intensity" and the crowd into the effect, and "intensity" into the regions.
+    void _push_intensity();
+
     const ShowServices& _s;
     ChromeDesk& _chrome;
     EffectChain _effects;

@@ -29,8 +29,8 @@ public:
     void start(StartStep step) override {
         if (step == StartStep::OUTPUTS_LINK && _link) _link->build();
     }
-    void frame(FrameSlot slot, double delta_sec) override {
-        if (slot == FrameSlot::LINK && _link) _link->frame(delta_sec);
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override {
+        if (slot == FrameSlot::LINK && _link) out.push_back(frame_call(*_link));
     }
 
     LinkShow* link() const { return _link.get(); }  // null without the link's environment

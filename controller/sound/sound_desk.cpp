@@ -44,16 +44,18 @@ void SoundDesk::start(StartStep step) {
     }
 }
 
-void SoundDesk::frame(FrameSlot slot, double delta_sec) {
+void SoundDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
     switch (slot) {
-        // Deck intensity: the fader while dragged, else the matrix's (off: the audio base plus level times
-        // amount), read before the matrix's own step.
-        case FrameSlot::INTENSITY: _deck.set_frame_intensity(_mod.deck_intensity()); break;
-        case FrameSlot::MODULATION: _mod.frame(delta_sec); break;
-        case FrameSlot::SOUND: _audio.frame(delta_sec); break;
-        case FrameSlot::SPEED: _mod.drive_playback_speed(); break;
+        case FrameSlot::INTENSITY: out.push_back(frame_call<&SoundDesk::_read_intensity>(*this)); break;
+        case FrameSlot::MODULATION: out.push_back(frame_call(_mod)); break;
+        case FrameSlot::SOUND: out.push_back(frame_call(_audio)); break;
+        case FrameSlot::SPEED: out.push_back(frame_call<&ModMatrix::drive_playback_speed>(_mod)); break;
         default: break;
     }
 }
+
+// Deck intensity: the fader while dragged, else the matrix's (off: the audio base plus level times amount),
+// read before the matrix's own step.
+void SoundDesk::_read_intensity() { _deck.set_frame_intensity(_mod.deck_intensity()); }
 
 }  // namespace vxr

@@ -24,13 +24,15 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
 
     AudioInput& audio() { return _audio; }
     TempoPrompt& tempo() { return _tempo; }
     ModMatrix& mod() { return _mod; }
 
 private:
+    void _read_intensity();
+
     ChromeDesk& _chrome;
     DeckDesk& _deck;
     AudioInput _audio;

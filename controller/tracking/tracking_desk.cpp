@@ -17,8 +17,8 @@ void TrackingDesk::start(StartStep step) {
     _deck.deck().set_tracking(_track);
 }
 
-void TrackingDesk::frame(FrameSlot slot, double delta_sec) {
-    if (slot == FrameSlot::TRACKING) _track.frame(delta_sec);
+void TrackingDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
+    if (slot == FrameSlot::TRACKING) out.push_back(frame_call(_track));
 }
 
 }  // namespace vxr

@@ -19,7 +19,7 @@ public:
     void apply_settings(const SettingsRecord& r) override { _track.apply_settings(r); }
     void collect_settings(SettingsRecord& r) const override { _track.collect_settings(r); }
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
 
     ShowTracking& tracking() { return _track; }
 
