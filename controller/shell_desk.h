@@ -27,9 +27,12 @@ namespace vxr {
 class ShowController;
 class ShowSettings;
 
+// The shell's later parts, each absent until the app makes it: the editors, and the mask world a region
+// editor of the show's own draws on.
 struct ShellDeskParts {
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
-    Optional<MaskEditorPort> mask_editor;   // absent: the one made over `mask_world`, else MSK refuses
+    // Absent: the one made over `mask_world`, else MSK shows the region count and the cell refuses.
+    Optional<MaskEditorPort> mask_editor;
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<MaskWorldPort> mask_world;     // absent: no region editor of the show's own
 };

@@ -14,11 +14,15 @@
 
 namespace vxr {
 
+// The link's later parts, each absent until the app makes it.
+struct LinkDeskParts {
+    Optional<LinkEnv> link;  // absent: no link; the VIDEO LINK rows refuse, lane B's NET and TD are refused
+};
+
 class LinkDesk : public Desk {
 public:
-    // `env` absent: no link; the VIDEO LINK rows refuse, lane B's NET and TD are refused.
     LinkDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, LanesDesk& lanes,
-             TrackingDesk& tracking, OutputsDesk& outputs, Optional<LinkEnv> env);
+             TrackingDesk& tracking, OutputsDesk& outputs, LinkDeskParts parts);
 
     void apply_settings(const SettingsRecord& r) override {
         if (_link) _link->apply_settings(r);

@@ -3,7 +3,7 @@
 namespace vxr {
 
 SoundDesk::SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
-                     Optional<TempoDetect> tempo_detect)
+                     SoundDeskParts parts)
     : _chrome(chrome),
       _deck(deck),
       _audio(s.bus, s.beat_clock, status),
@@ -11,7 +11,7 @@ SoundDesk::SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chro
       _mod(s.bus, s.beat_clock, deck.effects(), s.stage, s.lane_a, status, chrome.manual()) {
     forward_settings(_audio);
     forward_settings(_mod);
-    if (tempo_detect.present()) _tempo.set_detector(tempo_detect.get());
+    if (parts.tempo_detect.present()) _tempo.set_detector(parts.tempo_detect.get());
     _mod.set_want_mic([this] { _audio.want_mic(); });
     NavBar& nav = chrome.nav();
     _audio.bpm_shown.connect([&nav](double bpm) { nav.set_bpm(bpm); });

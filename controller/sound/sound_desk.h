@@ -15,11 +15,14 @@ namespace vxr {
 
 class TempoDetect;
 
+// The sound's later parts, each absent until the app makes it.
+struct SoundDeskParts {
+    Optional<TempoDetect> tempo_detect;  // absent: the tempo prompt's detector buttons refuse
+};
+
 class SoundDesk : public Desk {
 public:
-    // `tempo_detect` absent: the tempo prompt's detector buttons refuse.
-    SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
-              Optional<TempoDetect> tempo_detect);
+    SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, SoundDeskParts parts);
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
