@@ -35,7 +35,6 @@
 namespace vxr {
 
 class Opener;
-class TempoDetect;
 
 // The main scene and the services the show runs on (everything there is required), and what of the app's
 // the wings take besides.

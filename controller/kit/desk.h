@@ -14,8 +14,10 @@
 // each frame. The settings are read and written, Back offered and the pause passed, desk by desk in the
 // table's order.
 //
-// Joining a concern: its wing's desk makes it, connects it and gives it its step and slot; the table names
-// a new step or slot only when none of the existing ones fits. Main thread only.
+// Joining a concern: its wing's desk makes it, connects it and gives it its step and its frame call; what
+// the app lends it (a later part) is a field of the wing's parts record, which the app fills and the spine
+// hands to the desk whole. The table names a new step or slot only when none of the existing ones fits.
+// Main thread only.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -147,7 +149,8 @@ public:
     // One start-up step of those the table gives this desk.
     virtual void start(StartStep) {}
     // The calls that fill `slot`, one of the frame slots the table gives this desk, in their order; asked
-    // once when the show is made, so a concern that is absent from the show is simply left out.
+    // once when the show is made, so a concern that is absent from the show is simply left out. A concern
+    // made later than that is stepped by a call of the desk's own that looks for it.
     virtual void frame_calls(FrameSlot, std::vector<FrameCall>& /*out*/) {}
     // The app comes back from a pause; the app is being closed.
     virtual void resume() {}
