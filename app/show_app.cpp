@@ -254,10 +254,8 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                         *p.ui_layer, *p.storage, *p.bus, *p.beat, tree.timers(), gfx.graph(), clock, *p.host,
                         *p.views, *p.folders, data, env.font_path,
                         p.presentation ? Optional<VextrelPresentation>(*p.presentation) : Optional<VextrelPresentation>(),
-                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<MaskWorldPort>(*p.regions),
-                        Optional<Opener>(*p.opener),
+                        Optional<AndroidProbe>(*p.probe), Optional<LaneBMaker>(*p.mix), Optional<Opener>(*p.opener),
                         rec_fallback};
-    context.output_basis.fill(*p.basis);
     context.make_idle_world = [&gfx, &queue, &clock](const std::string& path) {
         return make_video_idle_world(gfx.graph(), queue, clock, gfx.canvas(), gfx.shaders(), path);
     };
@@ -297,13 +295,15 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         },
         [parts] { return parts->probe ? parts->probe->focal_per_width() : 0.0; }});
     ShowLaterParts later;
-    later.link.fill(*p.link);
-    later.warp_editor = Optional<WarpEditorPort>(*p.editors);
-    later.calibration = Optional<CalibrationPort>(*p.calibration);
-    later.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
+    later.outputs.output_basis.fill(*p.basis);
+    later.shell.mask_world.fill(*p.regions);
+    later.link.link.fill(*p.link);
+    later.shell.warp_editor = Optional<WarpEditorPort>(*p.editors);
+    later.shell.calibration = Optional<CalibrationPort>(*p.calibration);
+    later.deck.clip_sources = Optional<ClipSourcesEnv>(*p.sources_env);
     // Known to the builders before the tree starts it as it joins.
-    later.tempo_detect.fill(*p.tempo);
-    later.flip_picture.fill(*p.flip_picture);
+    later.sound.tempo_detect.fill(*p.tempo);
+    later.deck.flip_picture.fill(*p.flip_picture);
     {
         MainQueue* q = env.queue;
         const Clock* c = env.clock;
@@ -314,9 +314,9 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
                                                               };
         p.tracking.canvas = &gfx.canvas();
         p.tracking.shaders = &gfx.shaders();
-        later.tracking.fill(p.tracking);
+        later.tracking.tracking.fill(p.tracking);
         p.osc.bind_ip = env.osc_bind_ip;
-        if (!env.osc_bind_ip.empty()) later.osc.fill(p.osc);
+        if (!env.osc_bind_ip.empty()) later.outputs.osc.fill(p.osc);
     }
     // The LED panel: its output downscales the output world on the GPU; the Life source draws its own target.
     static_assert(DdpOutput::DDP_PORT == 4048, "ShowAppEnv::ddp_port defaults to the DDP port");
@@ -327,7 +327,7 @@ std::unique_ptr<ShowApp> ShowApp::build(const ShowAppEnv& env) {
         },
         [&gfx, &clock] { return std::make_unique<LifeSource>(&gfx, clock); }, *p.ddp_world, loop.frame_drawn,
         env.ddp_port});
-    later.led_panel.fill(*p.led_env);
+    later.outputs.led_panel.fill(*p.led_env);
     auto owned = std::make_unique<ShowController>(std::move(context), later);
     ShowController* controller = owned.get();
     p.controller = controller;
@@ -342,12 +342,15 @@ ShowApp::~ShowApp() {
     if (_p->controller) {
         _p->controller->on_close();
         // The controller (the tree's) outlives these parts: it must not route into them after.
-        _p->controller->release_link();
-        _p->controller->release_regions();
-        _p->controller->release_lane_b();
-        _p->controller->release_led_panel();
+        // The link's nodes before its environment; the route stops feeding the regions; lane B's engine and
+        // mix world are forgotten; the LED output lets go of the output world.
+        ShowController& show = *_p->controller;
+        show.link_desk().release();
+        show.shell_desk().release_regions();
+        show.lanes_desk().release_lane_b();
+        show.outputs_desk().release();
         // The library, thumbnails and lane A go before the controller: the clip grid lets go of them first.
-        _p->controller->release_library();
+        show.lanes_desk().release_library();
     }
     // The interface layer goes with the tree's nodes; the tree must not hand it input meanwhile.
     if (_p->tree) _p->tree->set_input_handler(nullptr);

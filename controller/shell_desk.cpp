@@ -109,10 +109,10 @@ void ShellDesk::start(StartStep step) {
     }
 }
 
-void ShellDesk::frame(FrameSlot slot, double delta_sec) {
-    if (slot == FrameSlot::MASKS) {
-        // The projector guides follow the region editor.
-        if (_p.mask_editor.present()) _p.mask_editor->frame(delta_sec);
+void ShellDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
+    // The projector guides follow the region editor.
+    if (slot == FrameSlot::MASKS && _p.mask_editor.present()) {
+        out.push_back(frame_call<&MaskEditorPort::frame>(_p.mask_editor.get()));
     }
 }
 

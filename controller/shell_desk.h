@@ -27,9 +27,12 @@ namespace vxr {
 class ShowController;
 class ShowSettings;
 
+// The shell's later parts, each absent until the app makes it: the editors, and the mask world a region
+// editor of the show's own draws on.
 struct ShellDeskParts {
     Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
-    Optional<MaskEditorPort> mask_editor;   // absent: the one made over `mask_world`, else MSK refuses
+    // Absent: the one made over `mask_world`, else MSK shows the region count and the cell refuses.
+    Optional<MaskEditorPort> mask_editor;
     Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
     Optional<MaskWorldPort> mask_world;     // absent: no region editor of the show's own
 };
@@ -43,7 +46,7 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
     bool back() override {
         _shell.on_back_requested();
         return true;

@@ -29,21 +29,21 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
       _settings(_ctx.data_dir + "/" + SETTINGS_FILE_NAME),
       _chrome(_ctx, _status, _settings, _dialogs, _flags),
       _deck(_ctx, _status, _dialogs, _flags, _chrome,
-            DeckDeskParts{_ctx.opener,
-                          _ctx.storage.recordings_dir(_ctx.rec_dir_fallback.empty() ? _ctx.data_dir + "/recordings"
-                                                                                    : _ctx.rec_dir_fallback),
-                          _ctx.local_places.empty() ? desktop_places() : _ctx.local_places, _ctx.make_idle_world,
-                          later.calibration, later.flip_picture, later.clip_sources}),
-      _sound(_ctx, _status, _chrome, _deck, later.tempo_detect),
+            DeckDeskEnv{_ctx.opener,
+                        _ctx.storage.recordings_dir(_ctx.rec_dir_fallback.empty() ? _ctx.data_dir + "/recordings"
+                                                                                  : _ctx.rec_dir_fallback),
+                        _ctx.local_places.empty() ? desktop_places() : _ctx.local_places, _ctx.make_idle_world,
+                        later.shell.calibration},
+            later.deck),
+      _sound(_ctx, _status, _chrome, _deck, later.sound),
       _lanes(_ctx, _status, _dialogs, _settings, _chrome, _deck, _ctx.lane_b_maker),
       _tracking(_ctx, _status, _chrome, _deck, *this, later.tracking),
-      _outputs(_ctx, _status, _chrome, _deck, _lanes, _tracking,
-               OutputsDeskParts{_ctx.output_basis, later.osc, later.led_panel}),
+      _outputs(_ctx, _status, _chrome, _deck, _lanes, _tracking, later.outputs),
       _link(_ctx, _status, _chrome, _deck, _lanes, _tracking, _outputs, later.link),
       _panels(_ctx, _status, _settings, PanelDesks{_chrome, _deck, _sound, _lanes, _tracking, _outputs, _link},
-              later.warp_editor, _ctx.opener),
+              later.shell.warp_editor, _ctx.opener),
       _shell(_ctx, _status, _settings, _dialogs, PanelDesks{_chrome, _deck, _sound, _lanes, _tracking, _outputs, _link},
-             *this, ShellDeskParts{later.warp_editor, later.mask_editor, later.calibration, _ctx.mask_world}),
+             *this, later.shell),
       // The one table of desks. Within a step or a slot the desks run in this order.
       _table{
           {_chrome,
@@ -76,10 +76,11 @@ ShowController::ShowController(ShowContext context, ShowLaterParts later)
         for (StartStep step : row.steps) _by_step[static_cast<std::size_t>(step)].push_back(&row.desk);
         row.desk.settings_changed.connect([this] { _settings.mark_dirty(); });
     }
-    for (int slot = 0; slot < static_cast<int>(F::COUNT); ++slot) {
+    for (int i = 0; i < static_cast<int>(F::COUNT); ++i) {
+        const auto slot = static_cast<FrameSlot>(i);
         for (const DeskRow& row : _table) {
             for (FrameSlot f : row.slots) {
-                if (static_cast<int>(f) == slot) _frame_order.emplace_back(&row.desk, f);
+                if (f == slot) row.desk.frame_calls(slot, _frame_calls);
             }
         }
     }
@@ -154,7 +155,7 @@ bool ShowController::unhandled_input(const InputEvent& event) { return _chrome.i
 void ShowController::process(double delta_sec) {
     std::int64_t t0 = thread_cpu_usec();
     ++_frames;
-    for (const auto& [desk, slot] : _frame_order) desk->frame(slot, delta_sec);
+    for (const FrameCall& call : _frame_calls) call.step(call.object, delta_sec);
     // The settings file, last: 1.5 s of frame time after the first unsaved change.
     _settings.process(delta_sec);
     _step_usec += thread_cpu_usec() - t0;

@@ -4,9 +4,9 @@
 // per wing (controller/kit/desk.h), lowest first; it runs the start-up steps and the per-frame slots through
 // that table, reads and writes the settings through it and offers it Back and the app's pause. Each desk
 // owns its wing's concerns and connects them; the spine connects nothing but the settings file.
-// The concerns that are absent from a show (ShowLaterParts) are explicit optionals; each one's absent
-// behaviour is stated where it is declared. Main thread. process() is the per-frame step; the frame loop
-// runs the services before it.
+// The concerns that are absent from a show (ShowLaterParts) are explicit optionals in a record per wing,
+// which goes to its desk whole; each one's absent behaviour is stated where it is declared. Main thread.
+// process() is the per-frame step; the frame loop runs the services before it.
 //
 //   ShowController* show = tree.root().make_child<ShowController>(context, later);
 //   show->start();   each frame: tree.process(dt) calls show->process(dt)
@@ -35,7 +35,6 @@
 namespace vxr {
 
 class Opener;
-class TempoDetect;
 
 // The main scene and the services the show runs on (everything there is required), and what of the app's
 // the wings take besides.
@@ -43,8 +42,6 @@ struct ShowContext : ShowServices {
     // The app's maker of lane B's engine and mix world; absent (a show without a second deck): arming
     // lane B refuses.
     Optional<LaneBMaker> lane_b_maker = {};
-    // The mask world as the region editor reaches it.
-    Optional<MaskWorldPort> mask_world = Optional<MaskWorldPort>::absent();  // absent: no region editor; MSK refuses
     // The system's opener of web pages and files; absent (tests): "Get more clips…" says it cannot open
     // the page, and a recording without the presentation component answers "no-plugin".
     Optional<Opener> opener = {};
@@ -54,30 +51,18 @@ struct ShowContext : ShowServices {
     std::vector<LocalPlace> local_places = {};
     // The maker of the idle screen's world; empty: the idle screen never turns on.
     IdleWorldMaker make_idle_world = {};
-    // What of a new output basis the ports do not reach (the app's warp, regions and image mask); absent:
-    // the warp is refilled and the regions keep their size.
-    Optional<OutputBasisPort> output_basis = {};
 };
 
-// The concerns that come with later work, each absent until it is built.
+// The concerns that come with later work or with the app's pieces, each absent until it is built: a record
+// per wing, each given to its desk whole. The editors are the shell's; the deck and the panels take the
+// ones they reach from there.
 struct ShowLaterParts {
-    Optional<WarpEditorPort> warp_editor;   // absent: WRP keeps "CORNERS"; the cell and key W refuse
-    Optional<MaskEditorPort> mask_editor;   // absent: MSK shows the region count; the cell refuses
-    Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
-    // Pieces of the app's that a show may run without.
-    Optional<TempoDetect> tempo_detect;      // absent: the tempo prompt's detector buttons refuse
-    Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
-    // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
-    Optional<ClipSourcesEnv> clip_sources;
-    // The tracking component's maker and the tracker's drawing pieces; absent: no component (tracking
-    // refuses "TRACKING: NO PLUGIN (DESKTOP?)").
-    Optional<TrackingEnv> tracking;
-    // Where the OSC receiver listens; absent: no OSC port is opened.
-    Optional<OscEnv> osc;
-    // The LED panel's makers; absent: the LED rows show the settings and refuse ("LED PANEL: NOT BUILT YET").
-    Optional<LedPanelEnv> led_panel;
-    // The video link's environment; absent: the VIDEO LINK rows refuse, lane B's NET and TD are refused.
-    Optional<LinkEnv> link;
+    DeckDeskParts deck;
+    SoundDeskParts sound;
+    TrackingDeskParts tracking;
+    OutputsDeskParts outputs;
+    LinkDeskParts link;
+    ShellDeskParts shell;
 };
 
 class ShowController : public Node {
@@ -164,17 +149,6 @@ public:
     const std::shared_ptr<Theme>& theme() const { return _chrome.theme(); }
     BeatClock& beat_clock() { return _ctx.beat_clock; }
 
-    // Before the app's pieces go: the LED output stops and lets go of the output world; the link's nodes go
-    // before its environment; lane B's engine and mix world are forgotten; the deck views and the lanes stop
-    // reading the library; the route stops feeding the regions.
-    void release_led_panel() {
-        if (LedPanel* led = _outputs.led_panel()) led->release();
-    }
-    void release_link() { _link.release(); }
-    void release_lane_b() { _lanes.release_lane_b(); }
-    void release_library() { _lanes.release_library(); }
-    void release_regions() { _shell.release_regions(); }
-
     Vec2 output_size() { return _shell.output_size(); }
     Vec2 ui_size() const { return _chrome.ui_size(); }
     ScreenTransform output_to_screen() { return _shell.output_to_screen(); }
@@ -217,9 +191,9 @@ private:
     PanelsDesk _panels;
     ShellDesk _shell;
     const std::vector<DeskRow> _table;
-    // The table read by step and by slot, in their orders.
+    // The table read by step, in their order, and the frame's calls, in the order of the slots.
     std::vector<std::vector<Desk*>> _by_step;
-    std::vector<std::pair<Desk*, FrameSlot>> _frame_order;
+    std::vector<FrameCall> _frame_calls;
 
     std::uint64_t _frames = 0;
     std::int64_t _step_usec = 0;

@@ -89,14 +89,17 @@ void ChromeDesk::start(StartStep step) {
     }
 }
 
-void ChromeDesk::frame(FrameSlot slot, double delta_sec) {
-    if (slot == FrameSlot::WINDOW) {
-        Vec2 w = _s.host.screen_size();
-        if (w.x != _window.x || w.y != _window.y) _on_resize();
-    } else if (slot == FrameSlot::FPS) {
-        _readouts.update_fps(delta_sec, _s.host.fps(), _heat.capped());
-    }
+void ChromeDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
+    if (slot == FrameSlot::WINDOW) out.push_back(frame_call<&ChromeDesk::_check_window>(*this));
+    if (slot == FrameSlot::FPS) out.push_back(frame_call<&ChromeDesk::_update_fps>(*this));
 }
+
+void ChromeDesk::_check_window() {
+    Vec2 w = _s.host.screen_size();
+    if (w.x != _window.x || w.y != _window.y) _on_resize();
+}
+
+void ChromeDesk::_update_fps(double delta_sec) { _readouts.update_fps(delta_sec, _s.host.fps(), _heat.capped()); }
 
 void ChromeDesk::_apply_global_theme() {
     std::shared_ptr<FontFace> face;

@@ -66,7 +66,7 @@ public:
     void apply_settings(const SettingsRecord& r) override { _tour.apply_settings(r); }
     void collect_settings(SettingsRecord& r) const override { _tour.collect_settings(r); }
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
     // The interface this desk built goes (when the interface layer has not gone first).
     void remove_controls();
 
@@ -95,6 +95,8 @@ private:
     void _build_controls();
     void _build_splash();
     void _on_resize();
+    void _check_window();
+    void _update_fps(double delta_sec);
 
     const ShowServices& _s;
     StatusLine& _status;

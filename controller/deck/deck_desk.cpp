@@ -11,7 +11,7 @@
 namespace vxr {
 
 DeckDesk::DeckDesk(const ShowServices& s, StatusLine& status, DialogRelay& dialogs, TouchFlags& flags,
-                   ChromeDesk& chrome, DeckDeskParts parts)
+                   ChromeDesk& chrome, DeckDeskEnv env, DeckDeskParts parts)
     : _s(s),
       _chrome(chrome),
       _effects(s.stage, status, Vec2{OUTPUT_W, OUTPUT_H}),
@@ -20,9 +20,9 @@ DeckDesk::DeckDesk(const ShowServices& s, StatusLine& status, DialogRelay& dialo
       _flip(s.beat_clock, status),
       _clips(s.storage, s.lane_a, status, dialogs),
       _views(s.timers, s.views, s.folders, s.lane_a, status, dialogs, flags, chrome.help()),
-      _screens(s.lane_a, status, s.presentation, parts.opener, parts.rec_dir, std::move(parts.local_places)),
-      _idle(s.lane_a, s.storage, s.presentation, std::move(parts.make_idle_world)) {
-    if (parts.calibration.present()) _deck.set_calibration(parts.calibration.get());
+      _screens(s.lane_a, status, s.presentation, env.opener, env.rec_dir, std::move(env.local_places)),
+      _idle(s.lane_a, s.storage, s.presentation, std::move(env.make_idle_world)) {
+    if (env.calibration.present()) _deck.set_calibration(env.calibration.get());
     if (parts.flip_picture.present()) _flip.set_picture(parts.flip_picture.get());
     if (parts.clip_sources.present()) {
         _sources = std::make_unique<ClipSources>(parts.clip_sources.get(), s.lane_a, status, chrome.nav(), s.data_dir);
@@ -40,7 +40,7 @@ DeckDesk::DeckDesk(const ShowServices& s, StatusLine& status, DialogRelay& dialo
     _views.demo_clips_requested.connect([this] { _clips.load_demo_clips(); });
     _views.pack_import_requested.connect([this] { _clips.import_pack(); });
     _views.more_clips_requested.connect([this] { _clips.open_more_clips(); });
-    if (parts.opener.present()) _clips.set_opener(parts.opener.get());
+    if (env.opener.present()) _clips.set_opener(env.opener.get());
     _screens.clip_imported.connect([this](const std::string& path) { _clips.on_local_clip_imported(path); });
     _screens.panels_close_requested.connect([&nav] { nav.close_panels(); });
     if (_sources) _sources->panels_close_requested.connect([&nav] { nav.close_panels(); });
@@ -134,24 +134,24 @@ void DeckDesk::start(StartStep step) {
     }
 }
 
-void DeckDesk::frame(FrameSlot slot, double delta_sec) {
+void DeckDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
     switch (slot) {
         case FrameSlot::SOURCES:
-            if (_sources) _sources->frame(delta_sec);
+            if (_sources) out.push_back(frame_call(*_sources));
             break;
-        case FrameSlot::EFFECT:
-            // "intensity" into the effect when it moved (at once after an effect change; never into Off), the
-            // crowd values for Crowd, HUD and HUD Rings, and "intensity" into the regions with their own last
-            // value.
-            _effects.push_intensity(_intensity);
-            _effects.push_crowd();
-            if (_s.regions.has_regions() &&
-                _route.region_intensity_due(_intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
-                _s.regions.set_intensity(static_cast<float>(_intensity));
-            }
-            break;
-        case FrameSlot::FLIP: _flip.frame(delta_sec); break;
+        case FrameSlot::EFFECT: out.push_back(frame_call<&DeckDesk::_push_intensity>(*this)); break;
+        case FrameSlot::FLIP: out.push_back(frame_call(_flip)); break;
         default: break;
+    }
+}
+
+void DeckDesk::_push_intensity() {
+    // "intensity" into the effect when it moved (at once after an effect change; never into Off), the crowd
+    // values for Crowd, HUD and HUD Rings, and "intensity" into the regions with their own last value.
+    _effects.push_intensity(_intensity);
+    _effects.push_crowd();
+    if (_s.regions.has_regions() && _route.region_intensity_due(_intensity, EffectChain::INTENSITY_EPS + 1e-9)) {
+        _s.regions.set_intensity(static_cast<float>(_intensity));
     }
 }
 

@@ -29,26 +29,32 @@ namespace vxr {
 
 class Opener;
 
-struct DeckDeskParts {
+// What the deck takes of the app's context and of the shell's editors.
+struct DeckDeskEnv {
     Optional<Opener> opener;            // absent: "Get more clips…" says it cannot open the page
     std::string rec_dir;                // where recordings are
     std::vector<LocalPlace> local_places;
     IdleWorldMaker make_idle_world;     // empty: the idle screen never turns on
-    Optional<CalibrationPort> calibration;    // absent: a camera failure offers the camera again
-    Optional<FlipPicturePort> flip_picture;   // absent: FLIP ON refuses
-    Optional<ClipSourcesEnv> clip_sources;    // absent: no clip sources; their rows refuse
+    Optional<CalibrationPort> calibration;  // absent: a camera failure offers the camera again
+};
+
+// The deck's later parts, each absent until the app makes it.
+struct DeckDeskParts {
+    Optional<FlipPicturePort> flip_picture;  // absent: FLIP ON refuses ("BEAT FLIP: NOT BUILT YET")
+    // The clip sources on the network; absent: the LIB rows "Clip Server…" and "Google Drive…" refuse.
+    Optional<ClipSourcesEnv> clip_sources;
 };
 
 class DeckDesk : public Desk {
 public:
     DeckDesk(const ShowServices& s, StatusLine& status, DialogRelay& dialogs, TouchFlags& flags, ChromeDesk& chrome,
-             DeckDeskParts parts);
+             DeckDeskEnv env, DeckDeskParts parts);
     ~DeckDesk() override;
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
     void pause() override;
 
     EffectChain& effects() { return _effects; }
@@ -65,6 +71,9 @@ public:
     double frame_intensity() const { return _intensity; }
 
 private:
+    // "intensity" and the crowd into the effect, and "intensity" into the regions.
+    void _push_intensity();
+
     const ShowServices& _s;
     ChromeDesk& _chrome;
     EffectChain _effects;

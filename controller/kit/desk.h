@@ -8,13 +8,21 @@
 //
 // The spine (ShowController) holds one table of desks, lowest wing first, each with the start-up steps it
 // takes and the frame slots it fills. Start-up runs the steps in the order of StartStep, and within a step
-// the desks in the table's order; each frame runs the slots in the order of FrameSlot the same way. The
-// settings are read and written, Back offered and the pause passed, desk by desk in the table's order.
+// the desks in the table's order. The frame is laid out once, when the show is made: for each of its slots
+// the table gives it, a desk hands over the direct calls into its concerns that fill it (FrameCall), and
+// the spine lines them up in the order of FrameSlot, within a slot in the table's order, and makes them
+// each frame. The settings are read and written, Back offered and the pause passed, desk by desk in the
+// table's order.
 //
-// Joining a concern: its wing's desk makes it, connects it and gives it its step and slot; the table names
-// a new step or slot only when none of the existing ones fits. Main thread only.
+// Joining a concern: its wing's desk makes it, connects it and gives it its step and its frame call; what
+// the app lends it (a later part) is a field of the wing's parts record, which the app fills and the spine
+// hands to the desk whole. The table names a new step or slot only when none of the existing ones fits.
+// Main thread only.
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <type_traits>
+#include <vector>
 
 #include "controller/kit/show_module.h"
 #include "platform/scene/signal.h"
@@ -106,12 +114,44 @@ enum class FrameSlot : int {
     COUNT        // then the spine writes the settings file, last
 };
 
+// One call of the frame: a step of one concern (or of its desk), made each frame with the frame's delta.
+// A plain pair of pointers, so the frame is one walk over a vector with no choice made in it.
+struct FrameCall {
+    void* object;
+    void (*step)(void* object, double delta_sec);
+};
+
+// The frame call of a concern's own step, `T::frame(delta_sec)`. `concern` is of type T itself (a desk's
+// member, or one it made), so the call is a direct one.
+//   out.push_back(frame_call(_mod));
+template <class T>
+FrameCall frame_call(T& concern) {
+    return {&concern, [](void* o, double delta_sec) { static_cast<T*>(o)->T::frame(delta_sec); }};
+}
+
+// The frame call of the member `Step` on `object`; `Step` takes the frame's delta or nothing. Through a
+// port (a virtual `Step`) the call is the port's.
+//   out.push_back(frame_call<&ModMatrix::drive_playback_speed>(_mod));
+template <auto Step, class T>
+FrameCall frame_call(T& object) {
+    return {&object, [](void* o, double delta_sec) {
+                T& t = *static_cast<T*>(o);
+                if constexpr (std::is_invocable_v<decltype(Step), T&, double>) {
+                    std::invoke(Step, t, delta_sec);
+                } else {
+                    std::invoke(Step, t);
+                }
+            }};
+}
+
 class Desk : public ShowModule {
 public:
     // One start-up step of those the table gives this desk.
     virtual void start(StartStep) {}
-    // One frame slot of those the table gives this desk.
-    virtual void frame(FrameSlot, double /*delta_sec*/) {}
+    // The calls that fill `slot`, one of the frame slots the table gives this desk, in their order; asked
+    // once when the show is made, so a concern that is absent from the show is simply left out. A concern
+    // made later than that is stepped by a call of the desk's own that looks for it.
+    virtual void frame_calls(FrameSlot, std::vector<FrameCall>& /*out*/) {}
     // The app comes back from a pause; the app is being closed.
     virtual void resume() {}
     virtual void close() {}

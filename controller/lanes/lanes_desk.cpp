@@ -119,14 +119,14 @@ void LanesDesk::start(StartStep step) {
     }
 }
 
-void LanesDesk::frame(FrameSlot slot, double delta_sec) {
+void LanesDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
     switch (slot) {
-        case FrameSlot::SWITCHING: _switching.frame(delta_sec); break;
+        case FrameSlot::SWITCHING: out.push_back(frame_call(_switching)); break;
         case FrameSlot::LANES:
-            _xfade.frame(delta_sec);
-            _lane_b.frame(delta_sec);
+            out.push_back(frame_call(_xfade));
+            out.push_back(frame_call(_lane_b));
             break;
-        case FrameSlot::SEQUENCER: _seq.frame(delta_sec); break;
+        case FrameSlot::SEQUENCER: out.push_back(frame_call(_seq)); break;
         default: break;
     }
 }

@@ -33,7 +33,7 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
 
     // `_set_mode`: the switching mode (clamped to 0..3), with the grid reset, the MODE cell, the cue target,
     // the save and the status; `mode_set` tells the MODE rows.

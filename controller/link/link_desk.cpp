@@ -3,9 +3,9 @@
 namespace vxr {
 
 LinkDesk::LinkDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, LanesDesk& lanes,
-                   TrackingDesk& tracking, OutputsDesk& outputs, Optional<LinkEnv> env) {
-    if (!env.present()) return;
-    _link = std::make_unique<LinkShow>(env.get(),
+                   TrackingDesk& tracking, OutputsDesk& outputs, LinkDeskParts parts) {
+    if (!parts.link.present()) return;
+    _link = std::make_unique<LinkShow>(parts.link.get(),
                                        LinkShowParts{s.timers, status, chrome.bar(), s.beat_clock, lanes.queue(),
                                                      lanes.lane_b(), s.camera, deck.deck(), s.output_world,
                                                      lanes.perf(), outputs.soak()});

@@ -14,11 +14,15 @@
 
 namespace vxr {
 
+// The link's later parts, each absent until the app makes it.
+struct LinkDeskParts {
+    Optional<LinkEnv> link;  // absent: no link; the VIDEO LINK rows refuse, lane B's NET and TD are refused
+};
+
 class LinkDesk : public Desk {
 public:
-    // `env` absent: no link; the VIDEO LINK rows refuse, lane B's NET and TD are refused.
     LinkDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, LanesDesk& lanes,
-             TrackingDesk& tracking, OutputsDesk& outputs, Optional<LinkEnv> env);
+             TrackingDesk& tracking, OutputsDesk& outputs, LinkDeskParts parts);
 
     void apply_settings(const SettingsRecord& r) override {
         if (_link) _link->apply_settings(r);
@@ -29,8 +33,8 @@ public:
     void start(StartStep step) override {
         if (step == StartStep::OUTPUTS_LINK && _link) _link->build();
     }
-    void frame(FrameSlot slot, double delta_sec) override {
-        if (slot == FrameSlot::LINK && _link) _link->frame(delta_sec);
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override {
+        if (slot == FrameSlot::LINK && _link) out.push_back(frame_call(*_link));
     }
 
     LinkShow* link() const { return _link.get(); }  // null without the link's environment

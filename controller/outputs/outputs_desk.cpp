@@ -77,19 +77,19 @@ void OutputsDesk::start(StartStep step) {
     }
 }
 
-void OutputsDesk::frame(FrameSlot slot, double delta_sec) {
+void OutputsDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
     switch (slot) {
         case FrameSlot::OUTPUTS:
             // Every TEXTURE_CHECK_FRAMES-th frame the output texture's handle, and the recorder's poll (once per
             // second of frame time, inside); OSC commands take effect in the frame they arrive.
-            _display.frame(delta_sec);
-            _rec.frame(delta_sec);
-            _osc.frame(delta_sec);
+            out.push_back(frame_call(_display));
+            out.push_back(frame_call(_rec));
+            out.push_back(frame_call(_osc));
             break;
         case FrameSlot::LED:
-            if (_led) _led->frame(delta_sec);
+            if (_led) out.push_back(frame_call(*_led));
             break;
-        case FrameSlot::SOAK: _soak.frame(delta_sec); break;
+        case FrameSlot::SOAK: out.push_back(frame_call(_soak)); break;
         default: break;
     }
 }

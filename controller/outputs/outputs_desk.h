@@ -20,10 +20,12 @@
 
 namespace vxr {
 
+// The outputs' later parts, each absent until the app makes it.
 struct OutputsDeskParts {
     Optional<OutputBasisPort> output_basis;  // absent: the warp is refilled and the regions keep their size
     Optional<OscEnv> osc;                    // absent: no OSC port is opened
-    Optional<LedPanelEnv> led_panel;         // absent: the LED rows show the settings and refuse
+    // The LED panel's makers; absent: the LED rows show the settings and refuse ("LED PANEL: NOT BUILT YET").
+    Optional<LedPanelEnv> led_panel;
 };
 
 class OutputsDesk : public Desk {
@@ -34,7 +36,7 @@ public:
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
     void resume() override;
 
     DisplayOutput& display() { return _display; }
@@ -42,6 +44,10 @@ public:
     SoakRun& soak() { return _soak; }
     OscSurface& osc() { return _osc; }
     LedPanel* led_panel() const { return _led.get(); }  // null without the LED panel's makers
+    // Before the app's parts go: the LED output stops and lets go of the output world.
+    void release() {
+        if (_led) _led->release();
+    }
 
 private:
     const ShowServices& _s;

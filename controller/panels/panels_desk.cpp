@@ -36,8 +36,11 @@ void PanelsDesk::start(StartStep step) {
     }
 }
 
-void PanelsDesk::frame(FrameSlot slot, double) {
-    if (slot != FrameSlot::READOUTS) return;
+void PanelsDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
+    if (slot == FrameSlot::READOUTS) out.push_back(frame_call<&PanelsDesk::_refresh_readouts>(*this));
+}
+
+void PanelsDesk::_refresh_readouts() {
     // The MODE panel's read-outs, every 6th frame while it is shown.
     if (++_frames % READOUT_FRAMES == 0 && _panels.mode_panel() && _panels.mode_panel()->is_visible()) {
         _panels.refresh_readouts(_d.deck.frame_intensity(), &_s.bus);

@@ -44,7 +44,7 @@ public:
                Optional<WarpEditorPort> warp_editor, Optional<Opener> opener);
 
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
 
     SidePanels& side_panels() { return _panels; }
     ModMatrixRows& modulation_rows() { return _mod_rows; }
@@ -52,6 +52,7 @@ public:
 
 private:
     void _build_panels();
+    void _refresh_readouts();
 
     const ShowServices& _s;
     StatusLine& _status;

@@ -3,7 +3,7 @@
 namespace vxr {
 
 SoundDesk::SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
-                     Optional<TempoDetect> tempo_detect)
+                     SoundDeskParts parts)
     : _chrome(chrome),
       _deck(deck),
       _audio(s.bus, s.beat_clock, status),
@@ -11,7 +11,7 @@ SoundDesk::SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chro
       _mod(s.bus, s.beat_clock, deck.effects(), s.stage, s.lane_a, status, chrome.manual()) {
     forward_settings(_audio);
     forward_settings(_mod);
-    if (tempo_detect.present()) _tempo.set_detector(tempo_detect.get());
+    if (parts.tempo_detect.present()) _tempo.set_detector(parts.tempo_detect.get());
     _mod.set_want_mic([this] { _audio.want_mic(); });
     NavBar& nav = chrome.nav();
     _audio.bpm_shown.connect([&nav](double bpm) { nav.set_bpm(bpm); });
@@ -44,16 +44,18 @@ void SoundDesk::start(StartStep step) {
     }
 }
 
-void SoundDesk::frame(FrameSlot slot, double delta_sec) {
+void SoundDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
     switch (slot) {
-        // Deck intensity: the fader while dragged, else the matrix's (off: the audio base plus level times
-        // amount), read before the matrix's own step.
-        case FrameSlot::INTENSITY: _deck.set_frame_intensity(_mod.deck_intensity()); break;
-        case FrameSlot::MODULATION: _mod.frame(delta_sec); break;
-        case FrameSlot::SOUND: _audio.frame(delta_sec); break;
-        case FrameSlot::SPEED: _mod.drive_playback_speed(); break;
+        case FrameSlot::INTENSITY: out.push_back(frame_call<&SoundDesk::_read_intensity>(*this)); break;
+        case FrameSlot::MODULATION: out.push_back(frame_call(_mod)); break;
+        case FrameSlot::SOUND: out.push_back(frame_call(_audio)); break;
+        case FrameSlot::SPEED: out.push_back(frame_call<&ModMatrix::drive_playback_speed>(_mod)); break;
         default: break;
     }
 }
+
+// Deck intensity: the fader while dragged, else the matrix's (off: the audio base plus level times amount),
+// read before the matrix's own step.
+void SoundDesk::_read_intensity() { _deck.set_frame_intensity(_mod.deck_intensity()); }
 
 }  // namespace vxr

@@ -15,22 +15,27 @@ namespace vxr {
 
 class TempoDetect;
 
+// The sound's later parts, each absent until the app makes it.
+struct SoundDeskParts {
+    Optional<TempoDetect> tempo_detect;  // absent: the tempo prompt's detector buttons refuse
+};
+
 class SoundDesk : public Desk {
 public:
-    // `tempo_detect` absent: the tempo prompt's detector buttons refuse.
-    SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
-              Optional<TempoDetect> tempo_detect);
+    SoundDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, SoundDeskParts parts);
 
     void apply_settings(const SettingsRecord& r) override;
     void collect_settings(SettingsRecord& r) const override;
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
 
     AudioInput& audio() { return _audio; }
     TempoPrompt& tempo() { return _tempo; }
     ModMatrix& mod() { return _mod; }
 
 private:
+    void _read_intensity();
+
     ChromeDesk& _chrome;
     DeckDesk& _deck;
     AudioInput _audio;

@@ -3,9 +3,9 @@
 namespace vxr {
 
 TrackingDesk::TrackingDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck,
-                           Node& overlay, Optional<TrackingEnv> env)
+                           Node& overlay, TrackingDeskParts parts)
     : _deck(deck),
-      _track(env, s.graph, s.output_world, overlay, s.camera, deck.deck(), status, s.timers, s.clock, s.beat_clock,
+      _track(parts.tracking, s.graph, s.output_world, overlay, s.camera, deck.deck(), status, s.timers, s.clock, s.beat_clock,
              s.host, chrome.kit()) {
     forward_settings(_track);
     deck.effects().set_crowd(_track);
@@ -17,8 +17,8 @@ void TrackingDesk::start(StartStep step) {
     _deck.deck().set_tracking(_track);
 }
 
-void TrackingDesk::frame(FrameSlot slot, double delta_sec) {
-    if (slot == FrameSlot::TRACKING) _track.frame(delta_sec);
+void TrackingDesk::frame_calls(FrameSlot slot, std::vector<FrameCall>& out) {
+    if (slot == FrameSlot::TRACKING) out.push_back(frame_call(_track));
 }
 
 }  // namespace vxr

@@ -9,17 +9,23 @@
 
 namespace vxr {
 
+// The tracking's later parts, each absent until the app makes it.
+struct TrackingDeskParts {
+    // The tracking component's maker and the tracker's drawing pieces; absent: no component (tracking
+    // refuses "TRACKING: NO PLUGIN (DESKTOP?)").
+    Optional<TrackingEnv> tracking;
+};
+
 class TrackingDesk : public Desk {
 public:
-    // `env` absent: no component (tracking refuses "TRACKING: NO PLUGIN (DESKTOP?)"). `overlay`: the node the
-    // tracker's drawing pieces join.
+    // `overlay`: the node the tracker's drawing pieces join.
     TrackingDesk(const ShowServices& s, StatusLine& status, ChromeDesk& chrome, DeckDesk& deck, Node& overlay,
-                 Optional<TrackingEnv> env);
+                 TrackingDeskParts parts);
 
     void apply_settings(const SettingsRecord& r) override { _track.apply_settings(r); }
     void collect_settings(SettingsRecord& r) const override { _track.collect_settings(r); }
     void start(StartStep step) override;
-    void frame(FrameSlot slot, double delta_sec) override;
+    void frame_calls(FrameSlot slot, std::vector<FrameCall>& out) override;
 
     ShowTracking& tracking() { return _track; }
 

@@ -115,9 +115,9 @@ struct Show : test::ShowRig {
             show = tree.root().make_child<ShowController>(std::move(c), later);
             return show;
         }
-        later.warp_editor.fill(warp_editor);
-        later.mask_editor.fill(mask_editor);
-        later.calibration.fill(calibration);
+        later.shell.warp_editor.fill(warp_editor);
+        later.shell.mask_editor.fill(mask_editor);
+        later.shell.calibration.fill(calibration);
         show = tree.root().make_child<ShowController>(std::move(c), later);
         return show;
     }

@@ -88,7 +88,7 @@ struct SourcesShow : test::ShowRigOver<FolderDeck> {
     }
     void make() {
         ShowLaterParts later;
-        later.clip_sources.fill(env);
+        later.deck.clip_sources.fill(env);
         ShowRigOver::make(context(), later);
         show->dialogs().attach(dialogs);
     }

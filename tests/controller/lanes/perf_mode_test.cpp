@@ -102,7 +102,7 @@ struct PerfShow : test::ShowRig {
     ShowController* make() {
         if (show) tree.root().remove_child(show);
         ShowLaterParts later;
-        later.calibration.fill(wizard);
+        later.shell.calibration.fill(wizard);
         test::ShowRig::make(context(), later);
         // A fake in place of the show's own sequencer, to note what the queue asks of it.
         show->seq_queue().set_sequencer(lanes);

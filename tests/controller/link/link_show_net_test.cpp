@@ -133,12 +133,12 @@ struct LinkShowNet : test::ShowRig {
         ShowContext c = context();
         c.lane_b_maker = Optional<LaneBMaker>(lane_b_maker);
         ShowLaterParts later;
-        later.link.fill(env);
+        later.link.link.fill(env);
         if (with_tracking) {
             tracking_env.make_component = [this](TrackingStandIn) {
                 return DesktopTracking(std::move(tracker_owned), nullptr);
             };
-            later.tracking.fill(tracking_env);
+            later.tracking.tracking.fill(tracking_env);
         }
         show = tree.root().make_child<ShowController>(std::move(c), later);
     }

@@ -68,7 +68,7 @@ struct LedShow : test::ShowRig {
         std::ofstream(dir / "settings.cfg") << "[help]\ntour_seen = true\n[ddp]\n" << ddp;
         env.panel_port = port >= 0 ? port : panel.port();
         ShowLaterParts later;
-        later.led_panel.fill(env);
+        later.outputs.led_panel.fill(env);
         test::ShowRig::make(context(), later);
     }
     LedPanel& led() { return *show->led_panel(); }

@@ -74,8 +74,8 @@ struct SoundShow : test::ShowRig {
         sound_bus = std::make_unique<GlobalBus>(with_capture ? capture.get() : nullptr);
         tempo = std::make_unique<TempoDetect>(*sound_bus, clock, queue);
         ShowLaterParts later;
-        later.tempo_detect.fill(*tempo);
-        later.flip_picture.fill(picture);
+        later.sound.tempo_detect.fill(*tempo);
+        later.deck.flip_picture.fill(picture);
         return test::ShowRig::make(context(*sound_bus), later);
     }
     // One frame as the loop runs it: `pcm` (mono, one frame's worth or empty) into the capture, then the

@@ -48,8 +48,8 @@ struct TrackingShow : ShowRig {
     }
     void start() {
         ShowLaterParts later;
-        if (with_env) later.tracking.fill(env);
-        if (with_osc) later.osc.fill(osc_env);
+        if (with_env) later.tracking.tracking.fill(env);
+        if (with_osc) later.outputs.osc.fill(osc_env);
         make(context(), later);
         frame();
     }
