@@ -272,9 +272,10 @@ void HttpClient::_finish(Job& job, int code) {
 
 void HttpClient::poll(int wait_ms) {
     auto* m = static_cast<CURLM*>(_multi);
-    if (!m) return;
+    // Nothing in flight: the multi handle has nothing to do, and this runs every frame.
+    if (!m || _jobs.empty()) return;
     int running = 0;
-    if (wait_ms > 0 && !_jobs.empty()) curl_multi_poll(m, nullptr, 0, wait_ms, nullptr);
+    if (wait_ms > 0) curl_multi_poll(m, nullptr, 0, wait_ms, nullptr);
     curl_multi_perform(m, &running);
     std::vector<std::pair<Id, int>> finished;
     int left = 0;

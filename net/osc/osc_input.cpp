@@ -57,10 +57,11 @@ bool OscInput::set_allowed_sources(const std::vector<std::string>& ips) {
 }
 
 void OscInput::process(double) {
-    std::weak_ptr<void> alive = _alive.token();  // a listener may destroy us mid-frame
+    std::weak_ptr<void> alive;  // a listener may destroy us mid-frame; taken once a datagram is there
     for (int i = 0; i < DRAIN_PER_FRAME && _listening; ++i) {
         std::optional<UdpDatagram> d = _socket.receive(MAX_PACKET);
         if (!d) break;
+        if (i == 0) alive = _alive.token();
         if (_filtering) {
             std::optional<std::string> from = canonical_ip(d->from.ip);
             if (!from || std::find(_allowed.begin(), _allowed.end(), *from) == _allowed.end()) {

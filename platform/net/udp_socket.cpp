@@ -144,16 +144,17 @@ bool UdpSocket::send_to(const UdpEndpoint& to, const std::uint8_t* data, std::si
 
 std::optional<UdpDatagram> UdpSocket::receive(std::size_t max_size) {
     if (_fd < 0) return std::nullopt;
-    UdpDatagram d;
-    d.bytes.resize(max_size);
+    if (_scratch.size() < max_size) _scratch.resize(max_size);
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     // MSG_TRUNC makes recvfrom report the datagram's real length, so an oversized one is recognised.
-    ssize_t n = ::recvfrom(_fd, d.bytes.data(), d.bytes.size(), MSG_DONTWAIT | MSG_TRUNC,
+    ssize_t n = ::recvfrom(_fd, _scratch.data(), max_size, MSG_DONTWAIT | MSG_TRUNC,
                            reinterpret_cast<sockaddr*>(&addr), &len);
     if (n < 0) return std::nullopt;
+    UdpDatagram d;
     d.truncated = static_cast<std::size_t>(n) > max_size;
-    d.bytes.resize(d.truncated ? max_size : static_cast<std::size_t>(n));
+    const std::size_t kept = d.truncated ? max_size : static_cast<std::size_t>(n);
+    d.bytes.assign(_scratch.begin(), _scratch.begin() + static_cast<std::ptrdiff_t>(kept));
     d.from = endpoint_of(addr);
     return d;
 }

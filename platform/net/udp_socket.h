@@ -57,6 +57,8 @@ private:
     int _fd = -1;
     bool _v6 = false;
     int _errno = 0;
+    // Read into once per socket, so a poll that finds nothing allocates nothing.
+    std::vector<std::uint8_t> _scratch;
 };
 
 // True when `ip` is a dotted IPv4 literal such as "192.168.1.20".
