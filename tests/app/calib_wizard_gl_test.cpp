@@ -182,7 +182,9 @@ class CalibWizardGl : public test::GlTest {};
 
 // AUTO to its last step at one pose, DONE, and the warp's corners against the truth: each pose within
 // 1.0 output px (so the median over the poses is too).
-static void expect_squared(GfxDevice& gfx, const WallPose& pose, bool wall_clock = false) {
+// With `warp_file_blocked` the warp slots' file cannot be written when the keystone is kept: the line says so.
+static void expect_squared(GfxDevice& gfx, const WallPose& pose, bool wall_clock = false,
+                           bool warp_file_blocked = false) {
     test::TempDir data;
     CalibRun run(gfx, data.path(), pose, true, wall_clock);
     ASSERT_NE(run.presentation, nullptr);
@@ -212,7 +214,17 @@ static void expect_squared(GfxDevice& gfx, const WallPose& pose, bool wall_clock
     ASSERT_NE(keep, nullptr);
     EXPECT_EQ(keep->title_label()->text(), "KEEP THIS KEYSTONE");
     EXPECT_EQ(keep->accept_button()->text(), "SAVE SLOT 1");
+    const std::filesystem::path warp_file = data.path() / "warp.cfg";
+    if (warp_file_blocked) {
+        std::filesystem::remove(warp_file);
+        std::filesystem::create_directory(warp_file);
+    }
     keep->accept_button()->pressed.emit();
+    if (warp_file_blocked) {
+        EXPECT_EQ(run.show().status().text(), "COULD NOT SAVE THE KEYSTONE TO SLOT 1");
+        return;
+    }
+    EXPECT_EQ(run.show().status().text(), "KEYSTONE SAVED TO SLOT 1");
     SectionedConfigFile slots;
     ASSERT_TRUE(slots.load((data.path() / "warp.cfg").string()).ok());
     EXPECT_NEAR(slots.get_vec2_array("slot_1", "corners", {}).at(0).x * 1920.0, run.warp().corners()[0].x, 0.5);
@@ -230,6 +242,10 @@ static void expect_squared(GfxDevice& gfx, const WallPose& pose, bool wall_clock
 }
 
 TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallSeenHeadOn) { expect_squared(*gfx, WallPose::frontal()); }
+
+TEST_F(CalibWizardGl, AKeystoneWhoseSlotCannotBeWrittenSaysItWasNotSaved) {
+    expect_squared(*gfx, WallPose::frontal(), false, true);
+}
 
 TEST_F(CalibWizardGl, AutoSquaresThePictureOnTheWallSeen30DegreesFromTheSide) { expect_squared(*gfx, WallPose::yaw30()); }
 
