@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/deferred_calls.h"
 #include "bench/support/pass_timer.h"
 #include "core/storage.h"
 #include "engine/clip_engine.h"
@@ -116,15 +117,8 @@ int main(int argc, char** argv) {
         GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
         SystemClock clock;
         MainQueue queue;
-        std::vector<std::function<void()>> deferred;
-        auto defer = [&](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
-        auto run_deferred = [&] {
-            while (!deferred.empty()) {
-                auto calls = std::move(deferred);
-                deferred.clear();
-                for (auto& f : calls) f();
-            }
-        };
+        bench::DeferredCalls deferred;
+        const auto defer = deferred.defer();
         StorageOptions so;
         so.data_dir = data.string();
         so.demo_dir = (data / "no_demo").string();
@@ -145,14 +139,14 @@ int main(int argc, char** argv) {
             if (auto t = lane.active_texture()) gfx.canvas().draw_texture_rect(t, {0, 0, 1920, 1080});
         });
         ThumbnailService thumbs({&library, &storage, &gfx, &queue, &clock});
-        run_deferred();
+        deferred.run();
 
         auto frame = [&] {
             const auto t0 = Wall::now();
             queue.drain();
             lane.process(FRAME_SEC);
             thumbs.process(FRAME_SEC);
-            run_deferred();
+            deferred.run();
             gfx.graph().render_frame();
             glFinish();
             return ms_since(t0);
@@ -179,7 +173,7 @@ int main(int argc, char** argv) {
             for (int r = 0; r < RESCANS; ++r) {
                 auto t0 = Wall::now();
                 lane.scan();
-                run_deferred();
+                deferred.run();
                 sync_ms.push_back(ms_since(t0));
 
                 bool done = false;
@@ -192,7 +186,7 @@ int main(int argc, char** argv) {
                     t0 = Wall::now();
                     c0 = thread_cpu_ms();
                     queue.drain();
-                    run_deferred();
+                    deferred.run();
                     main_ms += ms_since(t0);
                     cpu_ms += thread_cpu_ms() - c0;
                 }
@@ -215,7 +209,7 @@ int main(int argc, char** argv) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                     c0 = thread_cpu_ms();
                     queue.drain();
-                    run_deferred();
+                    deferred.run();
                     cpu_ms += thread_cpu_ms() - c0;
                 }
                 ordered_cpu_ms.push_back(cpu_ms);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/deferred_calls.h"
 #include "bench/support/gl_bench.h"
 #include "core/storage.h"
 #include "engine/clip_engine.h"
@@ -47,15 +48,8 @@ int main(int argc, char** argv) {
     GfxDevice gfx(VXR_SOURCE_DIR "/shaders");
     MainQueue queue;
     SystemClock clock;
-    std::vector<std::function<void()>> deferred;
-    auto defer = [&](std::function<void()> fn) { deferred.push_back(std::move(fn)); };
-    auto run_deferred = [&] {
-        while (!deferred.empty()) {
-            auto calls = std::move(deferred);
-            deferred.clear();
-            for (auto& f : calls) f();
-        }
-    };
+    bench::DeferredCalls deferred;
+    const auto defer = deferred.defer();
     const std::string data = std::string(argv[1]) + "/data";
     StorageOptions so;
     so.data_dir = data;
@@ -86,7 +80,7 @@ int main(int argc, char** argv) {
         }
         queue.drain();
         lane.process(FRAME_SEC);
-        run_deferred();
+        deferred.run();
         gfx.graph().render_frame();
         if (pending_target >= 0 && lane.current_index == pending_target && exchanged_at >= pending_since) {
             latency.push_back(exchanged_at - pending_since + 1);
